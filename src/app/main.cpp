@@ -1,0 +1,6 @@
+#include "scene/Game.h"
+
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Every run-time file is named by a relative path starting with "assets/" and
+// found by climbing from the executable's folder up to the project root (the
+// folder holding CMakeLists.txt). Two reachable copies of one file are an
+// error: we refuse to guess which one the user meant.
+#include <string>
+#include <vector>
+
+namespace velorun {
+
+// Resolved path of the one file that matches relativePath, or "" when none
+// does. Ends the process (console-fatal) when the executable's path cannot be
+// read or more than one copy matches.
+std::string findAssetPath(const std::string& relativePath);
+
+// findAssetPath, but a missing file ends the process with
+// "Could not find texture file: " + relativePath. Never returns "".
+std::string findTextureFile(const std::string& relativePath);
+
+// The search itself, from a given start folder: every readable candidate,
+// nearest first. Exposed so the climb can be tested on temporary trees.
+std::vector<std::string> findAssetCandidates(const std::string& startDirectory, const std::string& relativePath);
+
+// The ambiguity report for a list of two or more candidates (several lines).
+std::string ambiguousAssetMessage(const std::string& relativePath, const std::vector<std::string>& candidates);
+
+} // namespace velorun

@@ -1,0 +1,71 @@
+#include "FPCamera.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+
+namespace velorun {
+
+namespace {
+constexpr double ZOOM_RATE = 0.1 * 100.0; // zoom progress per second of frame time
+constexpr double FOV_WIDE = 80.0; // degrees
+constexpr double FOV_ZOOM_RANGE = 50.0; // degrees narrowed at full zoom
+} // namespace
+
+void FPCamera::setYawPitch(float yaw, float pitch)
+{
+    const float s1 = std::sin(yaw / 2.0f), c1 = std::cos(yaw / 2.0f);
+    const float s2 = std::sin(pitch / 2.0f), c2 = std::cos(pitch / 2.0f);
+    rotation = glm::quat(c1 * c2, c1 * s2, s1 * c2, -s1 * s2); // w, x, y, z
+}
+
+void FPCamera::setAspectRatio(double ratio)
+{
+    aspectRatio = ratio;
+}
+
+void FPCamera::keyCallback(int key, int, int action, int)
+{
+    if (key != GLFW_KEY_R)
+        return;
+    if (action == GLFW_PRESS)
+        zoomHeld = true;
+    else if (action == GLFW_RELEASE)
+        zoomHeld = false;
+}
+
+void FPCamera::onUpdate(float dt)
+{
+    const double step = static_cast<double>(dt) * ZOOM_RATE;
+    zoom += zoomHeld ? step : -step;
+    if (zoom < 0.0)
+        zoom = 0.0;
+    if (zoom > 1.0)
+        zoom = 1.0;
+    fov = FOV_WIDE - zoom * FOV_ZOOM_RANGE;
+}
+
+glm::mat4 FPCamera::getViewProjectionMatrix()
+{
+    const glm::mat4 view = glm::inverse(getWorldMatrix());
+    const double t = std::tan(fov * 0.017453292519943295 * 0.5);
+    glm::mat4 projection(0.0f);
+    projection[0][0] = static_cast<float>(1.0 / (aspectRatio * t));
+    projection[1][1] = static_cast<float>(1.0 / t);
+    projection[2][2] = static_cast<float>(-(farPlane + nearPlane) / (farPlane - nearPlane));
+    projection[2][3] = -1.0f;
+    projection[3][2] = static_cast<float>(-(2.0 * farPlane * nearPlane) / (farPlane - nearPlane));
+    lastViewProjection = projection * view;
+    return lastViewProjection;
+}
+
+glm::mat4 FPCamera::getPrevViewProjectionMatrix()
+{
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            if (lastViewProjection[column][row] != 0.0f)
+                return lastViewProjection;
+    return getViewProjectionMatrix();
+}
+
+} // namespace velorun

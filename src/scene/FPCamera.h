@@ -1,0 +1,36 @@
+#pragma once
+// The first-person camera. It hangs below the player ("cameraOffset" ->
+// camera) and carries the look direction in its own rotation, set from yaw and
+// pitch each frame. World up is -Y, so a level view is pitch pi. Holding R
+// narrows the field of view from 80 to 30 degrees.
+#include "GameNode.h"
+#include "KeyCallbackable.h"
+
+namespace velorun {
+
+class FPCamera final : public GameNode, public KeyCallbackable {
+public:
+    FPCamera() = default;
+
+    double nearPlane = 0.1;
+    double farPlane = 500.0;
+    double fov = 80.0; // vertical, degrees
+    double aspectRatio = 1.0; // width over height
+    glm::mat4 lastViewProjection{0.0f}; // all zero until first computed
+    double zoom = 0.0; // progress in [0, 1]
+    bool zoomHeld = false;
+
+    // rotation = angleAxis(yaw, Y) * angleAxis(pitch, X), in radians.
+    void setYawPitch(float yaw, float pitch);
+    void setAspectRatio(double ratio);
+
+    void keyCallback(int key, int scancode, int action, int mods) override;
+    void onUpdate(float dt) override;
+
+    // Projection times view; also remembered as the last one.
+    glm::mat4 getViewProjectionMatrix();
+    // The last view-projection (computed now if there never was one).
+    glm::mat4 getPrevViewProjectionMatrix();
+};
+
+} // namespace velorun

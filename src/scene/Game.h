@@ -1,0 +1,75 @@
+#pragma once
+// The root of the scene and the run's global state: the window, the player,
+// the physics engine, whether the run is finished and whether HUD text is
+// shown. Reached from anywhere through Game::instance(). It has no children
+// of its own; both traversals go to its content root.
+#include "GameNode.h"
+#include "KeyCallbackable.h"
+#include "KeyState.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace velorun {
+
+class Player;
+class PhysicsEngine;
+
+class Game final : public GameNode {
+public:
+    using KeyCallback = std::function<void(int key, int scancode, int action, int mods)>;
+
+    // Becomes the global instance and appends the physics engine, then the
+    // player, to the content root. A template only so that this header needs
+    // neither class's definition: the conversion to GameNode happens where
+    // the caller knows both.
+    template <class PlayerType, class EngineType>
+    Game(GLFWwindow* window, GameNode* contentRoot, PlayerType* player, EngineType* physicsEngine)
+        : Game(window, contentRoot, player, physicsEngine, static_cast<GameNode*>(player),
+               static_cast<GameNode*>(physicsEngine))
+    {
+    }
+    // A world with no player or physics (tests of the root alone).
+    Game(GLFWwindow* window, GameNode* contentRoot);
+
+    static Game* instance();
+
+    bool showText = true;
+    bool finished = false;
+    int64_t finishTicks = 0; // system-clock reading in 100 ns ticks, set once by finish()
+    GLFWwindow* window;
+    GameNode* contentRoot;
+    Player* player;
+    PhysicsEngine* physicsEngine;
+    std::vector<KeyCallback> keyCallbacks;
+
+    GLFWwindow* getWindow() const { return window; }
+    Player* getPlayer() const { return player; }
+    PhysicsEngine* getPhysicsEngine() const { return physicsEngine; }
+
+    // Records the finish time once; the first call wins.
+    void finish();
+
+    void addKeyCallback(KeyCallbackable* receiver);
+    // Keyboard dispatch: F3 toggles showText on press; every event then
+    // reaches every receiver in registration order.
+    void onKey(int key, int scancode, int action, int mods);
+
+    // Held keys, from the window unless another source was set.
+    bool isKeyHeld(int key) const;
+    void setKeyState(const KeyState* source) { keyState = source; }
+
+    void onUpdate(float dt) override;
+    void onDraw() override;
+
+private:
+    Game(GLFWwindow* window, GameNode* contentRoot, Player* player, PhysicsEngine* physicsEngine,
+         GameNode* playerNode, GameNode* engineNode);
+
+    const KeyState* keyState = nullptr;
+};
+
+} // namespace velorun

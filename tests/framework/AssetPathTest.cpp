@@ -1,0 +1,90 @@
+#include "framework/AssetPath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace velorun;
+
+namespace {
+
+// A throw-away tree: root/CMakeLists.txt marks the project root, the
+// "executable" sits in root/build/bin.
+class AssetTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        top = fs::temp_directory_path() / ("velorun-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(top);
+        root = top / "root";
+        bin = root / "build" / "bin";
+        fs::create_directories(bin);
+        touch(root / "CMakeLists.txt");
+    }
+    void TearDown() override { fs::remove_all(top); }
+
+    static void touch(const fs::path& path)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    }
+
+    fs::path top, root, bin;
+};
+
+} // namespace
+
+TEST_F(AssetTree, FindsNearestAndRootCopies)
+{
+    touch(root / "assets/a.txt");
+    EXPECT_EQ(findAssetCandidates(bin.string(), "assets/a.txt"),
+              std::vector<std::string>{(root / "assets/a.txt").string()});
+
+    touch(bin / "assets/b.txt");
+    EXPECT_EQ(findAssetCandidates(bin.string(), "assets/b.txt"),
+              std::vector<std::string>{(bin / "assets/b.txt").string()});
+}
+
+TEST_F(AssetTree, TwoCopiesAreListedNearestFirst)
+{
+    touch(root / "assets/a.txt");
+    touch(bin / "assets/a.txt");
+    const auto candidates = findAssetCandidates(bin.string(), "assets/a.txt");
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0], (bin / "assets/a.txt").string());
+    EXPECT_EQ(candidates[1], (root / "assets/a.txt").string());
+    EXPECT_EQ(ambiguousAssetMessage("assets/a.txt", candidates),
+              "Ambiguous asset file path: 'assets/a.txt'Found this path at multiple locations. Don't know which "
+              "one shall be used. Candidates are:\n  - "
+                  + candidates[0] + "\n  - " + candidates[1] + "\nRemove all duplicates to fix this!");
+}
+
+TEST_F(AssetTree, StopsAtTheMarkerAndSkipsFolders)
+{
+    touch(top / "assets/above.txt");
+    EXPECT_TRUE(findAssetCandidates(bin.string(), "assets/above.txt").empty());
+    fs::create_directories(root / "assets/folder");
+    EXPECT_TRUE(findAssetCandidates(bin.string(), "assets/folder").empty());
+}
+
+TEST_F(AssetTree, WithoutMarkerClimbsToTheFileSystemRoot)
+{
+    fs::remove(root / "CMakeLists.txt");
+    touch(top / "assets/above.txt");
+    EXPECT_EQ(findAssetCandidates(bin.string(), "assets/above.txt").size(), 1u);
+}
+
+TEST_F(AssetTree, AbsolutePathResolvesToItselfOnce)
+{
+    touch(top / "abs.txt");
+    EXPECT_EQ(findAssetCandidates(bin.string(), (top / "abs.txt").string()),
+              std::vector<std::string>{(top / "abs.txt").string()});
+}
+
+TEST(AssetPathDeath, MissingTextureIsFatal)
+{
+    EXPECT_EXIT(findTextureFile("assets/textures/nowhere-at-all.png"), ::testing::ExitedWithCode(1),
+                "");
+}

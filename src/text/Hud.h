@@ -1,0 +1,31 @@
+#pragma once
+// The four HUD texts of a run, in drawing order: the title and the credits
+// line (shown for 5 s, then faded out over 0.5 s), the timer near the bottom
+// left, and the win message shown once the run is finished. All white, in
+// the HUD font (id 0).
+#include "AnimatedText.h"
+#include "ConditionalText.h"
+#include "TextNode.h"
+
+namespace velorun {
+
+constexpr const char* HUD_TITLE_TEXT = "VELORUN";
+constexpr const char* HUD_CREDITS_TEXT = "A game by the Velorun team";
+constexpr const char* HUD_TIMER_INITIAL_TEXT = "00:00";
+constexpr const char* HUD_WIN_TEXT = "You win!";
+constexpr float HUD_INTRO_HOLD_TIME = 5.0f; // seconds the title and credits stay fully visible
+constexpr float HUD_INTRO_FADE_TIME = 0.5f; // seconds they take to fade out
+
+struct Hud {
+    AnimatedText* title;
+    AnimatedText* credits;
+    TextNode* timer;            // its text is replaced every frame (TimerText.h)
+    ConditionalText* winMessage;
+};
+
+// Creates the four nodes on the heap (never freed, like the rest of the
+// scene), sets their alignment and positioning, and appends them to parent in
+// drawing order. The win message watches *finished (the game's flag).
+Hud createHud(GameNode& parent, const bool* finished);
+
+} // namespace velorun

@@ -1,0 +1,185 @@
+#include "TextManager.h"
+
+#include "TextLayout.h"
+#include "framework/AssetPath.h"
+#include "render/ShaderCompile.h"
+#include "scene/Game.h"
+
+#include <GLFW/glfw3.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <glm/gtc/type_ptr.hpp>
+
+#include <iostream>
+
+namespace velorun {
+
+namespace {
+
+constexpr int GLYPH_CODE_COUNT = 128; // the ASCII range is all the HUD shows
+constexpr GLsizeiptr QUAD_BUFFER_BYTES = 6 * 4 * sizeof(float);
+
+} // namespace
+
+TextManager& TextManager::instance()
+{
+    static TextManager manager;
+    return manager;
+}
+
+bool TextManager::init()
+{
+    if (initialised)
+        return true;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+
+    // A missing font is reported by loadFont; the game still starts without text.
+    loadFont(HUD_FONT_ID, HUD_FONT_PATH, HUD_FONT_PIXEL_SIZE);
+
+    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+    if (vertexShader == 0 || fragmentShader == 0) {
+        std::cerr << "[ERROR] Error creating text shader" << std::endl;
+        return false;
+    }
+    const std::string vertexSource = readTextFile(findAssetPath("assets/shaders/text.vert"));
+    const std::string fragmentSource = readTextFile(findAssetPath("assets/shaders/text.frag"));
+    shaderProgram = compileAndLink(vertexShader, fragmentShader, vertexSource, fragmentSource);
+
+    glUseProgram(shaderProgram);
+    // Stays on for the whole run: everything drawn later blends by its alpha.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &vertexBuffer);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, QUAD_BUFFER_BYTES, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    initialised = true;
+    return true;
+}
+
+void TextManager::setWindow(GLFWwindow* newWindow)
+{
+    window = newWindow;
+}
+
+bool TextManager::loadFont(int32_t fontId, const std::string& path, uint32_t pixelSize)
+{
+    const std::string resolved = findAssetPath(path);
+    FT_Face face = nullptr;
+    if (resolved.empty() || FT_New_Face(library, resolved.c_str(), 0, &face) != 0) {
+        std::cerr << "[ERROR] Failed to load font '" << path << "'" << std::endl;
+        if (resolved.empty())
+            std::cerr << "[ERROR] The font file " << path
+                      << " is missing: run scripts/setup, which installs the game's font" << std::endl;
+        return false;
+    }
+    FT_Set_Pixel_Sizes(face, 0, pixelSize);
+
+    GlyphTable& table = fonts[fontId];
+    table.clear();
+    // Glyph bitmaps are tightly packed rows of single bytes.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    for (int code = 0; code < GLYPH_CODE_COUNT; ++code) {
+        const char c = static_cast<char>(code);
+        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0) {
+            std::cout << "[ERROR] Failed to load Glyph " << c << std::endl;
+            continue;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, static_cast<GLsizei>(bitmap.width), static_cast<GLsizei>(bitmap.rows), 0,
+                     GL_RED, GL_UNSIGNED_BYTE, bitmap.buffer);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+        Glyph glyph;
+        glyph.textureId = texture;
+        glyph.size = {static_cast<int32_t>(bitmap.width), static_cast<int32_t>(bitmap.rows)};
+        glyph.bearing = {slot->bitmap_left, slot->bitmap_top};
+        glyph.advance = static_cast<uint32_t>(slot->advance.x);
+        table.emplace(static_cast<int8_t>(c), glyph);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    FT_Done_Face(face);
+    return true;
+}
+
+const GlyphTable* TextManager::glyphs(int32_t fontId) const
+{
+    const auto found = fonts.find(fontId);
+    return found == fonts.end() ? nullptr : &found->second;
+}
+
+glm::vec2 TextManager::windowSize() const
+{
+    if (!window)
+        return TEXT_DEFAULT_WINDOW_SIZE;
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+void TextManager::renderText(std::string text, int32_t fontId, float x, float y, float scale, glm::vec4 color,
+                             HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
+                             int32_t relativePosition)
+{
+    if (!initialised) {
+        std::cerr << "[ERROR] TextManager not initialized" << std::endl;
+        return;
+    }
+    // F3 hides all text; without a game (tests, start-up) text is drawn.
+    const Game* game = Game::instance();
+    if (game && !game->showText)
+        return;
+
+    const glm::vec2 size = windowSize();
+    glUseProgram(shaderProgram);
+    glUniform4f(glGetUniformLocation(shaderProgram, "textColor"), color.r, color.g, color.b, color.a);
+    glUniformMatrix4fv(glGetUniformLocation(shaderProgram, "projection"), 1, GL_FALSE,
+                       glm::value_ptr(textProjection(size)));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vertexArray);
+
+    const GlyphTable* table = glyphs(fontId);
+    if (!table) {
+        std::cerr << "[ERROR] Font not loaded" << std::endl;
+        // Leave the GL bindings as the other passes expect to find them.
+        glBindVertexArray(0);
+        glUseProgram(0);
+        return;
+    }
+
+    const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
+                                         relativePosition, size);
+    for (const GlyphQuad& quad : layout.quads) {
+        const std::array<float, 24> vertices = quadVertices(quad);
+        glBindTexture(GL_TEXTURE_2D, quad.textureId);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+}
+
+} // namespace velorun

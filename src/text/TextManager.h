@@ -1,0 +1,73 @@
+#pragma once
+// Draws single lines of HUD text with OpenGL. init rasterises the first 128
+// character codes of the HUD font into one small texture per glyph and builds
+// the text program and its quad buffer; renderText then draws one textured
+// quad per character into whatever frame buffer is bound. One process-wide
+// instance; nothing it creates is ever released. Main thread only, with the
+// GL context current.
+#include "Glyph.h"
+#include "TextAlignment.h"
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct GLFWwindow;
+typedef struct FT_LibraryRec_* FT_Library;
+
+namespace velorun {
+
+// The HUD font and the size its glyphs are rasterised at.
+constexpr const char* HUD_FONT_PATH = "assets/fonts/oswald/Oswald-Regular.ttf";
+constexpr int32_t HUD_FONT_ID = 0;
+constexpr uint32_t HUD_FONT_PIXEL_SIZE = 48; // pixels
+
+class TextManager {
+public:
+    // The game's one manager, created on first use (not initialised, no window).
+    static TextManager& instance();
+
+    // A manager of its own, for tests that need a fresh one.
+    TextManager() = default;
+    TextManager(const TextManager&) = delete;
+    TextManager& operator=(const TextManager&) = delete;
+
+    // Loads the HUD font as font 0 and builds the program, vertex array and
+    // buffer; enables alpha blending for the rest of the run. A font that
+    // fails to load is reported but does not fail init. True at once when
+    // already initialised.
+    bool init();
+
+    // The window whose size sets the projection and relative positions.
+    void setWindow(GLFWwindow* newWindow);
+
+    // (Re)loads the glyph table of fontId from an asset path ("assets/...").
+    bool loadFont(int32_t fontId, const std::string& path, uint32_t pixelSize);
+
+    // Draws one line; see TextLayout.h for where it goes. Nothing is drawn,
+    // and no GL call is made, while the game's showText flag is off.
+    void renderText(std::string text, int32_t fontId, float x, float y, float scale, glm::vec4 color,
+                    HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
+                    int32_t relativePosition);
+
+    bool isInitialised() const { return initialised; }
+    // The glyph table of fontId, or null when none is loaded.
+    const GlyphTable* glyphs(int32_t fontId) const;
+    GLuint program() const { return shaderProgram; }
+    // The window size renderText lays text out in, pixels.
+    glm::vec2 windowSize() const;
+
+private:
+    FT_Library library = nullptr;
+    bool initialised = false;
+    std::map<int32_t, GlyphTable> fonts;
+    GLuint shaderProgram = 0;
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0; // six vertices of (x, y, u, v)
+    GLFWwindow* window = nullptr;
+};
+
+} // namespace velorun

@@ -1,0 +1,104 @@
+// The HUD of a run, drawn through the scene graph as the frame loop does:
+// each test builds a game of its own with the four HUD nodes.
+#include "TextPixels.h"
+
+#include "GLContext.h"
+#include "scene/Game.h"
+#include "text/Hud.h"
+#include "text/TextManager.h"
+#include "text/TimerText.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+using namespace velorun;
+using namespace velorun::test;
+
+namespace {
+
+class HudGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GLFWwindow* window = glContext();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(TextManager::instance().init());
+        TextManager::instance().setWindow(window);
+        static ColorTarget* shared = new ColorTarget;
+        target = shared;
+        // Scene objects live for the rest of the process, as in the game.
+        game = new Game(window, new PlainNode);
+        hud = createHud(*game->contentRoot, &game->finished);
+    }
+
+    // One frame's HUD work: the timer text, the update, then the draw.
+    std::vector<glm::u8vec4> frame(float dt)
+    {
+        hud.timer->setText(currentTimerText(*game));
+        game->update(dt);
+        target->bind();
+        game->draw();
+        return target->read();
+    }
+
+    Box box(const TextNode* node) const { return inkBox(nodeLayout(*node)); }
+
+    ColorTarget* target = nullptr;
+    Game* game = nullptr;
+    Hud hud{};
+};
+
+} // namespace
+
+TEST_F(HudGL, TitleAndCreditsShowAtStartAndAreGoneAfterSixSeconds)
+{
+    EXPECT_EQ(game->contentRoot->children,
+              (std::vector<GameNode*>{hud.title, hud.credits, hud.timer, hud.winMessage}));
+
+    const float dt = 1.0f / 60.0f;
+    std::vector<glm::u8vec4> pixels = frame(dt);
+    EXPECT_GT(litInside(pixels, box(hud.title)), 500);
+    EXPECT_GT(litInside(pixels, box(hud.credits)), 50);
+    EXPECT_GT(litInside(pixels, box(hud.timer)), 100);
+    EXPECT_EQ(litOutside(pixels, {box(hud.title), box(hud.credits), box(hud.timer)}), 0);
+    // The credits line sits under the title.
+    EXPECT_LE(box(hud.credits).maxY, box(hud.title).minY + 2);
+
+    for (int update = 1; update < 6 * 60; ++update)
+        pixels = frame(dt);
+    EXPECT_TRUE(hud.title->fadedOut);
+    EXPECT_GT(litInside(pixels, box(hud.timer)), 100);
+    EXPECT_EQ(litOutside(pixels, {box(hud.timer)}), 0);
+}
+
+TEST_F(HudGL, TimerSitsNearTheBottomLeftCorner)
+{
+    const LitPixels timer = litPixels(frame(10.0f));
+    EXPECT_GE(timer.box.minX, 50);
+    EXPECT_LE(timer.box.minX, 60);
+    EXPECT_LE(timer.box.maxY, 100 + 2) << "top alignment keeps the text below its anchor";
+    EXPECT_GE(timer.box.minY, 30);
+}
+
+TEST_F(HudGL, WinMessageIsDrawnCentredOnceFinished)
+{
+    std::vector<glm::u8vec4> pixels = frame(10.0f); // the intro texts fade out at once
+    EXPECT_EQ(litInside(pixels, box(hud.winMessage)), 0);
+
+    game->finish();
+    pixels = frame(1.0f / 60.0f);
+    const Box win = box(hud.winMessage);
+    const LitPixels message = litPixels(pixels, win);
+    EXPECT_GT(message.count, 500);
+    EXPECT_EQ(litOutside(pixels, {win, box(hud.timer)}), 0);
+    EXPECT_NEAR((message.box.minX + message.box.maxX) / 2.0, 640.0, 8.0);
+    EXPECT_NEAR((message.box.minY + message.box.maxY) / 2.0, 384.0, 24.0);
+}
+
+TEST_F(HudGL, F3HidesEveryText)
+{
+    game->onKey(GLFW_KEY_F3, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(litPixels(frame(1.0f / 60.0f)).count, 0);
+    game->onKey(GLFW_KEY_F3, 0, GLFW_PRESS, 0);
+    EXPECT_GT(litPixels(frame(1.0f / 60.0f)).count, 500);
+}

@@ -1,0 +1,253 @@
+#include "TextPixels.h"
+
+#include "GLContext.h"
+#include "scene/Game.h"
+#include "text/TextManager.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace velorun;
+using namespace velorun::test;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// One initialised manager and one target for the whole process, as in the
+// game; the showText flag read is that of whichever game was made last.
+class TextGL : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        window = glContext();
+        if (!window)
+            return;
+        manager().init();
+        manager().setWindow(window);
+        if (!Game::instance())
+            new Game(window, new PlainNode);
+        target = new ColorTarget;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(manager().isInitialised());
+        Game::instance()->showText = true;
+        target->bind();
+    }
+
+    static TextManager& manager() { return TextManager::instance(); }
+
+    static TextLayout render(const std::string& text, glm::vec2 at, float scale, glm::vec4 color,
+                             HorizontalAlignment h, VerticalAlignment v, int32_t relative, int32_t font = HUD_FONT_ID)
+    {
+        manager().renderText(text, font, at.x, at.y, scale, color, h, v, relative);
+        return layoutText(text, *manager().glyphs(HUD_FONT_ID), at, scale, h, v, relative, manager().windowSize());
+    }
+
+    static inline GLFWwindow* window = nullptr;
+    static inline ColorTarget* target = nullptr;
+};
+
+struct BoundState {
+    GLint program, vertexArray, activeTexture, texture, arrayBuffer;
+    GLfloat textColor[4];
+    GLfloat projection[16];
+
+    static BoundState read(GLuint textProgram)
+    {
+        BoundState state{};
+        glGetIntegerv(GL_CURRENT_PROGRAM, &state.program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &state.vertexArray);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &state.activeTexture);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &state.texture);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &state.arrayBuffer);
+        glGetUniformfv(textProgram, glGetUniformLocation(textProgram, "textColor"), state.textColor);
+        glGetUniformfv(textProgram, glGetUniformLocation(textProgram, "projection"), state.projection);
+        return state;
+    }
+    bool operator==(const BoundState&) const = default;
+};
+
+} // namespace
+
+TEST_F(TextGL, InitLoadsTheHudFontOnceAndLeavesBlendingOn)
+{
+    const GlyphTable* glyphs = manager().glyphs(HUD_FONT_ID);
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_EQ(glyphs->size(), 128u);
+    const Glyph a = glyphs->at('A');
+    EXPECT_NE(a.textureId, 0u);
+    EXPECT_GT(a.size.x, 0);
+    EXPECT_GT(a.size.y, 20); // 48 px font: capitals are well over 20 px tall
+    EXPECT_GT(a.advance, 0u);
+    EXPECT_GT(glyphs->at(' ').advance, 0u);
+
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+
+    const GLuint program = manager().program();
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_TRUE(manager().init());
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(manager().program(), program);
+    EXPECT_EQ(manager().glyphs(HUD_FONT_ID)->at('A').textureId, a.textureId) << "the second init reloaded the font";
+}
+
+TEST_F(TextGL, DrawsTextInItsColourWhereTheLayoutPutsIt)
+{
+    const struct {
+        const char* text;
+        glm::vec2 at;
+        float scale;
+        glm::vec4 color;
+        HorizontalAlignment h;
+        VerticalAlignment v;
+        int32_t relative;
+    } cases[] = {
+        {"VELORUN", {0.5f, 0.5f}, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
+         TEXT_POSITION_RELATIVE},
+        {"00:07.042", {50.0f, 100.0f}, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Left, VerticalAlignment::Top,
+         TEXT_POSITION_PIXELS},
+        {"You win!", {1200.0f, 600.0f}, 2.0f, {1.0f, 0.0f, 0.0f, 1.0f}, HorizontalAlignment::Right,
+         VerticalAlignment::Baseline, TEXT_POSITION_PIXELS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        target->bind();
+        const TextLayout layout = render(c.text, c.at, c.scale, c.color, c.h, c.v, c.relative);
+        const std::vector<glm::u8vec4> pixels = target->read();
+
+        const Box expected = inkBox(layout);
+        const LitPixels lit = litPixels(pixels);
+        EXPECT_GT(lit.count, 200);
+        EXPECT_EQ(litOutside(pixels, {expected}), 0);
+        // The ink reaches close to every side of the glyph boxes.
+        const int slack = static_cast<int>(4 * c.scale);
+        EXPECT_LE(lit.box.minX - expected.minX, slack);
+        EXPECT_LE(lit.box.minY - expected.minY, slack);
+        EXPECT_LE(expected.maxX - lit.box.maxX, slack);
+        EXPECT_LE(expected.maxY - lit.box.maxY, slack);
+
+        // Solid strokes reach the full colour; edges only fade it.
+        uint8_t brightest = 0;
+        for (const glm::u8vec4& pixel : pixels) {
+            brightest = std::max(brightest, pixel.r);
+            ASSERT_EQ(pixel.g, c.color.g > 0.0f ? pixel.r : 0);
+            ASSERT_EQ(pixel.b, c.color.b > 0.0f ? pixel.r : 0);
+        }
+        EXPECT_GE(brightest, 250);
+    }
+}
+
+TEST_F(TextGL, GlyphsAreUprightAndNotMirrored)
+{
+    render("L", {600.0f, 300.0f}, 4.0f, glm::vec4(1.0f), HorizontalAlignment::Left, VerticalAlignment::Baseline,
+           TEXT_POSITION_PIXELS);
+    const std::vector<glm::u8vec4> pixels = target->read();
+    const Box box = litPixels(pixels).box;
+    // The widest row is the foot, at the bottom; the tallest column is the stem, on the left.
+    std::vector<int> rowCounts(TARGET_HEIGHT), columnCounts(TARGET_WIDTH);
+    for (int y = box.minY; y < box.maxY; ++y)
+        for (int x = box.minX; x < box.maxX; ++x)
+            if (pixels[static_cast<size_t>(y) * TARGET_WIDTH + x].r > LIT)
+                ++rowCounts[y], ++columnCounts[x];
+    const auto widestRow = std::max_element(rowCounts.begin(), rowCounts.end()) - rowCounts.begin();
+    const auto tallestColumn = std::max_element(columnCounts.begin(), columnCounts.end()) - columnCounts.begin();
+    EXPECT_LT(widestRow - box.minY, (box.maxY - box.minY) / 4);
+    EXPECT_LT(tallestColumn - box.minX, (box.maxX - box.minX) / 4);
+}
+
+TEST_F(TextGL, HiddenTextTouchesNoGlState)
+{
+    // Everything the draw would bind or set, bound to something else first.
+    GLuint vertexArray = 0, texture = 0, buffer = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glGenTextures(1, &texture);
+    glGenBuffers(1, &buffer);
+    glUseProgram(manager().program());
+    glUniform4f(glGetUniformLocation(manager().program(), "textColor"), 0.1f, 0.2f, 0.3f, 0.4f);
+    glBindVertexArray(vertexArray);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const BoundState before = BoundState::read(manager().program());
+
+    Game::instance()->showText = false;
+    render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
+           TEXT_POSITION_RELATIVE);
+    EXPECT_TRUE(BoundState::read(manager().program()) == before);
+    EXPECT_EQ(litPixels(target->read()).count, 0);
+
+    Game::instance()->showText = true;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+TEST_F(TextGL, UnknownFontComplainsAndDrawsNothing)
+{
+    CaptureStderr();
+    render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
+           TEXT_POSITION_RELATIVE, 7);
+    EXPECT_EQ(GetCapturedStderr(), "[ERROR] Font not loaded\n");
+    EXPECT_EQ(litPixels(target->read()).count, 0);
+}
+
+// In the scene buffer the second target holds per-pixel motion for the blur;
+// text over a moving scene must blend it towards zero so it stays sharp.
+TEST_F(TextGL, TextClearsMotionUnderItInTheSceneBuffer)
+{
+    GLuint targets[2] = {};
+    glGenTextures(2, targets);
+    for (const GLuint texture : targets) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, TARGET_WIDTH, TARGET_HEIGHT, 0, GL_RGBA, GL_FLOAT, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[0], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targets[1], 0);
+    const GLenum drawBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, drawBuffers);
+    const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const GLfloat motion[4] = {0.5f, -0.25f, 0.0f, 1.0f};
+    glClearBufferfv(GL_COLOR, 0, black);
+    glClearBufferfv(GL_COLOR, 1, motion);
+
+    render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
+           TEXT_POSITION_RELATIVE);
+
+    std::vector<glm::vec4> color(static_cast<size_t>(TARGET_WIDTH) * TARGET_HEIGHT);
+    std::vector<glm::vec4> velocity(color.size());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, TARGET_WIDTH, TARGET_HEIGHT, GL_RGBA, GL_FLOAT, color.data());
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glReadPixels(0, 0, TARGET_WIDTH, TARGET_HEIGHT, GL_RGBA, GL_FLOAT, velocity.data());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+
+    const auto solid = std::max_element(color.begin(), color.end(),
+                                        [](const glm::vec4& a, const glm::vec4& b) { return a.r < b.r; });
+    ASSERT_GT(solid->r, 0.98f);
+    const glm::vec4 underText = velocity[static_cast<size_t>(solid - color.begin())];
+    EXPECT_NEAR(underText.x, 0.0f, 0.02f);
+    EXPECT_NEAR(underText.y, 0.0f, 0.02f);
+    EXPECT_EQ(velocity[0], glm::vec4(0.5f, -0.25f, 0.0f, 1.0f)) << "motion away from text is left alone";
+}

@@ -1,0 +1,120 @@
+// The text manager in this process is never initialised, so every draw that
+// reaches it says so on standard error: that line is how these tests see
+// whether a node drew.
+#include "text/AnimatedText.h"
+#include "text/ConditionalText.h"
+#include "text/TextManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace velorun;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+constexpr const char* NOT_INITIALISED = "[ERROR] TextManager not initialized\n";
+
+AnimatedText titleLike()
+{
+    return AnimatedText("VELORUN", 5.0f, 0.5f, 0, {0.5f, 0.6f}, 2.0f, {1.0f, 0.5f, 0.25f});
+}
+
+std::string drawOutput(GameNode& node)
+{
+    CaptureStderr();
+    node.draw();
+    return GetCapturedStderr();
+}
+
+struct DrawCounter : GameNode {
+    void onDraw() override { ++draws; }
+    int draws = 0;
+};
+
+} // namespace
+
+TEST(AnimatedText, SixtyHertzFadeStartsAtUpdate300AndEndsAt329)
+{
+    AnimatedText text = titleLike();
+    const float dt = 1.0f / 60.0f;
+    int fadeStart = 0, fadeEnd = 0;
+    for (int update = 1; update <= 400 && fadeEnd == 0; ++update) {
+        text.update(dt);
+        if (fadeStart == 0 && text.alpha < 1.0f)
+            fadeStart = update;
+        if (text.fadedOut)
+            fadeEnd = update;
+    }
+    EXPECT_EQ(fadeStart, 300);
+    EXPECT_EQ(fadeEnd, 329);
+    EXPECT_EQ(text.alpha, 0.0f);
+    EXPECT_EQ(text.color, glm::vec4(1.0f, 0.5f, 0.25f, 0.0f)) << "only the opacity fades";
+}
+
+TEST(AnimatedText, OneLongUpdateFadesOutAtOnce)
+{
+    AnimatedText text = titleLike();
+    text.update(10.0f);
+    EXPECT_TRUE(text.fadedOut);
+    EXPECT_EQ(text.alpha, 0.0f);
+}
+
+TEST(AnimatedText, DrawsUntilFadedOutButItsChildrenKeepDrawing)
+{
+    AnimatedText text = titleLike();
+    DrawCounter child;
+    text.addChild(&child);
+
+    EXPECT_EQ(drawOutput(text), NOT_INITIALISED);
+    text.update(4.9f);
+    text.update(0.2f); // into the fade, not through it
+    EXPECT_GT(text.alpha, 0.0f);
+    EXPECT_LT(text.alpha, 1.0f);
+    EXPECT_EQ(drawOutput(text), NOT_INITIALISED);
+    text.update(0.5f);
+    EXPECT_TRUE(text.fadedOut);
+    EXPECT_EQ(drawOutput(text), "");
+    EXPECT_EQ(child.draws, 3);
+}
+
+TEST(ConditionalText, FollowsItsFlagAtEveryDraw)
+{
+    bool flag = false;
+    ConditionalText text("You win!", 0, {0.5f, 0.5f}, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, &flag);
+    EXPECT_EQ(drawOutput(text), "");
+    flag = true;
+    EXPECT_EQ(drawOutput(text), NOT_INITIALISED);
+    flag = false;
+    EXPECT_EQ(drawOutput(text), "");
+}
+
+TEST(TextNode, ThreeComponentColourIsOpaque)
+{
+    const TextNode timer("00:00", 0, {50.0f, 100.0f}, 1.0f, glm::vec3(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(timer.color, glm::vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    EXPECT_EQ(timer.horizontalAlignment, HorizontalAlignment::Left);
+    EXPECT_EQ(timer.verticalAlignment, VerticalAlignment::Top);
+    EXPECT_EQ(timer.relativePosition, TEXT_POSITION_PIXELS);
+}
+
+TEST(TextManager, RenderTextBeforeInitOnlyComplains)
+{
+    CaptureStderr();
+    TextManager::instance().renderText("x", 0, 1.0f, 1.0f, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Left,
+                                       VerticalAlignment::Top, TEXT_POSITION_PIXELS);
+    EXPECT_EQ(GetCapturedStderr(), NOT_INITIALISED);
+}
+
+TEST(TextManager, MissingFontNamesTheFileAndTheSetupStep)
+{
+    TextManager manager;
+    CaptureStderr();
+    EXPECT_FALSE(manager.loadFont(3, "assets/fonts/none/None.ttf", 48));
+    EXPECT_EQ(GetCapturedStderr(), "[ERROR] Failed to load font 'assets/fonts/none/None.ttf'\n"
+                                   "[ERROR] The font file assets/fonts/none/None.ttf is missing: run scripts/setup, "
+                                   "which installs the game's font\n");
+    EXPECT_EQ(manager.glyphs(3), nullptr);
+}

@@ -26,6 +26,12 @@ Game::Game(GLFWwindow* window_, GameNode* contentRoot_)
 {
 }
 
+Game::~Game()
+{
+    if (globalGame == this)
+        globalGame = nullptr;
+}
+
 Game* Game::instance()
 {
     return globalGame;

@@ -34,6 +34,10 @@ public:
     }
     // A world with no player or physics (tests of the root alone).
     Game(GLFWwindow* window, GameNode* contentRoot);
+    // Clears the global instance if it is this game, so nothing reaches a dead one.
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
 
     static Game* instance();
 

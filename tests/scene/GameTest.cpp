@@ -30,6 +30,15 @@ TEST(Game, BecomesGlobalInstance)
     EXPECT_TRUE(root.children.empty());
 }
 
+TEST(Game, DestroyedGameIsNoLongerTheInstance)
+{
+    PlainNode root;
+    {
+        Game game(nullptr, &root);
+    }
+    EXPECT_EQ(Game::instance(), nullptr);
+}
+
 TEST(Game, FirstFinishWins)
 {
     PlainNode root;

@@ -245,9 +245,11 @@ def build_course():
 
     # A gate of bright posts at the start's far edge frames the way out.
     gate = Mesh("Start_gate", "beacon", {"sft": ["NO_TEXTURE"]})
-    box(gate, (-7.5, -9.0, 6.5), (-6.5, 1.0, 7.5))
-    box(gate, (6.5, -9.0, 6.5), (7.5, 1.0, 7.5))
-    box(gate, (-7.5, -10.0, 6.5), (7.5, -9.0, 7.5))
+    # Low enough to look over while falling from the spawn, high enough to
+    # run under.
+    box(gate, (-7.5, -5.0, 6.5), (-6.5, 1.0, 7.5))
+    box(gate, (6.5, -5.0, 6.5), (7.5, 1.0, 7.5))
+    box(gate, (-7.5, -6.0, 6.5), (7.5, -5.0, 7.5))
     meshes.append(gate)
 
     def platform(name, centre_x, centre_z, size_x, size_z, top, material="platform", metadata=None):
@@ -304,20 +306,20 @@ def build_course():
     route.append(standing(-8, 2.0, 112))
 
     # Turn right (+z): a small stepping stone, then the goal.
-    platform("Stepping_stone", -8, 136, 8, 8, 1.0)  # gap 14
-    route.append(standing(-8, 1.0, 136))
-    platform("Goal", -8, 162, 16, 16, 0.0, material="goal", metadata={"ft": ["GOAL"]})  # gap 14
-    route.append(standing(-8, 0.0, 162))
+    platform("Stepping_stone", -8, 138, 8, 8, 1.0)  # gap 16
+    route.append(standing(-8, 1.0, 138))
+    platform("Goal", -8, 170, 16, 16, 0.0, material="goal", metadata={"ft": ["GOAL"]})  # gap 20
+    route.append(standing(-8, 0.0, 170))
 
     # An arch over the goal's far end, and a blob hanging high above it: the
     # landmark that shows from the spawn where the run ends.
     arch = Mesh("Goal_arch", "arch", {"sft": ["PROC"]})
-    box(arch, (-16.0, -10.0, 167.0), (-14.0, 0.0, 169.0), tile=TILE)
-    box(arch, (-2.0, -10.0, 167.0), (0.0, 0.0, 169.0), tile=TILE)
-    box(arch, (-16.0, -12.0, 167.0), (0.0, -10.0, 169.0), tile=TILE)
+    box(arch, (-16.0, -10.0, 175.0), (-14.0, 0.0, 177.0), tile=TILE)
+    box(arch, (-2.0, -10.0, 175.0), (0.0, 0.0, 177.0), tile=TILE)
+    box(arch, (-16.0, -12.0, 175.0), (0.0, -10.0, 177.0), tile=TILE)
     meshes.append(arch)
     blob = Mesh("Beacon_blob", "blob", {"sft": ["BLOBBY"]})
-    sphere(blob, (-8.0, -22.0, 162.0), 5.0)
+    sphere(blob, (-8.0, -22.0, 170.0), 5.0)
     meshes.append(blob)
 
     lava = Mesh("Lava_floor", "lava", {"ft": ["DEATH"], "sft": ["ANIM"]})
@@ -471,7 +473,7 @@ def start_texture(u, v):
 
 
 def platform_texture(u, v):
-    return tiles_texture(u, v, (95, 100, 115), (30, 32, 40), 21)
+    return tiles_texture(u, v, (120, 125, 140), (35, 38, 48), 21)
 
 
 def ramp_texture(u, v):

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -100,6 +101,18 @@ protected:
 };
 
 } // namespace
+
+// One material per object keeps Assimp from splitting an object in two.
+TEST_F(ShippedLevel, EveryObjectIsOneMesh)
+{
+    std::ifstream file(path);
+    std::size_t objectLines = 0;
+    for (std::string line; std::getline(file, line);) {
+        objectLines += line.rfind("o ", 0) == 0;
+    }
+    EXPECT_GT(objectLines, 0u);
+    EXPECT_EQ(objects.size(), objectLines);
+}
 
 TEST_F(ShippedLevel, MetadataParsesAndNamesHaveNoSpaces)
 {

@@ -277,7 +277,9 @@ def build_course():
     platform("Island", 58, 62, 8, 8, -3.0)  # gap 12, one unit down
     route.append(standing(58, -3.0, 62))
     platform("Crate_deck", 58, 84, 20, 16, -3.0)  # gap 10
-    route.append(standing(58, -3.0, 84))
+    # The route keeps to the left of the crusher's lane (x 56..60), so a run
+    # that follows it needs no timing; going straight through is the gamble.
+    route.append(standing(54, -3.0, 84))
 
     # Crates along the deck's sides, where a player swinging wide knocks
     # them into the lava; the game puts them back.
@@ -294,7 +296,7 @@ def build_course():
     cube(crusher, (58.0, -28.0, 99.0), CRUSHER_SIZE)
     meshes.append(crusher)
     platform("Crusher_landing", 58, 112, 12, 12, -3.0)  # gap 14 under the crusher
-    route.append(standing(58, -3.0, 112))
+    route.append(standing(54, -3.0, 112))
 
     # Turn left (-x): a short landing and a long slide down into a long jump.
     ramp_down = Mesh("Ramp_down", "ramp")

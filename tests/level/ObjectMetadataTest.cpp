@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <string>
+#include <utility>
 
 using namespace velorun;
 using testing::internal::CaptureStderr;

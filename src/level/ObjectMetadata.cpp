@@ -1,0 +1,108 @@
+#include "level/ObjectMetadata.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace velorun {
+
+namespace {
+
+constexpr const char* METADATA_SEPARATOR = "||";
+
+// Raised as one of the JSON library's own errors so that it is reported like
+// any other malformed metadata.
+class MetadataTooDeep : public nlohmann::json::exception {
+public:
+    MetadataTooDeep()
+        : nlohmann::json::exception(0, message().c_str())
+    {
+    }
+
+private:
+    static std::string message()
+    {
+        return "metadata nested deeper than " + std::to_string(MAX_METADATA_DEPTH) + " levels";
+    }
+};
+
+// The parser reports the number of containers already open when a new one
+// starts, so the new one sits at depth + 1.
+nlohmann::json parseBounded(const std::string& text)
+{
+    const nlohmann::json::parser_callback_t limitDepth = [](int depth, nlohmann::json::parse_event_t event,
+                                                            nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start
+                           || event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth + 1 > MAX_METADATA_DEPTH) {
+            throw MetadataTooDeep();
+        }
+        return true;
+    };
+    return nlohmann::json::parse(text, limitDepth);
+}
+
+// Iterating a JSON value yields an array's elements, an object's member
+// values, a scalar once and null never; each must be a string.
+void collectStrings(const nlohmann::json& metadata, const char* key, std::set<std::string>& into)
+{
+    const auto member = metadata.find(key);
+    if (member == metadata.end()) {
+        return;
+    }
+    for (const nlohmann::json& element : *member) {
+        into.insert(element.get<std::string>());
+    }
+}
+
+} // namespace
+
+ObjectMetadata readObjectMetadata(const std::string& meshName)
+{
+    ObjectMetadata result;
+    const std::size_t separator = meshName.find(METADATA_SEPARATOR);
+    if (separator == std::string::npos) {
+        return result;
+    }
+    const std::string displayName = meshName.substr(0, separator);
+    const std::string text = meshName.substr(separator + std::char_traits<char>::length(METADATA_SEPARATOR));
+
+    nlohmann::json metadata;
+    try {
+        metadata = parseBounded(text);
+    } catch (const nlohmann::json::exception& error) {
+        // Besides syntax errors the parser raises out_of_range for a number
+        // too large for a double ("1e500"): malformed metadata all the same.
+        std::cerr << "[IMPORTANT] Error parsing object metadata (" << displayName << "): " << error.what() << std::endl;
+        return result;
+    }
+
+    if (!metadata.is_object()) {
+        return result;
+    }
+    collectStrings(metadata, "ft", result.flags);
+    collectStrings(metadata, "sft", result.shaderDefines);
+    return result;
+}
+
+FilterData filterDataForFlags(const ObjectFlags& flags)
+{
+    FilterData data;
+    if (flags.contains(FLAG_DEATH)) {
+        data.word0 |= CAT_DEATH;
+        data.word1 |= CAT_PLAYER | CAT_VULN;
+    } else {
+        data.word0 |= CAT_SOLID;
+    }
+    if (flags.contains(FLAG_GOAL)) {
+        data.word0 |= CAT_GOAL;
+        data.word1 |= CAT_PLAYER;
+    }
+    if (flags.contains(FLAG_IS_VULN)) {
+        data.word0 |= CAT_VULN;
+        data.word1 |= CAT_DEATH;
+    }
+    return data;
+}
+
+} // namespace velorun

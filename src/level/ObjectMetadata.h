@@ -1,0 +1,46 @@
+#pragma once
+// A level object's gameplay metadata rides in its mesh name: display name,
+// "||", then one compact JSON value. Only a JSON object means anything: its
+// "ft" member lists flags, its "sft" member shader symbols; other members are
+// left to tools (the autopilot's route). Malformed JSON is reported on stderr
+// and the object stays plain; an element that is not a string throws the JSON
+// library's type error, which the importer turns into an orderly stop.
+#include "level/ShaderSymbols.h"
+#include "physics/FilterData.h"
+
+#include <set>
+#include <string>
+
+namespace velorun {
+
+using ObjectFlags = std::set<std::string>;
+
+// Flag names a level file may list in "ft". Matching is exact and
+// case-sensitive; any other name is carried along and has no effect.
+inline constexpr const char* FLAG_DEATH = "DEATH";
+inline constexpr const char* FLAG_GOAL = "GOAL";
+inline constexpr const char* FLAG_IS_VULN = "IS_VULN";
+inline constexpr const char* FLAG_IS_DYNAMIC = "IS_DYNAMIC";
+inline constexpr const char* FLAG_NO_COLL = "NO_COLL";
+
+// Metadata nested deeper than this is refused as a parse error: level files
+// are shared between players and a deep nest buys nothing but a big stack.
+inline constexpr int MAX_METADATA_DEPTH = 32;
+
+struct ObjectMetadata {
+    ObjectFlags flags;
+    ShaderDefines shaderDefines;
+};
+
+// Flags and shader symbols of one mesh name. A name without "||" is not
+// parsed. A syntax error (or a nest deeper than MAX_METADATA_DEPTH) writes
+// "[IMPORTANT] Error parsing object metadata (<display name>): <parser error>"
+// to stderr and gives two empty sets. Throws nlohmann::json::type_error when
+// an element of "ft" or "sft" is not a string.
+ObjectMetadata readObjectMetadata(const std::string& meshName);
+
+// The collision categories (word 0) and reported categories (word 1) of a
+// level object with these flags. "IS_DYNAMIC" and "NO_COLL" leave them alone.
+FilterData filterDataForFlags(const ObjectFlags& flags);
+
+} // namespace velorun

@@ -125,10 +125,14 @@ DdsImage loadDdsImage(const std::string& path)
     // The top level's size follows from the dimensions alone. The header's
     // linear-size field is not trusted: writers leave it 0, and a lying one
     // must neither make the upload read past our block nor size it.
+    // Blocks per side stay below 2^31, so their product fits; the byte count
+    // could not, hence the division on the other side.
     const std::uint64_t blockBytes = format == DDS_GL_DXT1 ? 8 : 16;
-    const std::uint64_t size = (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4) * blockBytes;
-    if (size > std::uint64_t(fileSize - dataOffset) || size > std::numeric_limits<std::uint32_t>::max())
+    const std::uint64_t blocks = (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4);
+    const std::uint64_t available = std::uint64_t(fileSize - dataOffset);
+    if (blocks > available / blockBytes || blocks * blockBytes > std::numeric_limits<std::uint32_t>::max())
         return notLoaded(path); // truncated: the top level is not all there
+    const std::uint64_t size = blocks * blockBytes;
 
     DdsImage image;
     image.data = std::make_unique<std::uint8_t[]>(size);

@@ -52,8 +52,8 @@ vec3 surfaceColor()
     vec2 st = uv;
 #ifdef ANIM
     // Lava: the texture creeps along and swirls a little.
-    float t = seconds();
-    st += vec2(t * 0.05, t * 0.02) + 0.03 * vec2(sin(uv.y * 9.0 + t * 1.3), cos(uv.x * 7.0 + t * 1.1));
+    float flow = seconds();
+    st += vec2(flow * 0.05, flow * 0.02) + 0.03 * vec2(sin(uv.y * 9.0 + flow * 1.3), cos(uv.x * 7.0 + flow * 1.1));
 #endif
 #ifdef NO_TEXTURE
     vec3 base = diffuseColor;
@@ -62,9 +62,9 @@ vec3 surfaceColor()
 #endif
 #ifdef PROC
     // Bands that sweep across the world, so neighbouring meshes line up.
-    float t = seconds();
-    float bands = sin(worldPosition.x * 2.0 + worldPosition.z * 2.0 - t * 3.0);
-    float rings = sin(length(worldPosition.xz) * 3.0 + t * 2.0);
+    float sweep = seconds();
+    float bands = sin(worldPosition.x * 2.0 + worldPosition.z * 2.0 - sweep * 3.0);
+    float rings = sin(length(worldPosition.xz) * 3.0 + sweep * 2.0);
     base *= mix(vec3(0.35, 0.55, 1.0), vec3(1.0, 0.8, 0.3), 0.5 + 0.25 * (bands + rings));
 #endif
     return base;

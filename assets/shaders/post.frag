@@ -10,36 +10,39 @@ out vec4 fragColor;
 uniform sampler2D screenTexture;
 uniform sampler2D velocityTexture;
 
-// Samples per moving pixel. Each one costs about 2 ms a frame at 1280x768 in
-// a software renderer, and a constant count unrolls: this is the frame's
-// biggest knob.
+// Samples per moving pixel. In a software renderer each costs about 2 ms a
+// frame at 1280x768: this is the frame's biggest knob.
 const int TAPS = 6;
 // Part of the last frame's motion that is smeared, like a half-open shutter.
 const float SHUTTER = 0.5;
-// Longest smear, in texture coordinates: more would spread the few taps into
-// visible copies.
-const float MAX_SMEAR = 0.05;
-// Motion below this many pixels is not worth blurring.
+// Longest smear, in pixels: more would spread the few taps into visible copies.
+const float MAX_SMEAR_PIXELS = 48.0;
+// Motion below this is not worth blurring.
 const float STILL_PIXELS = 0.5;
 
 void main()
 {
-    vec2 smear = texture(velocityTexture, uv).xy * SHUTTER;
-    float length_uv = length(smear);
-    if (length_uv > MAX_SMEAR)
-        smear *= MAX_SMEAR / length_uv;
-    vec3 center = texture(screenTexture, uv).rgb;
-    if (length(smear * vec2(textureSize(screenTexture, 0))) < STILL_PIXELS) {
-        fragColor = vec4(center, 1.0);
-        return;
-    }
+    // Whole texels only: the targets are the window's size, and unfiltered
+    // reads cost a quarter of filtered ones.
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    ivec2 size = textureSize(screenTexture, 0);
+    vec2 smear = texelFetch(velocityTexture, pixel, 0).xy * SHUTTER * vec2(size);
+    float smearLength = length(smear);
+    if (smearLength > MAX_SMEAR_PIXELS)
+        smear *= MAX_SMEAR_PIXELS / smearLength;
+
+    // The count is not a constant, so the loop is not unrolled and blocks of
+    // still pixels (the sky, a standing view) skip it entirely.
+    bool still = smearLength < STILL_PIXELS;
+    int taps = still ? 0 : TAPS;
     // A per-pixel offset of the sample positions turns the banding of few taps
     // into fine noise.
     float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < TAPS; ++i) {
-        float along = (float(i) + 0.5 + jitter) / float(TAPS) - 0.5;
-        sum += texture(screenTexture, uv + smear * along).rgb;
+    for (int i = 0; i < taps; ++i) {
+        vec2 offset = smear * ((float(i) + 0.5 + jitter) / float(TAPS) - 0.5);
+        sum += texelFetch(screenTexture, clamp(pixel + ivec2(round(offset)), ivec2(0), size - 1), 0).rgb;
     }
-    fragColor = vec4(sum / float(TAPS), 1.0);
+    vec3 color = still ? texelFetch(screenTexture, pixel, 0).rgb : sum / float(TAPS);
+    fragColor = vec4(color, 1.0);
 }

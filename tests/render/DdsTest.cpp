@@ -17,7 +17,7 @@ constexpr std::uint32_t FLAG_FOURCC = 0x4;
 constexpr std::uint32_t FLAG_RGB = 0x40;
 constexpr std::uint32_t FLAG_ALPHA_PIXELS = 0x1;
 
-struct DdsSpec {
+struct DdsLayout {
     std::uint32_t width = 4;
     std::uint32_t height = 4;
     const char* fourCC = "DXT1"; // nullptr: uncompressed RGBA8
@@ -34,19 +34,19 @@ void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 
 // Header fields as a DDS writer lays them out; texel bytes count 0, 1, 2, ...
 // so a test can tell where the read started.
-std::vector<std::uint8_t> ddsBytes(const DdsSpec& spec, std::uint32_t trueSize)
+std::vector<std::uint8_t> ddsBytes(const DdsLayout& layout, std::uint32_t trueSize)
 {
-    const bool dx10 = spec.fourCC && std::strcmp(spec.fourCC, "DX10") == 0;
+    const bool dx10 = layout.fourCC && std::strcmp(layout.fourCC, "DX10") == 0;
     std::vector<std::uint8_t> bytes(128 + (dx10 ? 20 : 0), 0);
     std::memcpy(bytes.data(), "DDS ", 4);
     put32(bytes, 4, 124);
-    put32(bytes, 4 + 8, spec.height);
-    put32(bytes, 4 + 12, spec.width);
-    put32(bytes, 4 + 16, spec.linearSize < 0 ? trueSize : std::uint32_t(spec.linearSize));
+    put32(bytes, 4 + 8, layout.height);
+    put32(bytes, 4 + 12, layout.width);
+    put32(bytes, 4 + 16, layout.linearSize < 0 ? trueSize : std::uint32_t(layout.linearSize));
     put32(bytes, 4 + 72, 32);
-    if (spec.fourCC) {
+    if (layout.fourCC) {
         put32(bytes, 4 + 76, FLAG_FOURCC);
-        std::memcpy(bytes.data() + 4 + 80, spec.fourCC, 4);
+        std::memcpy(bytes.data() + 4 + 80, layout.fourCC, 4);
     } else {
         put32(bytes, 4 + 76, FLAG_RGB | FLAG_ALPHA_PIXELS);
         put32(bytes, 4 + 84, 32);
@@ -56,11 +56,11 @@ std::vector<std::uint8_t> ddsBytes(const DdsSpec& spec, std::uint32_t trueSize)
         put32(bytes, 4 + 100, 0xFF000000);
     }
     if (dx10) {
-        put32(bytes, 128, spec.dxgi);
+        put32(bytes, 128, layout.dxgi);
         put32(bytes, 132, 3); // 2D texture
         put32(bytes, 140, 1); // array size
     }
-    for (std::size_t i = 0; i < spec.dataBytes; ++i)
+    for (std::size_t i = 0; i < layout.dataBytes; ++i)
         bytes.push_back(std::uint8_t(i));
     return bytes;
 }
@@ -108,7 +108,7 @@ void expectEmpty(const DdsImage& image)
 TEST_F(DdsFiles, CompressedFormatsGiveTopLevelSizeAndGlFormat)
 {
     struct Case {
-        DdsSpec spec;
+        DdsLayout layout;
         std::uint32_t size;
         std::uint32_t format;
         std::uint8_t firstByte; // where the read started: header bytes are not texels
@@ -123,15 +123,15 @@ TEST_F(DdsFiles, CompressedFormatsGiveTopLevelSizeAndGlFormat)
         {{4, 4, "DX10", 77}, 16, DDS_GL_DXT5, 0}, // BC3 UNORM
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.spec.fourCC) + " " + std::to_string(c.spec.width) + "x"
-                     + std::to_string(c.spec.height) + " dxgi " + std::to_string(c.spec.dxgi));
-        DdsSpec spec = c.spec;
-        spec.dataBytes = c.size + 64; // mip levels after the top one
+        SCOPED_TRACE(std::string(c.layout.fourCC) + " " + std::to_string(c.layout.width) + "x"
+                     + std::to_string(c.layout.height) + " dxgi " + std::to_string(c.layout.dxgi));
+        DdsLayout layout = c.layout;
+        layout.dataBytes = c.size + 64; // mip levels after the top one
         DdsImage image;
-        EXPECT_EQ(load(write(ddsBytes(spec, c.size)), image), "");
+        EXPECT_EQ(load(write(ddsBytes(layout, c.size)), image), "");
         ASSERT_NE(image.data, nullptr);
-        EXPECT_EQ(image.width, spec.width);
-        EXPECT_EQ(image.height, spec.height);
+        EXPECT_EQ(image.width, layout.width);
+        EXPECT_EQ(image.height, layout.height);
         EXPECT_EQ(image.size, c.size);
         EXPECT_EQ(image.format, c.format);
         EXPECT_EQ(image.data[0], c.firstByte);
@@ -141,14 +141,14 @@ TEST_F(DdsFiles, CompressedFormatsGiveTopLevelSizeAndGlFormat)
 
 TEST_F(DdsFiles, OtherFormatsAreUnsupported)
 {
-    const DdsSpec specs[] = {
+    const DdsLayout layouts[] = {
         {4, 4, nullptr, 0, -1, 64}, // RGBA8
         {4, 4, "DX10", 28, -1, 64}, // R8G8B8A8 in a DX10 header
         {4, 4, "ATI2", 0, -1, 64},
         {4, 4, "DXT2", 0, -1, 64},
     };
-    for (const DdsSpec& spec : specs) {
-        const std::string path = write(ddsBytes(spec, 64));
+    for (const DdsLayout& layout : layouts) {
+        const std::string path = write(ddsBytes(layout, 64));
         DdsImage image;
         EXPECT_EQ(load(path, image), "Unable to load DDS image file [" + path + "] due to an unsupported format.\n");
         expectEmpty(image);
@@ -157,7 +157,7 @@ TEST_F(DdsFiles, OtherFormatsAreUnsupported)
 
 TEST_F(DdsFiles, UnreadableFilesReportThePath)
 {
-    DdsSpec dxt1;
+    DdsLayout dxt1;
     dxt1.dataBytes = 8;
     std::vector<std::uint8_t> badMagic = ddsBytes(dxt1, 8);
     badMagic[3] = 'X';

@@ -63,9 +63,10 @@ vec3 surfaceColor()
 #ifdef PROC
     // Bands that sweep across the world, so neighbouring meshes line up.
     float sweep = seconds();
-    float bands = sin(worldPosition.x * 2.0 + worldPosition.z * 2.0 - sweep * 3.0);
-    float rings = sin(length(worldPosition.xz) * 3.0 + sweep * 2.0);
-    base *= mix(vec3(0.35, 0.55, 1.0), vec3(1.0, 0.8, 0.3), 0.5 + 0.25 * (bands + rings));
+    float bands = sin((worldPosition.x + worldPosition.z) * 7.0 - sweep * 3.0);
+    float rings = sin(length(worldPosition.xz) * 11.0 - sweep * 4.0);
+    float stripe = smoothstep(-0.2, 0.2, bands * rings);
+    base *= mix(vec3(0.3, 0.5, 1.0), vec3(1.0, 0.75, 0.25), stripe);
 #endif
     return base;
 }

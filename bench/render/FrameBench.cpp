@@ -1,0 +1,214 @@
+// What a frame costs at 1280x768 in a window made like the game's (4.1 core,
+// 4x MSAA): the bare clear-poll-swap loop, the post pass alone (a still
+// picture, then every pixel moving), and 80 lit meshes of 50k triangles in all
+// with the post pass while the view turns. Each iteration is one frame ended by
+// glFinish, so real time is the frame time; "cpu_ms" is the main thread's own
+// CPU time per frame (the software rasteriser's threads are not in it).
+// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
+#include "render/DirectionalLight.h"
+#include "render/Geometry.h"
+#include "render/Material.h"
+#include "render/MonoShader.h"
+#include "render/PointLight.h"
+#include "render/PostProcessingShaderPipeline.h"
+#include "render/ShaderCompile.h"
+#include "framework/AssetPath.h"
+#include "scene/FPCamera.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+#include <glm/gtc/constants.hpp>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace velorun;
+
+namespace {
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 768;
+constexpr int MESHES = 80;
+constexpr int SPHERE_RINGS = 18; // 18 x 18 segments: 612 triangles a mesh, 49k in all
+constexpr float TURN_PER_FRAME = 0.03f; // radians of yaw
+
+GLFWwindow* gameWindow()
+{
+    static GLFWwindow* window = [] {
+        glfwInit();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+        glfwWindowHint(GLFW_SAMPLES, 4);
+        GLFWwindow* created = glfwCreateWindow(WIDTH, HEIGHT, "bench", nullptr, nullptr);
+        glfwMakeContextCurrent(created);
+        glewExperimental = GL_TRUE;
+        glewInit();
+        glClearColor(0.85f, 0.9f, 1.0f, 1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        return created;
+    }();
+    return window;
+}
+
+PostProcessingShaderPipeline& pipeline()
+{
+    static PostProcessingShaderPipeline instance(WIDTH, HEIGHT);
+    return instance;
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void endFrame()
+{
+    glfwSwapBuffers(gameWindow());
+    glFinish();
+}
+
+template <typename Frame>
+void measureFrames(benchmark::State& state, Frame frame)
+{
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwPollEvents();
+        frame();
+        endFrame();
+        cpu += threadCpuSeconds() - start;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(state.iterations()));
+}
+
+MeshData sphere()
+{
+    MeshData mesh;
+    for (int ring = 0; ring <= SPHERE_RINGS; ++ring)
+        for (int segment = 0; segment <= SPHERE_RINGS; ++segment) {
+            const float theta = glm::pi<float>() * float(ring) / SPHERE_RINGS;
+            const float phi = glm::two_pi<float>() * float(segment) / SPHERE_RINGS;
+            const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            mesh.positions.push_back(0.5f * n);
+            mesh.normals.push_back(n);
+            mesh.texcoords.push_back({float(segment) / SPHERE_RINGS, float(ring) / SPHERE_RINGS});
+        }
+    const std::uint32_t row = SPHERE_RINGS + 1;
+    for (std::uint32_t ring = 0; ring < SPHERE_RINGS; ++ring)
+        for (std::uint32_t segment = 0; segment < SPHERE_RINGS; ++segment) {
+            const std::uint32_t a = ring * row + segment;
+            const std::uint32_t b = a + row;
+            if (ring != 0)
+                mesh.indices.insert(mesh.indices.end(), {a, a + 1, b});
+            if (ring != SPHERE_RINGS - 1)
+                mesh.indices.insert(mesh.indices.end(), {a + 1, b + 1, b});
+        }
+    return mesh;
+}
+
+void clearAndSwap(benchmark::State& state)
+{
+    gameWindow();
+    measureFrames(state, [] {});
+}
+
+void postPassStill(benchmark::State& state)
+{
+    gameWindow();
+    PostProcessingShaderPipeline& post = pipeline();
+    measureFrames(state, [&] {
+        post.begin();
+        post.end();
+    });
+}
+
+// The worst case for the blur: every pixel moves.
+void postPassEverythingMoving(benchmark::State& state)
+{
+    gameWindow();
+    PostProcessingShaderPipeline& post = pipeline();
+    measureFrames(state, [&] {
+        post.begin();
+        const GLfloat motion[] = {0.02f, 0.005f, 0.0f, 1.0f};
+        glClearBufferfv(GL_COLOR, 1, motion);
+        post.end();
+    });
+}
+
+// The shipped blur with another tap count (0: a plain one-sample copy), every
+// pixel moving, to see what each tap costs next to the others in one run.
+void postPassTaps(benchmark::State& state)
+{
+    gameWindow();
+    PostProcessingShaderPipeline& post = pipeline();
+    const GLuint shipped = post.program;
+    std::string fragment = readTextFile(findAssetPath("assets/shaders/post.frag"));
+    const std::string tapsLine = "const int TAPS = ";
+    const std::size_t at = fragment.find(tapsLine);
+    fragment.replace(at, fragment.find(';', at) - at, tapsLine + std::to_string(state.range(0)));
+    if (state.range(0) == 0)
+        fragment = "#version 330 core\nin vec2 uv; out vec4 fragColor; uniform sampler2D screenTexture;\n"
+                   "uniform sampler2D velocityTexture;\n"
+                   "void main() { fragColor = vec4(texture(screenTexture, uv).rgb, 1.0); }\n";
+    post.program = compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER),
+                                  readTextFile(findAssetPath("assets/shaders/post.vert")), fragment);
+    measureFrames(state, [&] {
+        post.begin();
+        const GLfloat motion[] = {0.02f, 0.005f, 0.0f, 1.0f};
+        glClearBufferfv(GL_COLOR, 1, motion);
+        post.end();
+    });
+    post.program = shipped;
+}
+
+void sceneWithPostPass(benchmark::State& state)
+{
+    gameWindow();
+    PostProcessingShaderPipeline& post = pipeline();
+    const MeshData mesh = sphere();
+    PlainNode root;
+    std::vector<std::unique_ptr<Geometry>> meshes;
+    const ShaderDefines variants[] = {{}, {"NO_TEXTURE"}};
+    for (int i = 0; i < MESHES; ++i) {
+        auto material = std::make_shared<Material>(getShader(variants[i % 2]), glm::vec3(0.2f),
+                                                   glm::vec3(0.3f + 0.007f * float(i), 0.6f, 0.4f), glm::vec3(0.5f), 16.0f);
+        meshes.push_back(std::make_unique<Geometry>(mesh, material));
+        meshes.back()->position = {float(i % 10) - 4.5f, 0.0f, float(i / 10) * 1.2f - 4.0f};
+        root.addChild(meshes.back().get());
+    }
+    FPCamera camera;
+    camera.position = {0.0f, -3.0f, 8.0f};
+    camera.setAspectRatio(double(WIDTH) / HEIGHT);
+    const DirectionalLight dirL;
+    const PointLight pointL;
+    float yaw = glm::pi<float>();
+    measureFrames(state, [&] {
+        yaw += TURN_PER_FRAME;
+        camera.setYawPitch(glm::pi<float>() + 0.2f * std::sin(yaw), glm::pi<float>() - 0.4f);
+        for (const auto& [defines, shader] : shaderRegistry)
+            shader->setFrameUniforms(camera, dirL, pointL);
+        post.begin();
+        root.draw();
+        post.end();
+    });
+}
+
+} // namespace
+
+BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(postPassStill)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(postPassEverythingMoving)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(postPassTaps)->Arg(0)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(sceneWithPostPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+#include "Dds.h"
+
+#include <array>
+#include <fstream>
+#include <iostream>
+#include <limits>
+
+namespace velorun {
+
+namespace {
+
+constexpr std::size_t MAGIC_BYTES = 4;
+constexpr std::size_t HEADER_BYTES = 124;
+constexpr std::size_t DX10_HEADER_BYTES = 20;
+
+// Offsets inside the 124-byte header.
+constexpr std::size_t HEIGHT_OFFSET = 8;
+constexpr std::size_t WIDTH_OFFSET = 12;
+constexpr std::size_t PIXEL_FLAGS_OFFSET = 76;
+constexpr std::size_t FOURCC_OFFSET = 80;
+constexpr std::uint32_t PIXEL_FLAG_FOURCC = 0x4;
+
+constexpr std::uint32_t fourCC(const char (&code)[5])
+{
+    return std::uint32_t(std::uint8_t(code[0])) | std::uint32_t(std::uint8_t(code[1])) << 8
+        | std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
+}
+
+// DXGI_FORMAT values of the DX10 header that we accept.
+constexpr std::uint32_t DXGI_BC1_UNORM = 71;
+constexpr std::uint32_t DXGI_BC1_UNORM_SRGB = 72;
+constexpr std::uint32_t DXGI_BC2_UNORM = 74;
+constexpr std::uint32_t DXGI_BC2_UNORM_SRGB = 75;
+constexpr std::uint32_t DXGI_BC3_UNORM = 77;
+constexpr std::uint32_t DXGI_BC3_UNORM_SRGB = 78;
+
+std::uint32_t readLe32(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16
+        | std::uint32_t(bytes[3]) << 24;
+}
+
+// sRGB files get the linear format and DXT1 without alpha the one with alpha:
+// the game treats every texture alike. 0 means unsupported.
+std::uint32_t glFormatOfFourCC(std::uint32_t code)
+{
+    if (code == fourCC("DXT1"))
+        return DDS_GL_DXT1;
+    if (code == fourCC("DXT3"))
+        return DDS_GL_DXT3;
+    if (code == fourCC("DXT5"))
+        return DDS_GL_DXT5;
+    return 0;
+}
+
+std::uint32_t glFormatOfDxgi(std::uint32_t dxgi)
+{
+    switch (dxgi) {
+    case DXGI_BC1_UNORM:
+    case DXGI_BC1_UNORM_SRGB:
+        return DDS_GL_DXT1;
+    case DXGI_BC2_UNORM:
+    case DXGI_BC2_UNORM_SRGB:
+        return DDS_GL_DXT3;
+    case DXGI_BC3_UNORM:
+    case DXGI_BC3_UNORM_SRGB:
+        return DDS_GL_DXT5;
+    default:
+        return 0;
+    }
+}
+
+DdsImage notLoaded(const std::string& path)
+{
+    std::cout << "Unable to load DDS image file from path[" << path << "]" << std::endl;
+    return {};
+}
+
+} // namespace
+
+DdsImage loadDdsImage(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return notLoaded(path);
+    file.seekg(0, std::ios::end);
+    const std::streamoff fileSize = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (fileSize < std::streamoff(MAGIC_BYTES + HEADER_BYTES))
+        return notLoaded(path);
+
+    std::array<std::uint8_t, MAGIC_BYTES + HEADER_BYTES + DX10_HEADER_BYTES> head{};
+    file.read(reinterpret_cast<char*>(head.data()), MAGIC_BYTES + HEADER_BYTES);
+    if (!file || head[0] != 'D' || head[1] != 'D' || head[2] != 'S' || head[3] != ' ')
+        return notLoaded(path);
+    const std::uint8_t* header = head.data() + MAGIC_BYTES;
+    const std::uint32_t height = readLe32(header + HEIGHT_OFFSET);
+    const std::uint32_t width = readLe32(header + WIDTH_OFFSET);
+    if (width == 0 || height == 0)
+        return notLoaded(path);
+
+    std::uint32_t format = 0;
+    std::streamoff dataOffset = MAGIC_BYTES + HEADER_BYTES;
+    const std::uint32_t code = readLe32(header + FOURCC_OFFSET);
+    if (readLe32(header + PIXEL_FLAGS_OFFSET) & PIXEL_FLAG_FOURCC) {
+        if (code == fourCC("DX10")) {
+            if (fileSize < std::streamoff(MAGIC_BYTES + HEADER_BYTES + DX10_HEADER_BYTES))
+                return notLoaded(path);
+            file.read(reinterpret_cast<char*>(head.data() + MAGIC_BYTES + HEADER_BYTES), DX10_HEADER_BYTES);
+            if (!file)
+                return notLoaded(path);
+            format = glFormatOfDxgi(readLe32(head.data() + MAGIC_BYTES + HEADER_BYTES));
+            // The blocks follow the extended header; reading them from the end
+            // of the plain header would turn its 20 bytes into texels.
+            dataOffset += DX10_HEADER_BYTES;
+        } else {
+            format = glFormatOfFourCC(code);
+        }
+    }
+    if (format == 0) {
+        std::cout << "Unable to load DDS image file [" << path << "] due to an unsupported format." << std::endl;
+        return {};
+    }
+
+    // The top level's size follows from the dimensions alone. The header's
+    // linear-size field is not trusted: writers leave it 0, and a lying one
+    // must neither make the upload read past our block nor size it.
+    // Blocks per side stay below 2^31, so their product fits; the byte count
+    // could not, hence the division on the other side.
+    const std::uint64_t blockBytes = format == DDS_GL_DXT1 ? 8 : 16;
+    const std::uint64_t blocks = (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4);
+    const std::uint64_t available = std::uint64_t(fileSize - dataOffset);
+    if (blocks > available / blockBytes || blocks * blockBytes > std::numeric_limits<std::uint32_t>::max())
+        return notLoaded(path); // truncated: the top level is not all there
+    const std::uint64_t size = blocks * blockBytes;
+
+    DdsImage image;
+    image.data = std::make_unique<std::uint8_t[]>(size);
+    file.seekg(dataOffset, std::ios::beg);
+    file.read(reinterpret_cast<char*>(image.data.get()), std::streamsize(size));
+    if (!file)
+        return notLoaded(path);
+    image.width = width;
+    image.height = height;
+    image.size = std::uint32_t(size);
+    image.format = format;
+    return image;
+}
+
+} // namespace velorun

@@ -1,0 +1,31 @@
+#pragma once
+// Reads the top mip level of a block-compressed DDS file (DXT1/3/5, also
+// written as BC1/2/3 in a DX10 header, linear or sRGB) for an upload with
+// glCompressedTexImage2D. Never ends the process: every failure gives the
+// empty image, most with one line on standard output. The file decides
+// nothing about how much is read or allocated beyond what it really holds.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velorun {
+
+struct DdsImage {
+    std::unique_ptr<std::uint8_t[]> data; // exactly `size` bytes, or none
+    std::uint32_t width = 0; // top level, pixels
+    std::uint32_t height = 0;
+    std::uint32_t size = 0; // bytes of the top level's blocks
+    std::uint32_t format = 0; // GL_COMPRESSED_RGBA_S3TC_DXT{1,3,5}_EXT
+
+    bool empty() const { return data == nullptr; }
+};
+
+// GL internal formats, spelled out so this file needs no GL header.
+constexpr std::uint32_t DDS_GL_DXT1 = 0x83F1;
+constexpr std::uint32_t DDS_GL_DXT3 = 0x83F2;
+constexpr std::uint32_t DDS_GL_DXT5 = 0x83F3;
+
+// The file is opened as given; the caller has resolved the path.
+DdsImage loadDdsImage(const std::string& path);
+
+} // namespace velorun

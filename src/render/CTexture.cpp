@@ -1,0 +1,101 @@
+#include "CTexture.h"
+
+#include "framework/AssetPath.h"
+#include "framework/Dds.h"
+#include "framework/Fatal.h"
+
+#include <assimp/texture.h>
+#include <stb/stb_image.h>
+
+#include <iostream>
+#include <memory>
+
+namespace velorun {
+
+namespace {
+
+void setSampling()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+bool hasDdsSuffix(const std::string& path)
+{
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
+}
+
+} // namespace
+
+CTexture::CTexture(const std::string& path)
+{
+    if (hasDdsSuffix(path))
+        loadDds(path);
+    else
+        loadDecoded(path);
+}
+
+CTexture::CTexture(const aiTexture& embedded)
+{
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(embedded.mWidth), GLsizei(embedded.mHeight), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, embedded.pcData);
+    setSampling();
+}
+
+void CTexture::bind(GLuint unit) const
+{
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void CTexture::loadDds(const std::string& path)
+{
+    const DdsImage image = loadDdsImage(findTextureFile(path));
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    // An empty image uploads nothing: the texture stays incomplete.
+    if (!image.empty()) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, image.format, GLsizei(image.width), GLsizei(image.height), 0,
+                               GLsizei(image.size), image.data.get());
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    setSampling();
+}
+
+void CTexture::loadDecoded(const std::string& path)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
+                                                           stbi_image_free);
+    if (!pixels)
+        fatalExit("Could not load texture file: " + path);
+
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    setSampling();
+    GLint internalFormat = GL_RGBA;
+    switch (channels) {
+    case 4:
+        break;
+    case 3:
+        internalFormat = GL_RGB;
+        break;
+    case 1:
+        std::cerr << "Warning: Texture file " << path
+                  << " has only one channel, we don't support this. Loading as fallback red texture." << std::endl;
+        internalFormat = GL_RED;
+        break;
+    default:
+        fatalExit("Unsupported number of channels in texture file: " + path);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+} // namespace velorun

@@ -1,0 +1,37 @@
+#pragma once
+// One GL 2D texture made from an image file or from a texture embedded in the
+// level model. Paths ending in ".dds" (lower case) are block-compressed DDS
+// files; anything else goes through the image decoder (PNG, JPEG, TGA, BMP, at
+// most TEXTURE_MAX_DIMENSION pixels a side). A file that cannot be read ends
+// the program (console-fatal); a grey image loads as a red texture with a
+// warning. Every texture repeats and filters linearly; none is ever deleted.
+#include <GL/glew.h>
+
+#include <string>
+
+struct aiTexture;
+
+namespace velorun {
+
+// Larger images count as undecodable: a level file must not be able to make us
+// allocate gigabytes from a few bytes of header.
+constexpr int TEXTURE_MAX_DIMENSION = 8192; // pixels, per side
+
+class CTexture {
+public:
+    // From a resolved file path.
+    explicit CTexture(const std::string& path);
+    // From a model's embedded texture: width x height texels of four bytes.
+    explicit CTexture(const aiTexture& embedded);
+
+    GLuint id = 0;
+
+    // Makes GL_TEXTURE0 + unit active and binds the texture there.
+    void bind(GLuint unit) const;
+
+private:
+    void loadDds(const std::string& path);
+    void loadDecoded(const std::string& path);
+};
+
+} // namespace velorun

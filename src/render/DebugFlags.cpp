@@ -1,0 +1,8 @@
+#include "DebugFlags.h"
+
+namespace velorun {
+
+bool drawNormals = false;
+bool drawTexcoords = false;
+
+} // namespace velorun

@@ -1,0 +1,33 @@
+#pragma once
+// The scene is drawn off screen into a colour and a screen-space velocity
+// target (plus depth); end() then covers the window with one quad whose shader
+// ("assets/shaders/post.vert", ".frag") smears the colour along the velocity:
+// motion blur, and a sharp copy where nothing moved. Built once at start-up
+// with the window's size; its GL objects live until the process ends.
+#include <GL/glew.h>
+
+namespace velorun {
+
+class PostProcessingShaderPipeline {
+public:
+    // Needs a current GL context. An incomplete frame buffer is reported on
+    // standard output and the pipeline is used anyway.
+    PostProcessingShaderPipeline(int width, int height);
+
+    GLuint framebuffer = 0;
+    GLuint colorTexture = 0; // attachment 0, RGB16F
+    GLuint depthRenderbuffer = 0; // DEPTH_COMPONENT24
+    GLuint quadVao = 0;
+    GLuint quadBuffer = 0;
+    GLuint program = 0;
+    GLuint velocityTexture = 0; // attachment 1, RGB16F, zero where nothing was drawn
+
+    // Binds and clears the off-screen targets: colour and depth to the global
+    // clear values, velocity to zero. Call after the frame uniforms.
+    void begin();
+    // Draws the blurred image into the window. Leaves frame buffer 0, no program,
+    // no vertex array, texture unit 1 active and the depth test on.
+    void end();
+};
+
+} // namespace velorun

@@ -5,7 +5,7 @@
 // left to tools (the autopilot's route). Malformed JSON is reported on stderr
 // and the object stays plain; an element that is not a string throws the JSON
 // library's type error, which the importer turns into an orderly stop.
-#include "level/ShaderSymbols.h"
+#include "render/ShaderDefines.h"
 #include "physics/FilterData.h"
 
 #include <set>

@@ -44,7 +44,7 @@ help_text='Allowed options:
 
 # Prints "r g b" of the screen pixel at x y.
 pixel_at() {
-  import -window root -depth 8 -crop "1x1+$1+$2" txt:- 2>/dev/null |
+  timeout 10 import -window root -depth 8 -crop "1x1+$1+$2" txt:- 2>/dev/null |
     sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
 }
 
@@ -97,8 +97,8 @@ window)
   done
   case "$colour" in wrong*|"") fail "clear colour not on screen ($colour)" ;; esac
 
-  xdotool windowfocus --sync "$window_id" 2>/dev/null
-  xdotool key Escape
+  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
+  timeout 10 xdotool key Escape
   code=""
   for _ in $(seq 1 60); do
     if ! kill -0 "$game_pid" 2>/dev/null; then

@@ -54,6 +54,27 @@ bool parseInteger(const std::string& text, int& result)
     return status == std::errc{} && stop == end;
 }
 
+// A switch takes no value, so "--cheat=yes" names no option and is ignored
+// like any other unknown argument (the parser would otherwise read the value
+// as the switch's state). Everything after "--" is left as it is.
+std::vector<const char*> withoutSwitchValues(int argc, const char* const* argv)
+{
+    std::vector<const char*> kept;
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        optionsEnded = optionsEnded || arg == "--";
+        bool switchWithValue = false;
+        for (const OptionSpec& spec : OPTION_TABLE) {
+            const std::string prefix = "--" + std::string(spec.longName) + "=";
+            switchWithValue = switchWithValue || (spec.value == nullptr && arg.starts_with(prefix));
+        }
+        if (i == 0 || optionsEnded || !switchWithValue)
+            kept.push_back(argv[i]);
+    }
+    return kept;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv)
@@ -80,7 +101,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     }
 
     try {
-        app.parse(argc, argv);
+        const std::vector<const char*> args = withoutSwitchValues(argc, argv);
+        app.parse(static_cast<int>(args.size()), args.data());
     } catch (const CLI::ParseError& error) {
         parsed.error = error.what();
         return parsed;

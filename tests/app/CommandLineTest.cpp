@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         // After "--" nothing is an option, not even a valid one.
         OptionCase{"DoubleDashEndsOptions", {"--", "--cheat", "-h", "--width", "5"}, with(false, false, 1280, 768, false)},
         OptionCase{"UnknownOptions", {"--bogus", "--bogus=3", "-x"}, with(false, false, 1280, 768, false)},
+        // A switch takes no value: with one it names no option.
+        OptionCase{"SwitchesWithValues", {"--cheat=yes", "--help=1", "--fullscreen="}, with(false, false, 1280, 768, false)},
         OptionCase{"StrayWords", {"stray", "words", "--cheat", "here"}, with(false, false, 1280, 768, true)},
         // An unknown letter does not spoil the known ones beside it.
         OptionCase{"UnknownLetterBesideKnown", {"-fx"}, with(false, true, 1280, 768, false)},

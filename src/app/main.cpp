@@ -1,6 +1,270 @@
+// The entry point: reads the command line, opens the one window with its GL
+// context, starts the framework, builds the scene and runs the frame loop
+// until the window is closed or Escape is released. Progress and start-up
+// errors go to standard output, one flushed line each; a start-up failure
+// prints "ERROR: " and the reason, waits for Enter and exits 1.
+#include "app/CommandLine.h"
+#include "app/MouseLook.h"
+#include "app/WindowServices.h"
+#include "framework/Fatal.h"
+#include "framework/Framework.h"
+#include "scene/FPCamera.h"
 #include "scene/Game.h"
+#include "scene/GameNode.h"
 
-int main()
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velorun {
+namespace {
+
+constexpr const char* WINDOW_TITLE = "Velorun";
+constexpr int WINDOWED_REFRESH_RATE = 120; // Hz; full screen takes the monitor's
+constexpr int MSAA_SAMPLES = 4;
+constexpr float CLEAR_RED = 0.85f;
+constexpr float CLEAR_GREEN = 0.9f;
+constexpr float CLEAR_BLUE = 1.0f;
+// Each frame is stepped by the length of the frame before it; the first one
+// has no predecessor.
+constexpr float FIRST_FRAME_TIME = 1.0f / 60.0f; // seconds
+
+void logLine(std::string_view line)
 {
+    std::cout << line << std::endl;
+}
+
+// Start-up failure: nothing made so far is released but the window system.
+int failStartup(const std::string& message)
+{
+    glfwTerminate();
+    reportAndWait("ERROR: " + message);
+    return 1;
+}
+
+// Window size in pixels: the options' size, or the monitor's in full screen.
+struct WindowSize {
+    int width;
+    int height;
+};
+
+// Context and window hints. Full screen takes the primary monitor in its
+// current video mode, whose size replaces the options' from here on.
+GLFWmonitor* setWindowHints(const Options& options, WindowSize& size)
+{
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
+    glfwWindowHint(GLFW_REFRESH_RATE, WINDOWED_REFRESH_RATE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_SAMPLES, MSAA_SAMPLES);
+    if (!options.fullscreen)
+        return nullptr;
+
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (mode == nullptr)
+        return nullptr; // GLFW has said why; a window is still better than none
+    size = {mode->width, mode->height};
+    glfwWindowHint(GLFW_RED_BITS, mode->redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, mode->greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, mode->blueBits);
+    glfwWindowHint(GLFW_REFRESH_RATE, mode->refreshRate);
+    return monitor;
+}
+
+// Makes the context current and loads the GL entry points; the GLEW error
+// text when that fails, empty otherwise.
+std::string loadGl(GLFWwindow* window)
+{
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE; // the core profile's entry points too
+    const GLenum status = glewInit();
+    if (status == GLEW_OK)
+        return {};
+    return reinterpret_cast<const char*>(glewGetErrorString(status));
+}
+
+void setInitialGlState()
+{
+    glClearColor(CLEAR_RED, CLEAR_GREEN, CLEAR_BLUE, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    applyRasterFlags();
+}
+
+// ---- Start-up steps that other subsystems fill in --------------------------
+
+// Text manager: log "Initializing TextManager...", take the instance, log
+// "Loading fonts...", init, setWindow(window) whatever init returned; false on
+// a failed init, otherwise log "Done initializing TextManager".
+bool startTextManager(GLFWwindow* window)
+{
+    return true;
+}
+
+// Post-processing: log "Setting up PostProcessingShaderPipeline..." and create
+// the pipeline with the window size.
+void startPostProcessing(WindowSize size)
+{
+}
+
+// Physics engine (create, init), the player's body and the Player (camera
+// below it, cheat flag from the options), the death plane. The Game below then
+// takes the player and the engine.
+void buildPhysicsAndPlayer(FPCamera& camera, const Options& options)
+{
+}
+
+// Level: "assets/models/level.obj" through findAssetPath and loadLevel, its
+// bodies to the engine (addPhysicsNodes), its root appended to contentRoot.
+// Needs the Game: the importer reaches the engine through Game::instance.
+void loadLevelInto(GameNode& contentRoot)
+{
+}
+
+// HUD: the title, credits, timer and win-message nodes, in that order,
+// appended to contentRoot.
+void addHud(GameNode& contentRoot, Game& game)
+{
+}
+
+// The directional and point light records sent with the frame uniforms.
+void fillLights()
+{
+}
+
+// ---- Frame steps that other subsystems fill in -----------------------------
+
+// Timer text: finishTicks once finished, else now, minus startTime.
+void updateTimerText(const Game& game)
+{
+}
+
+// Frame uniforms for every shader in the registry, then post-processing begin.
+void beginFrameDrawing(FPCamera& camera)
+{
+}
+
+// Post-processing end.
+void endFrameDrawing()
+{
+}
+
+// ---------------------------------------------------------------------------
+
+// The time step for the next frame. A clock that steps backwards or returns
+// garbage must not push the world backwards: that frame is a zero step.
+float measureFrameTime(float now, float lastTime)
+{
+    const float length = now - lastTime;
+    return std::isfinite(length) && length >= 0.0f ? length : 0.0f;
+}
+
+void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& game)
+{
+    MouseLook look;
+    float frameTime = FIRST_FRAME_TIME;
+    auto lastTime = static_cast<float>(glfwGetTime());
+    glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
+
+    while (!glfwWindowShouldClose(window)) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwPollEvents();
+
+        double x = 0.0;
+        double y = 0.0;
+        glfwGetCursorPos(window, &x, &y);
+        glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
+        look.apply(x, y, size.width, size.height);
+        camera.setYawPitch(look.yaw, look.pitch);
+        camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
+
+        updateTimerText(game);
+        game.update(frameTime);
+        beginFrameDrawing(camera);
+        game.draw();
+        endFrameDrawing();
+
+        // Measured before the swap: the swap's wait belongs to the next frame.
+        const auto now = static_cast<float>(glfwGetTime());
+        frameTime = measureFrameTime(now, lastTime);
+        lastTime = now;
+        glfwSwapBuffers(window);
+    }
+}
+
+int run(int argc, char** argv)
+{
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.ok()) {
+        std::cerr << commandLine.error << std::endl;
+        return 1;
+    }
+    const Options& options = commandLine.options;
+    if (options.help) {
+        std::cout << helpText() << "\n" << std::flush;
+        return 0;
+    }
+
+    glfwSetErrorCallback(onGlfwError);
+    if (!glfwInit())
+        return failStartup("Failed to init GLFW");
+    logLine("GLFW was initialized.");
+
+    WindowSize size{options.width, options.height};
+    GLFWmonitor* monitor = setWindowHints(options, size);
+    GLFWwindow* window = glfwCreateWindow(size.width, size.height, WINDOW_TITLE, monitor, nullptr);
+    if (window == nullptr)
+        return failStartup("Failed to create window");
+    if (const std::string glewError = loadGl(window); !glewError.empty())
+        return failStartup("Failed to init GLEW: " + glewError);
+    logLine("GLEW was initialized.");
+    installGlDebugOutput();
+
+    if (!initFramework())
+        return failStartup("Failed to init framework");
+    logLine("Framework was initialized.");
+    installWindowInput(window);
+    setInitialGlState();
+
+    if (!startTextManager(window))
+        return failStartup("Failed to init TextManager");
+    startPostProcessing(size);
+
+    // A local of the entry point, destroyed first at shutdown.
+    std::optional<FPCamera> camera(std::in_place);
+    camera->name = "camera";
+    buildPhysicsAndPlayer(*camera, options);
+
+    // The scene lives until the process ends. The Game becomes the global
+    // instance before the level is loaded, which needs it.
+    auto* contentRoot = new PlainNode();
+    auto* game = new Game(window, contentRoot);
+    game->addKeyCallback(&*camera); // after the player, once there is one
+    glfwSetWindowUserPointer(window, game);
+    loadLevelInto(*contentRoot);
+    addHud(*contentRoot, *game);
+    fillLights();
+
+    runFrameLoop(window, size, *camera, *game);
+
+    camera.reset();
+    shutdownFramework();
+    glfwTerminate();
     return 0;
+}
+
+} // namespace
+} // namespace velorun
+
+int main(int argc, char** argv)
+{
+    return velorun::run(argc, argv);
 }

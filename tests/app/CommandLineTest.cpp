@@ -1,0 +1,112 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace velorun;
+
+namespace {
+
+CommandLine parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "velorun");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    Options expected;
+};
+
+Options with(bool help, bool fullscreen, int width, int height, bool cheat)
+{
+    return Options{help, fullscreen, width, height, cheat};
+}
+
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ValidArguments : public ::testing::TestWithParam<OptionCase> {};
+
+} // namespace
+
+TEST_P(ValidArguments, GiveTheseOptions)
+{
+    const CommandLine parsed = parse(GetParam().args);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const Options& got = parsed.options;
+    const Options& want = GetParam().expected;
+    EXPECT_EQ(got.help, want.help);
+    EXPECT_EQ(got.fullscreen, want.fullscreen);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.cheat, want.cheat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ValidArguments,
+    ::testing::Values(
+        OptionCase{"NoArguments", {}, with(false, false, 1280, 768, false)},
+        OptionCase{"SeparateValues", {"--width", "800", "--height", "600"}, with(false, false, 800, 600, false)},
+        OptionCase{"ValuesAfterEquals", {"--width=800", "--height=600"}, with(false, false, 800, 600, false)},
+        OptionCase{"CombinedSwitches", {"-hf"}, with(true, true, 1280, 768, false)},
+        OptionCase{"SeparateSwitches", {"-h", "-f"}, with(true, true, 1280, 768, false)},
+        OptionCase{"HelpWithCheat", {"--help", "--cheat"}, with(true, false, 1280, 768, true)},
+        OptionCase{"FullscreenWithWidth", {"--fullscreen", "--width", "800"}, with(false, true, 800, 768, false)},
+        OptionCase{"CheatAlone", {"--cheat"}, with(false, false, 1280, 768, true)},
+        // After "--" nothing is an option, not even a valid one.
+        OptionCase{"DoubleDashEndsOptions", {"--", "--cheat", "-h", "--width", "5"}, with(false, false, 1280, 768, false)},
+        OptionCase{"UnknownOptions", {"--bogus", "--bogus=3", "-x"}, with(false, false, 1280, 768, false)},
+        // A switch takes no value: with one it names no option.
+        OptionCase{"SwitchesWithValues", {"--cheat=yes", "--help=1", "--fullscreen="}, with(false, false, 1280, 768, false)},
+        OptionCase{"StrayWords", {"stray", "words", "--cheat", "here"}, with(false, false, 1280, 768, true)},
+        // An unknown letter does not spoil the known ones beside it.
+        OptionCase{"UnknownLetterBesideKnown", {"-fx"}, with(false, true, 1280, 768, false)},
+        // Decimal only: a leading zero is not octal.
+        OptionCase{"DecimalOnly", {"--width", "010", "--height=+600"}, with(false, false, 10, 600, false)},
+        // Accepted as numbers; the window system refuses them later.
+        OptionCase{"ZeroAndNegativeSizes", {"--width", "-5", "--height=0"}, with(false, false, -5, 0, false)},
+        OptionCase{"LastValueWins", {"--width", "800", "--width", "900"}, with(false, false, 900, 768, false)}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, BadValuesNameTheOption)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--width", "abc"}, "invalid argument for --width: 'abc'"},
+        {{"--height=12px"}, "invalid argument for --height: '12px'"},
+        {{"--width", "0x10"}, "invalid argument for --width: '0x10'"},
+        {{"--width", "99999999999"}, "invalid argument for --width: '99999999999'"},
+        {{"--width"}, "missing argument for --width"},
+        {{"--cheat", "--height"}, "missing argument for --height"},
+        {{"--width="}, "missing argument for --width"},
+        // Help does not excuse a broken value.
+        {{"--help", "--width", "abc"}, "invalid argument for --width: 'abc'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = parse(c.args);
+        EXPECT_FALSE(parsed.ok()) << c.args.front();
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(CommandLine, HelpTextIsTheSixLineListing)
+{
+    EXPECT_EQ(helpText(),
+              "Allowed options:\n"
+              "  -h, --help           Show help message\n"
+              "  -f, --fullscreen     Run in fullscreen mode\n"
+              "  --width arg (=1280)  Window width - only applies when not fullscreen\n"
+              "  --height arg (=768)  Window height - only applies when not fullscreen\n"
+              "  --cheat              Cheat mode - enables F12 to cheat\n");
+}

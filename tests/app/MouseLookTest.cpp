@@ -1,0 +1,43 @@
+#include "app/MouseLook.h"
+
+#include <gtest/gtest.h>
+
+using namespace velorun;
+
+TEST(MouseLook, StillMouseKeepsYawAndFirstFrameClampsPitch)
+{
+    MouseLook look;
+    look.apply(640.0, 384.0, 1280, 768);
+    EXPECT_EQ(look.yaw, 0.0f);
+    EXPECT_EQ(look.pitch, PITCH_MIN);
+}
+
+TEST(MouseLook, RightAndUpTurnByAMilliradianPerPixel)
+{
+    MouseLook look;
+    look.pitch = 3.0f;
+    look.apply(640.0 + 100.0, 384.0 - 200.0, 1280, 768);
+    EXPECT_FLOAT_EQ(look.yaw, 0.1f);
+    EXPECT_FLOAT_EQ(look.pitch, 3.2f);
+    look.apply(640.0 - 300.0, 384.0 + 100.0, 1280, 768);
+    EXPECT_FLOAT_EQ(look.yaw, -0.2f);
+    EXPECT_FLOAT_EQ(look.pitch, 3.1f);
+}
+
+TEST(MouseLook, PitchNeverLeavesItsRange)
+{
+    MouseLook look;
+    look.pitch = 3.0f;
+    look.apply(640.0, 384.0 - 1.0e6, 1280, 768);
+    EXPECT_EQ(look.pitch, PITCH_MAX);
+    look.apply(640.0, 384.0 + 1.0e6, 1280, 768);
+    EXPECT_EQ(look.pitch, PITCH_MIN);
+}
+
+TEST(MouseLook, OddSizesCentreOnTheIntegerHalf)
+{
+    EXPECT_EQ(cursorCentre(1281), 640.0);
+    MouseLook look;
+    look.apply(640.0, 384.0, 1281, 769);
+    EXPECT_EQ(look.yaw, 0.0f);
+}

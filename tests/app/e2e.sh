@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real game binary: e2e.sh CHECK PATH-TO-VELORUN.
+# Needs an X server in DISPLAY (the test run is wrapped in xvfb-run) for the
+# window check; every wait is bounded and the game is killed if it hangs.
+set -uo pipefail
+check="$1"
+game="$2"
+work="$(mktemp -d)"
+game_pid=""
+cleanup() {
+  if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
+    kill -9 "$game_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_run EXPECTED-CODE EXPECTED-STDOUT EXPECTED-STDERR ARGS...: runs the
+# game with no standard input (so a fatal wait ends at once).
+expect_run() {
+  local want_code="$1" want_out="$2" want_err="$3"
+  shift 3
+  timeout 20 "$game" "$@" </dev/null >"$work/out" 2>"$work/err"
+  local code=$?
+  [ "$code" -eq "$want_code" ] || fail "args [$*]: exit code $code, expected $want_code"
+  [ "$(cat "$work/out"; echo x)" = "$want_out"x ] || fail "args [$*]: stdout was [$(cat "$work/out")]"
+  [ "$(cat "$work/err"; echo x)" = "$want_err"x ] || fail "args [$*]: stderr was [$(cat "$work/err")]"
+}
+
+help_text='Allowed options:
+  -h, --help           Show help message
+  -f, --fullscreen     Run in fullscreen mode
+  --width arg (=1280)  Window width - only applies when not fullscreen
+  --height arg (=768)  Window height - only applies when not fullscreen
+  --cheat              Cheat mode - enables F12 to cheat
+
+'
+
+# Prints "r g b" of the screen pixel at x y.
+pixel_at() {
+  timeout 10 import -window root -depth 8 -crop "1x1+$1+$2" txt:- 2>/dev/null |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+near() { # near VALUE WANTED: within 3 of it
+  [ "$1" -ge $(($2 - 3)) ] && [ "$1" -le $(($2 + 3)) ]
+}
+
+case "$check" in
+help)
+  # Help alone, with other options, combined: the listing and nothing else,
+  # before any window system is touched (no "GLFW was initialized.").
+  expect_run 0 "$help_text" "" --help
+  expect_run 0 "$help_text" "" -h --cheat --width 800
+  expect_run 0 "$help_text" "" -fh
+  ;;
+bad-options)
+  expect_run 1 "" "invalid argument for --width: 'abc'
+" --width abc
+  expect_run 1 "" "missing argument for --width
+" --height 600 --width
+  expect_run 1 "" "invalid argument for --height: '1e3'
+" --help --height=1e3
+  ;;
+no-display)
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "no display: exit code $code, expected 1"
+  [ "$(wc -l <"$work/out")" -eq 2 ] || fail "no display: expected two lines, got [$(cat "$work/out")]"
+  grep -qE '^GLFW error [0-9]+: .+' <(sed -n 1p "$work/out") || fail "no display: first line [$(sed -n 1p "$work/out")]"
+  [ "$(sed -n 2p "$work/out")" = "ERROR: Failed to init GLFW" ] || fail "no display: second line [$(sed -n 2p "$work/out")]"
+  ;;
+window)
+  [ -n "${DISPLAY:-}" ] || { echo "window check needs an X server (DISPLAY)" >&2; exit 1; }
+  "$game" </dev/null >"$work/out" 2>"$work/err" &
+  game_pid=$!
+  window_id="$(timeout 15 xdotool search --sync --name '^Velorun$' | head -1)"
+  [ -n "$window_id" ] || { fail "no window titled Velorun appeared"; cat "$work/out" >&2; exit 1; }
+
+  # The first frames may still be on their way: look for the clear colour a
+  # few times before giving up.
+  colour=""
+  for _ in $(seq 1 40); do
+    colour="$(pixel_at 100 100)"
+    read -r r g b <<<"$colour"
+    if [ -n "$colour" ] && near "$r" 217 && near "$g" 230 && near "$b" 255; then
+      break
+    fi
+    colour="wrong: $colour"
+    sleep 0.25
+  done
+  case "$colour" in wrong*|"") fail "clear colour not on screen ($colour)" ;; esac
+
+  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
+  timeout 10 xdotool key Escape
+  code=""
+  for _ in $(seq 1 60); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      wait "$game_pid"
+      code=$?
+      break
+    fi
+    sleep 0.25
+  done
+  [ -n "$code" ] || fail "the game did not end after Escape"
+  [ "${code:-1}" -eq 0 ] || fail "exit code ${code:-none} after Escape, expected 0"
+  game_pid=""
+
+  # The start-up lines, in order (debug-output lines may come between).
+  expected=("GLFW was initialized." "GLEW was initialized." "Framework was initialized.")
+  last=0
+  for line in "${expected[@]}"; do
+    at="$(grep -nxF "$line" "$work/out" | head -1 | cut -d: -f1)"
+    if [ -z "$at" ] || [ "$at" -le "$last" ]; then
+      fail "start-up line '$line' missing or out of order"
+    else
+      last="$at"
+    fi
+  done
+  if grep -q '^ERROR' "$work/out"; then fail "an ERROR line: $(cat "$work/out")"; fi
+  ;;
+*)
+  echo "unknown check: $check" >&2
+  exit 2
+  ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- stdout" >&2; cat "$work/out" >&2 2>/dev/null
+  echo "--- stderr" >&2; cat "$work/err" >&2 2>/dev/null
+  exit 1
+fi
+echo "ok: $check"

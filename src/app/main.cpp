@@ -8,9 +8,16 @@
 #include "app/WindowServices.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
+#include "render/DirectionalLight.h"
+#include "render/MonoShader.h"
+#include "render/PointLight.h"
+#include "render/PostProcessingShaderPipeline.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 #include "scene/GameNode.h"
+#include "text/Hud.h"
+#include "text/TextManager.h"
+#include "text/TimerText.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -99,20 +106,34 @@ void setInitialGlState()
     applyRasterFlags();
 }
 
-// ---- Start-up steps that other subsystems fill in --------------------------
+// What the frame loop draws with, made once at start-up and kept for the run.
+struct FrameResources {
+    PostProcessingShaderPipeline* postProcessing = nullptr;
+    Hud hud{};
+    DirectionalLight directionalLight;
+    PointLight pointLight;
+};
 
-// Text manager: log "Initializing TextManager...", take the instance, log
-// "Loading fonts...", init, setWindow(window) whatever init returned; false on
-// a failed init, otherwise log "Done initializing TextManager".
+// ---- Start-up steps ---------------------------------------------------------
+
+// The window is handed over whatever init returned: the manager needs it for
+// the projection even when a font failed.
 bool startTextManager(GLFWwindow* window)
 {
-    return true;
+    logLine("Initializing TextManager...");
+    TextManager& textManager = TextManager::instance();
+    logLine("Loading fonts...");
+    const bool initialised = textManager.init();
+    textManager.setWindow(window);
+    if (initialised)
+        logLine("Done initializing TextManager");
+    return initialised;
 }
 
-// Post-processing: log "Setting up PostProcessingShaderPipeline..." and create
-// the pipeline with the window size.
-void startPostProcessing(WindowSize size)
+PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
 {
+    logLine("Setting up PostProcessingShaderPipeline...");
+    return new PostProcessingShaderPipeline(size.width, size.height);
 }
 
 // Physics engine (create, init), the player's body and the Player (camera
@@ -129,32 +150,15 @@ void loadLevelInto(GameNode& contentRoot)
 {
 }
 
-// HUD: the title, credits, timer and win-message nodes, in that order,
-// appended to contentRoot.
-void addHud(GameNode& contentRoot, Game& game)
-{
-}
+// ---- Frame steps --------------------------------------------------------------
 
-// The directional and point light records sent with the frame uniforms.
-void fillLights()
+// Every shader variant gets the camera and the lights once per frame, in
+// registry order, then the scene is drawn off-screen.
+void beginFrameDrawing(FrameResources& frame, FPCamera& camera)
 {
-}
-
-// ---- Frame steps that other subsystems fill in -----------------------------
-
-// Timer text: finishTicks once finished, else now, minus startTime.
-void updateTimerText(const Game& game)
-{
-}
-
-// Frame uniforms for every shader in the registry, then post-processing begin.
-void beginFrameDrawing(FPCamera& camera)
-{
-}
-
-// Post-processing end.
-void endFrameDrawing()
-{
+    for (auto& [defines, shader] : shaderRegistry)
+        shader->setFrameUniforms(camera, frame.directionalLight, frame.pointLight);
+    frame.postProcessing->begin();
 }
 
 // ---------------------------------------------------------------------------
@@ -167,7 +171,7 @@ float measureFrameTime(float now, float lastTime)
     return std::isfinite(length) && length >= 0.0f ? length : 0.0f;
 }
 
-void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& game)
+void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& game, FrameResources& frame)
 {
     MouseLook look;
     float frameTime = FIRST_FRAME_TIME;
@@ -186,11 +190,11 @@ void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& g
         camera.setYawPitch(look.yaw, look.pitch);
         camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
 
-        updateTimerText(game);
+        frame.hud.timer->setText(currentTimerText(game));
         game.update(frameTime);
-        beginFrameDrawing(camera);
+        beginFrameDrawing(frame, camera);
         game.draw();
-        endFrameDrawing();
+        frame.postProcessing->end();
 
         // Measured before the swap: the swap's wait belongs to the next frame.
         const auto now = static_cast<float>(glfwGetTime());
@@ -236,7 +240,8 @@ int run(int argc, char** argv)
 
     if (!startTextManager(window))
         return failStartup("Failed to init TextManager");
-    startPostProcessing(size);
+    FrameResources frame;
+    frame.postProcessing = startPostProcessing(size);
 
     // A local of the entry point, destroyed first at shutdown.
     std::optional<FPCamera> camera(std::in_place);
@@ -250,10 +255,11 @@ int run(int argc, char** argv)
     game->addKeyCallback(&*camera); // after the player, once there is one
     glfwSetWindowUserPointer(window, game);
     loadLevelInto(*contentRoot);
-    addHud(*contentRoot, *game);
-    fillLights();
+    frame.hud = createHud(*contentRoot, &game->finished);
+    frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
+    frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 
-    runFrameLoop(window, size, *camera, *game);
+    runFrameLoop(window, size, *camera, *game, frame);
 
     camera.reset();
     shutdownFramework();

@@ -32,6 +32,28 @@ bool allFinite(std::span<const glm::vec3> points)
     });
 }
 
+// Whether the points span a volume: the farthest point from the plane
+// through three well-spread points must lie off it.
+bool spansVolume(std::span<const glm::vec3> points)
+{
+    const glm::vec3 a = points[0];
+    const auto farthest = [&](auto distance) {
+        return *std::max_element(points.begin(), points.end(),
+                                 [&](const glm::vec3& p, const glm::vec3& q) { return distance(p) < distance(q); });
+    };
+    const glm::vec3 b = farthest([&](const glm::vec3& p) { return glm::length(p - a); });
+    const float size = glm::length(b - a);
+    if (size <= 0.0f)
+        return false;
+    const glm::vec3 c = farthest([&](const glm::vec3& p) { return glm::length(glm::cross(p - a, b - a)); });
+    const glm::vec3 normal = glm::cross(b - a, c - a);
+    if (glm::length(normal) <= 1e-6f * size * size)
+        return false;
+    const glm::vec3 unit = glm::normalize(normal);
+    const glm::vec3 d = farthest([&](const glm::vec3& p) { return std::abs(glm::dot(p - a, unit)); });
+    return std::abs(glm::dot(d - a, unit)) > 1e-5f * size;
+}
+
 template <class T, class... Args>
 T* keep(std::vector<std::unique_ptr<T>>& store, Args&&... args)
 {
@@ -76,7 +98,7 @@ TriangleMesh* Physics::cookTriangleMesh(const CookingParams&, std::span<const gl
 
 ConvexMesh* Physics::cookConvexMesh(const CookingParams& params, std::span<const glm::vec3> points)
 {
-    if (points.size() < 4 || !allFinite(points))
+    if (points.size() < 4 || !allFinite(points) || !spansVolume(points))
         return nullptr;
     std::vector<btVector3> input;
     input.reserve(points.size());

@@ -10,6 +10,7 @@
 #include "PhysicsFoundation.h"
 #include "PhysicsScene.h"
 #include "PhysicsTypes.h"
+#include "SimulationEventListener.h"
 #include "VisualDebugger.h"
 
 #include <memory>

@@ -69,8 +69,9 @@ void Player::onUpdate(float dt)
     probeFilter.data = FilterData{PLAYER_GROUND_PROBE_FILTER, 0, 0, 0};
     RaycastHit hit;
     const PhysicsScene* scene = body->getScene();
-    bool grounded = scene && scene->raycast(body->getGlobalPose().p, glm::vec3(0.0f, 1.0f, 0.0f),
+    bool onGround = scene && scene->raycast(body->getGlobalPose().p, glm::vec3(0.0f, 1.0f, 0.0f),
                                             PLAYER_GROUND_PROBE, hit, probeFilter);
+    grounded = onGround;
 
     moveDirection = glm::vec3(0.0f);
     if (debugMode && held(GLFW_KEY_W))
@@ -83,10 +84,10 @@ void Player::onUpdate(float dt)
         moveDirection += strafe;
 
     // A jump asked for in the air waits for the ground.
-    if (jumpRequested && grounded) {
+    if (jumpRequested && onGround) {
         jumpRequested = false;
         body->addForce(glm::vec3(0.0f, -PLAYER_JUMP_IMPULSE, 0.0f), ForceMode::Impulse);
-        grounded = false;
+        onGround = false;
     }
     if (debugMode && held(GLFW_KEY_SPACE))
         body->addForce(glm::vec3(0.0f, -PLAYER_FLY_IMPULSE, 0.0f), ForceMode::Impulse);
@@ -94,7 +95,7 @@ void Player::onUpdate(float dt)
     if (!(moveDirection.x == 0.0f && moveDirection.y == 0.0f && moveDirection.z == 0.0f))
         moveDirection *= 1.0f / std::sqrt(glm::dot(moveDirection, moveDirection));
 
-    if (grounded && moveDirection.x == 0.0f && moveDirection.z == 0.0f) {
+    if (onGround && moveDirection.x == 0.0f && moveDirection.z == 0.0f) {
         body->setLinearDamping(PLAYER_BRAKE_DAMPING);
         return;
     }

@@ -36,6 +36,8 @@ public:
     glm::vec3 moveDirection{0.0f};
     bool debugMode = false;
     bool cheatEnabled = false;
+    // What the last controller run's ground probe found (before any jump).
+    bool grounded = false;
 
     // SPACE press buffers a jump; F12 press toggles debug mode with cheats.
     void keyCallback(int key, int scancode, int action, int mods) override;

@@ -45,13 +45,24 @@ void PhysicsEngine::addActor(RigidActor* actor)
     scene->addActor(*actor);
 }
 
-void PhysicsEngine::addPhysicsNodes(GameNode* node)
+namespace {
+
+void addActorsBelow(PhysicsScene& scene, GameNode* node)
 {
     for (GameNode* child : node->children) {
         if (auto* physicsNode = dynamic_cast<PhysicsNode*>(child))
-            addActor(physicsNode->getActor());
-        addPhysicsNodes(child);
+            scene.addActor(*physicsNode->getActor());
+        addActorsBelow(scene, child);
     }
+}
+
+} // namespace
+
+void PhysicsEngine::addPhysicsNodes(GameNode* node)
+{
+    addActorsBelow(*scene, node);
+    // A whole level came in: smooth its seams now, not in the first frame.
+    scene->updateStaticMeshEdges();
 }
 
 void PhysicsEngine::onUpdate(float dt)

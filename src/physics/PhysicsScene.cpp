@@ -395,6 +395,12 @@ bool PhysicsScene::addActor(RigidActor& actor)
     return true;
 }
 
+void PhysicsScene::updateStaticMeshEdges()
+{
+    if (backend->edgeInfoDirty)
+        rebuildEdgeInfo(*backend);
+}
+
 void PhysicsScene::setSimulationEventCallback(SimulationEventListener* listener)
 {
     backend->listener = listener;
@@ -418,8 +424,7 @@ void PhysicsScene::simulate(float dt)
     // that is not finite or runs backwards.
     if (!std::isfinite(dt) || dt < FLT_EPSILON)
         return;
-    if (b.edgeInfoDirty)
-        rebuildEdgeInfo(b);
+    updateStaticMeshEdges();
     b.world->stepSimulation(dt, 0);
     b.simulatedTime += dt;
     collectContacts(b);

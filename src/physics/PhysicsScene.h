@@ -22,6 +22,11 @@ public:
     // False when the actor has no shape or already belongs to a scene.
     bool addActor(RigidActor& actor);
 
+    // Static triangle meshes are smoothed across their seams with each
+    // other; that work waits until the next simulate, or is done now by
+    // this call (once a whole level is in, so the first frame has no hitch).
+    void updateStaticMeshEdges();
+
     void setSimulationEventCallback(SimulationEventListener* listener);
     SimulationEventListener* getSimulationEventCallback() const;
 

@@ -363,6 +363,8 @@ PhysicsScene::PhysicsScene(const SceneDesc& desc) : backend(std::make_unique<Sce
     b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                          b.configuration.get());
     b.world->setGravity(btVector3(0, 0, 0)); // ours, see preTick
+    // Static bounds change only through setGlobalPose, which updates them.
+    b.world->setForceUpdateAllAabbs(false);
     b.world->setInternalTickCallback(preTick, &b, true);
     b.overlapFilter = std::make_unique<ShaderOverlapFilter>(b);
     b.world->getPairCache()->setOverlapFilterCallback(b.overlapFilter.get());

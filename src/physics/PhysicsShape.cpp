@@ -5,6 +5,8 @@
 #include "PhysicsMaterial.h"
 #include "TriangleMesh.h"
 
+#include <LinearMath/btConvexHullComputer.h>
+
 namespace velorun {
 
 namespace {
@@ -27,9 +29,35 @@ public:
     }
 };
 
-// Hull margins shrink nothing but round the corners outwards; Bullet's
-// default of 0.04 leaves small boxes visibly floating.
-constexpr btScalar CONVEX_MARGIN = 0.001f; // units
+// Bullet's collision surface of a hull is its core plus a margin all round.
+// The core is the hull shrunk by that margin, so the surface is the hull
+// itself (with rounded edges): boxes neither float nor sink, and resting
+// contacts stay in the margin, where they cost a short GJK rather than a
+// penetration solve. Thin hulls shrink by less (a quarter of their inner
+// radius at most); a hull that cannot be shrunk keeps a hairline margin.
+constexpr btScalar HULL_MARGIN = 0.04f;         // units
+constexpr btScalar HULL_SHRINK_CLAMP = 0.25f;   // of the hull's inner radius
+constexpr btScalar HULL_FALLBACK_MARGIN = 0.001f; // units
+
+std::unique_ptr<btConvexHullShape> makeHull(const std::vector<glm::vec3>& points)
+{
+    auto hull = std::make_unique<btConvexHullShape>();
+    btConvexHullComputer core;
+    const btScalar shrink = core.compute(reinterpret_cast<const float*>(points.data()),
+                                         static_cast<int>(sizeof(glm::vec3)), static_cast<int>(points.size()),
+                                         HULL_MARGIN, HULL_SHRINK_CLAMP);
+    if (shrink > 0 && core.vertices.size() >= 4) {
+        for (int i = 0; i < core.vertices.size(); ++i)
+            hull->addPoint(core.vertices[i], false);
+        hull->setMargin(shrink);
+    } else {
+        for (const glm::vec3& point : points)
+            hull->addPoint(toBt(point), false);
+        hull->setMargin(HULL_FALLBACK_MARGIN);
+    }
+    hull->recalcLocalAabb();
+    return hull;
+}
 
 void buildBackend(ShapeBackend& backend, const ShapeGeometry& geometry)
 {
@@ -56,13 +84,7 @@ void buildBackend(ShapeBackend& backend, const ShapeGeometry& geometry)
         shape->setTriangleInfoMap(backend.edgeInfo.get());
         backend.shape = std::move(shape);
     } else if (const auto* convex = std::get_if<ConvexMeshGeometry>(&geometry)) {
-        const std::vector<glm::vec3>& points = convex->mesh->getVertices();
-        auto hull = std::make_unique<btConvexHullShape>();
-        for (const glm::vec3& point : points)
-            hull->addPoint(toBt(point), false);
-        hull->recalcLocalAabb();
-        hull->setMargin(CONVEX_MARGIN);
-        backend.shape = std::move(hull);
+        backend.shape = makeHull(convex->mesh->getVertices());
     } else if (const auto* plane = std::get_if<PlaneGeometry>(&geometry)) {
         // Bullet's plane is n . x = constant.
         backend.shape = std::make_unique<btStaticPlaneShape>(toBt(plane->n), -plane->d);

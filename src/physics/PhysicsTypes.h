@@ -27,7 +27,7 @@ enum class ActorType { RigidStatic, RigidDynamic };
 // next step; an impulse or a velocity change is applied at once.
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
-// Rotation and translation locks of a dynamic body (bit values as the SDK's).
+// Rotation and translation locks of a dynamic body.
 enum RigidDynamicLockFlag : uint32_t {
     LOCK_LINEAR_X = 1 << 0,
     LOCK_LINEAR_Y = 1 << 1,
@@ -37,7 +37,7 @@ enum RigidDynamicLockFlag : uint32_t {
     LOCK_ANGULAR_Z = 1 << 5,
 };
 
-// Shape flags (bit values as the SDK's). Visualisation is accepted and ignored.
+// Shape flags. Visualisation is accepted and ignored.
 enum ShapeFlag : uint8_t {
     SHAPE_SIMULATION = 1 << 0,
     SHAPE_SCENE_QUERY = 1 << 1,

@@ -1,6 +1,6 @@
 #pragma once
-// The geometries a shape can take. A capsule's axis is its local x, as the
-// SDK's: turn the actor a quarter turn about z to stand it up along y.
+// The geometries a shape can take. A capsule's axis is its local x: turn the
+// actor a quarter turn about z to stand it up along y.
 #include <glm/glm.hpp>
 
 #include <variant>

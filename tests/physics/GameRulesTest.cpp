@@ -125,6 +125,6 @@ TEST(GameRules, PlainAndDeathObjectsTouchingChangeNothing)
     PhysicsNode* plain = world.addBox(glm::vec3(0.0f, 5.0f, 40.0f), glm::vec3(0.5f), PLAIN, true);
     world.frames(120);
     EXPECT_FALSE(deadly->resetRequested);
-    EXPECT_NEAR(deadly->getActor()->getGlobalPose().p.y, -0.5f, 0.05f) << "rests on the deadly floor";
-    EXPECT_NEAR(plain->getActor()->getGlobalPose().p.y, 9.5f, 0.05f) << "rests on the death plane";
+    EXPECT_NEAR(deadly->getActor()->getGlobalPose().p.y, -0.5f, 0.01f) << "rests on the deadly floor, not above it";
+    EXPECT_NEAR(plain->getActor()->getGlobalPose().p.y, 9.5f, 0.01f) << "rests on the death plane";
 }

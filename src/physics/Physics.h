@@ -1,0 +1,80 @@
+#pragma once
+// The physics layer's factory: it makes and owns every material, mesh, shape,
+// actor and scene, which live until it is destroyed (the game never destroys
+// it).
+//
+// Building a body, as the level importer does:
+//   TriangleMesh* mesh = physics.cookTriangleMesh(params, vertices, indices); // null on bad input
+//   PhysicsMaterial* material = physics.createMaterial(1.0f, 1.0f, 0.0f);
+//   PhysicsShape* shape = physics.createShape(TriangleMeshGeometry{mesh}, *material);
+//   shape->setSimulationFilterData(filter);
+//   shape->setQueryFilterData(filter);
+//   RigidStatic* actor = physics.createRigidStatic(Transform{centroid});
+//   actor->attachShape(*shape);
+//   actor->userData = node;      // PhysicsNode's constructor does this
+//   scene.addActor(*actor);      // or PhysicsEngine::addActor / addPhysicsNodes
+// A dynamic body takes a convex mesh (cookConvexMesh), createRigidDynamic and
+// setMass instead.
+#include "PhysicsTypes.h"
+#include "ShapeGeometry.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace velorun {
+
+class ConvexMesh;
+class PhysicsFoundation;
+class PhysicsMaterial;
+class PhysicsScene;
+class PhysicsShape;
+class RigidDynamic;
+class RigidStatic;
+class TriangleMesh;
+class VisualDebugger;
+
+class Physics {
+public:
+    Physics(PhysicsFoundation& foundation, const TolerancesScale& scale, VisualDebugger* debugger = nullptr);
+    ~Physics();
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
+
+    const TolerancesScale& getTolerancesScale() const { return scale; }
+    VisualDebugger* getVisualDebugger() const { return debugger; }
+
+    PhysicsScene* createScene(const SceneDesc& desc);
+    PhysicsMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+
+    // Null when the input is not a triangle list: no vertices, an index count
+    // that is not a multiple of 3, an index out of range, a coordinate that is
+    // not finite, or more than 2^21 triangles.
+    TriangleMesh* cookTriangleMesh(const CookingParams& params, std::span<const glm::vec3> vertices,
+                                   std::span<const uint32_t> indices);
+    // The hull of the points, at most params.convexVertexLimit vertices (and
+    // never more than 129, which keeps the hull at 254 faces or fewer). Null
+    // when the points are fewer than 4, not finite, or flat.
+    ConvexMesh* cookConvexMesh(const CookingParams& params, std::span<const glm::vec3> points);
+
+    PhysicsShape* createShape(const ShapeGeometry& geometry, PhysicsMaterial& material, bool isExclusive = false,
+                              uint8_t flags = SHAPE_SIMULATION | SHAPE_SCENE_QUERY | SHAPE_VISUALIZATION);
+    RigidStatic* createRigidStatic(const Transform& pose);
+    RigidDynamic* createRigidDynamic(const Transform& pose);
+    // A static actor whose one shape is the plane; not yet in a scene.
+    RigidStatic* createPlane(const Plane& plane, PhysicsMaterial& material);
+
+private:
+    TolerancesScale scale;
+    VisualDebugger* debugger;
+    std::vector<std::unique_ptr<PhysicsMaterial>> materials;
+    std::vector<std::unique_ptr<TriangleMesh>> triangleMeshes;
+    std::vector<std::unique_ptr<ConvexMesh>> convexMeshes;
+    std::vector<std::unique_ptr<PhysicsShape>> shapes;
+    std::vector<std::unique_ptr<RigidStatic>> statics;
+    std::vector<std::unique_ptr<RigidDynamic>> dynamics;
+    // Declared last so that scenes go first and let go of their actors.
+    std::vector<std::unique_ptr<PhysicsScene>> scenes;
+};
+
+} // namespace velorun

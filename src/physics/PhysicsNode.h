@@ -1,0 +1,34 @@
+#pragma once
+// A scene node bound to one physics actor. After each physics step, a node
+// whose actor is dynamic copies the actor's pose into its own position and
+// rotation, so its children (a drawable, the player's camera rig) follow the
+// body. A static actor is never read back. The actor's user data points back
+// here, so contact events holding only a shape can reach the node.
+#include "scene/GameNode.h"
+
+#include <glm/glm.hpp>
+
+namespace velorun {
+
+class RigidActor;
+
+class PhysicsNode : public GameNode {
+public:
+    // The actor must already have its starting pose: that position is where
+    // requestReset puts it back.
+    explicit PhysicsNode(RigidActor* actor);
+    ~PhysicsNode() = default;
+
+    RigidActor* getActor() const { return actor; }
+    // Puts a dynamic body back at its start, unturned and still, at the next
+    // update. A static body ignores it.
+    void requestReset() { resetRequested = true; }
+
+    void update(float dt) override;
+
+    RigidActor* actor;
+    glm::vec3 startPosition;
+    bool resetRequested = false;
+};
+
+} // namespace velorun

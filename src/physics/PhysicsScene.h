@@ -1,0 +1,55 @@
+#pragma once
+// One simulated world. simulate(dt) advances it by exactly one step of dt
+// seconds (no sub-steps, no fixed step, no clamping; a dt that is not finite
+// or is negative steps nothing); fetchResults then delivers the step's
+// events to the listener. Actors added to a scene stay in it.
+#include "PhysicsTypes.h"
+
+#include <memory>
+
+namespace velorun {
+
+class SimulationEventListener;
+struct SceneBackend;
+
+class PhysicsScene {
+public:
+    explicit PhysicsScene(const SceneDesc& desc);
+    ~PhysicsScene();
+    PhysicsScene(const PhysicsScene&) = delete;
+    PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+    // False when the actor has no shape or already belongs to a scene.
+    bool addActor(RigidActor& actor);
+
+    // Static triangle meshes are smoothed across their seams with each
+    // other; that work waits until the next simulate, or is done now by
+    // this call (once a whole level is in, so the first frame has no hitch).
+    void updateStaticMeshEdges();
+
+    void setSimulationEventCallback(SimulationEventListener* listener);
+    SimulationEventListener* getSimulationEventCallback() const;
+
+    glm::vec3 getGravity() const;
+
+    // Steps the world now; events wait for fetchResults.
+    void simulate(float dt);
+    // Delivers the events of the last simulate. Returns true once they are
+    // delivered (the step is already done, so block changes nothing).
+    bool fetchResults(bool block = true);
+
+    // The nearest hit along a ray (unitDir normalised) within distance.
+    bool raycast(const glm::vec3& origin, const glm::vec3& unitDir, float distance, RaycastHit& hit,
+                 const QueryFilter& filter = {}) const;
+
+    // Total simulated time, seconds.
+    double getSimulatedTime() const;
+
+    // Layer-internal.
+    SceneBackend& getBackend() const { return *backend; }
+
+private:
+    std::unique_ptr<SceneBackend> backend;
+};
+
+} // namespace velorun

@@ -1,0 +1,108 @@
+#include "Player.h"
+
+#include "PhysicsEngine.h"
+#include "RigidDynamic.h"
+#include "scene/FPCamera.h"
+#include "scene/Game.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace velorun {
+
+Player::Player(RigidActor* actor_, FPCamera* camera_) : PhysicsNode(actor_), camera(camera_)
+{
+    cameraOffset.name = "cameraOffset";
+    cameraOffset.setPosition(glm::vec3(0.0f, -PLAYER_CAMERA_HEIGHT, 0.0f));
+    addChild(&cameraOffset);
+    cameraOffset.addChild(camera);
+}
+
+void Player::keyCallback(int key, int, int action, int)
+{
+    if (action != GLFW_PRESS)
+        return;
+    if (key == GLFW_KEY_SPACE) {
+        jumpRequested = true;
+    } else if (key == GLFW_KEY_F12 && cheatEnabled) {
+        std::cout << "Toggled debug mode!" << std::endl;
+        debugMode = !debugMode;
+    }
+}
+
+void Player::die()
+{
+    setPosition(PLAYER_RESPAWN_POSITION);
+    jumpRequested = false;
+    respawnRequested = true;
+    moveDirection = glm::vec3(0.0f);
+}
+
+void Player::onUpdate(float dt)
+{
+    if (actor->getType() != ActorType::RigidDynamic) {
+        std::cerr << "Player actor is not of type eRIGID_DYNAMIC" << std::endl;
+        return;
+    }
+    auto* body = static_cast<RigidDynamic*>(actor);
+
+    if (respawnRequested) {
+        respawnRequested = false;
+        body->setGlobalPose(Transform{PLAYER_RESPAWN_POSITION, body->getGlobalPose().q});
+        body->setLinearVelocity(glm::vec3(0.0f));
+    }
+
+    // A broken frame time moves nothing, here as in the physics step.
+    const float step = std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
+    Game* game = Game::instance();
+    const auto held = [game](int key) { return game && game->isKeyHeld(key); };
+    const glm::quat q = camera->getRotation();
+    // Up is -y. Neither strafe nor level forward is normalised here: only
+    // their sum is, below.
+    const glm::vec3 forward = q * glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec3 strafe = glm::cross(forward, glm::vec3(0.0f, -1.0f, 0.0f));
+    const glm::vec3 levelForward = glm::cross(glm::vec3(0.0f, -1.0f, 0.0f), strafe);
+
+    QueryFilter probeFilter;
+    probeFilter.data = FilterData{PLAYER_GROUND_PROBE_FILTER, 0, 0, 0};
+    RaycastHit hit;
+    const PhysicsScene* scene = body->getScene();
+    bool onGround = scene && scene->raycast(body->getGlobalPose().p, glm::vec3(0.0f, 1.0f, 0.0f),
+                                            PLAYER_GROUND_PROBE, hit, probeFilter);
+    grounded = onGround;
+
+    moveDirection = glm::vec3(0.0f);
+    if (debugMode && held(GLFW_KEY_W))
+        moveDirection += levelForward;
+    if (debugMode && held(GLFW_KEY_S))
+        moveDirection -= levelForward;
+    if (held(GLFW_KEY_A))
+        moveDirection -= strafe;
+    if (held(GLFW_KEY_D))
+        moveDirection += strafe;
+
+    // A jump asked for in the air waits for the ground.
+    if (jumpRequested && onGround) {
+        jumpRequested = false;
+        body->addForce(glm::vec3(0.0f, -PLAYER_JUMP_IMPULSE, 0.0f), ForceMode::Impulse);
+        onGround = false;
+    }
+    if (debugMode && held(GLFW_KEY_SPACE))
+        body->addForce(glm::vec3(0.0f, -PLAYER_FLY_IMPULSE, 0.0f), ForceMode::Impulse);
+
+    if (!(moveDirection.x == 0.0f && moveDirection.y == 0.0f && moveDirection.z == 0.0f))
+        moveDirection *= 1.0f / std::sqrt(glm::dot(moveDirection, moveDirection));
+
+    if (onGround && moveDirection.x == 0.0f && moveDirection.z == 0.0f) {
+        body->setLinearDamping(PLAYER_BRAKE_DAMPING);
+        return;
+    }
+    body->setLinearDamping(0.0f);
+    body->addForce(glm::vec3(moveDirection.x * PLAYER_ACCELERATION * step, 0.0f,
+                             moveDirection.z * PLAYER_ACCELERATION * step),
+                   ForceMode::VelocityChange);
+}
+
+} // namespace velorun

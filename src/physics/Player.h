@@ -1,0 +1,53 @@
+#pragma once
+// The player: a PhysicsNode on a dynamic capsule that turns held keys into
+// motion once per frame, after the physics step. In normal play the only
+// horizontal input is strafing (A, D) relative to the view, plus jumping;
+// W, S and flying exist only in debug mode, which F12 toggles when the game
+// runs with cheats. Everything the controller applies acts in the next step.
+// Below it hangs the camera rig: "cameraOffset" 0.85 above the body's centre,
+// and under that the camera.
+#include "PhysicsNode.h"
+#include "scene/KeyCallbackable.h"
+#include "scene/GameNode.h"
+
+#include <glm/glm.hpp>
+
+namespace velorun {
+
+class FPCamera;
+
+constexpr float PLAYER_JUMP_IMPULSE = 15.0f;      // mass * units/s, up
+constexpr float PLAYER_FLY_IMPULSE = 1.0f;        // mass * units/s per frame held, up (debug)
+constexpr float PLAYER_ACCELERATION = 100.0f;     // units/s^2 along the input direction
+constexpr float PLAYER_BRAKE_DAMPING = 20.0f;     // per second, grounded without input
+constexpr float PLAYER_GROUND_PROBE = 1.0f;       // units down from the centre (0.1 past the capsule)
+constexpr float PLAYER_CAMERA_HEIGHT = 0.85f;     // units above the centre
+const glm::vec3 PLAYER_RESPAWN_POSITION{0.0f, 0.0f, 0.0f};
+// Every category but the player's own, so the probe never hits the player.
+constexpr uint32_t PLAYER_GROUND_PROBE_FILTER = 0xFFFFFFFE;
+
+class Player final : public PhysicsNode, public KeyCallbackable {
+public:
+    Player(RigidActor* actor, FPCamera* camera);
+
+    bool jumpRequested = false;
+    bool respawnRequested = false;
+    FPCamera* camera;
+    glm::vec3 moveDirection{0.0f};
+    bool debugMode = false;
+    bool cheatEnabled = false;
+    // What the last controller run's ground probe found (before any jump).
+    bool grounded = false;
+
+    // SPACE press buffers a jump; F12 press toggles debug mode with cheats.
+    void keyCallback(int key, int scancode, int action, int mods) override;
+    // Sends the player back to the origin at the next controller run.
+    void die();
+    // The controller.
+    void onUpdate(float dt) override;
+
+private:
+    PlainNode cameraOffset;
+};
+
+} // namespace velorun

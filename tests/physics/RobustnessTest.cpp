@@ -1,0 +1,91 @@
+// The capsule at speed: no bumps where triangles meet (inside one mesh or
+// between separate meshes) and no passing through thin walls or floors, at
+// any speed or step length.
+#include "TestWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace velorun;
+using namespace velorun::test;
+
+namespace {
+
+constexpr FilterData FLOOR{CAT_SOLID, 0, 0, 0};
+
+bool probeHitsGround(TestWorld& world)
+{
+    QueryFilter filter;
+    filter.data = FilterData{PLAYER_GROUND_PROBE_FILTER, 0, 0, 0};
+    RaycastHit hit;
+    return world.engine.scene->raycast(world.bodyPosition(), glm::vec3(0.0f, 1.0f, 0.0f), PLAYER_GROUND_PROBE, hit,
+                                       filter);
+}
+
+} // namespace
+
+TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
+{
+    for (bool separateMeshes : {false, true}) {
+        for (float speed : {20.0f, 150.0f, 400.0f}) {
+            TestWorld world;
+            // Frictionless, so the speed holds over the whole grid.
+            if (separateMeshes) {
+                for (float x0 : {-20.0f, 0.0f})
+                    for (float z0 : {-20.0f, 0.0f})
+                        world.addStaticMesh(makeGrid(x0, z0, 20, 20, 0.0f), FLOOR, 0.0f);
+            } else {
+                world.addStaticMesh(makeGrid(-20.0f, -20.0f, 40, 40, 0.0f), FLOOR, 0.0f);
+            }
+            float worstUpward = 0.0f;
+            int airborneFrames = 0;
+            // Several lanes, crossing quad edges, diagonals and the seams at
+            // x = 0 and z = 0 at different places.
+            for (float lane : {-13.3f, -6.1f, -0.02f, 0.0f, 4.7f, 11.9f}) {
+                world.placePlayer(glm::vec3(-19.0f, -0.9f, lane));
+                for (int i = 0; i < 5; ++i)
+                    world.engine.onUpdate(FRAME);
+                const glm::vec3 direction = glm::normalize(glm::vec3(1.0f, 0.0f, 0.25f));
+                world.body().setLinearVelocity(direction * speed);
+                while (world.bodyPosition().x < 18.0f && world.bodyPosition().z < 19.0f) {
+                    world.engine.onUpdate(FRAME);
+                    worstUpward = std::max(worstUpward, -world.body().getLinearVelocity().y);
+                    airborneFrames += !probeHitsGround(world);
+                }
+            }
+            EXPECT_LE(worstUpward, 0.1f) << "speed " << speed << (separateMeshes ? " over 4 meshes" : "");
+            EXPECT_EQ(airborneFrames, 0) << "speed " << speed << (separateMeshes ? " over 4 meshes" : "");
+        }
+    }
+}
+
+TEST(Robustness, NoSpeedOrStepLengthPassesAThinWallOrFloor)
+{
+    struct Case {
+        bool wall;
+        float speed; // along +x into the wall, or down into the floor
+        float dt;
+    };
+    const Case cases[] = {{true, 150.0f, FRAME}, {true, 400.0f, FRAME}, {true, 30.0f, 0.5f},
+                          {false, 150.0f, FRAME}, {false, 400.0f, FRAME}, {false, 0.0f, 0.5f}};
+    for (const Case& c : cases) {
+        TestWorld world;
+        // A single quad, no thickness, somewhere the player is not.
+        if (c.wall)
+            world.addStaticMesh(makeQuad({100, -6, -5}, {100, 0, -5}, {100, 0, 5}, {100, -6, 5}), FLOOR);
+        else
+            world.addStaticMesh(makeQuad({95, -20, -5}, {105, -20, -5}, {105, -20, 5}, {95, -20, 5}), FLOOR);
+        // Walls stand on a floor of their own.
+        world.addStaticMesh(makeGrid(80.0f, -10.0f, 30, 20, 0.0f), FLOOR, 0.0f);
+        const glm::vec3 start = c.wall ? glm::vec3(90.0f, -0.9f, 0.0f) : glm::vec3(100.0f, -40.0f, 0.0f);
+        const glm::vec3 velocity = c.wall ? glm::vec3(c.speed, 0.0f, 0.0f) : glm::vec3(0.0f, c.speed, 0.0f);
+        world.placePlayer(start, velocity);
+        for (int i = 0; i < 6; ++i) {
+            world.engine.onUpdate(c.dt);
+            const glm::vec3 p = world.bodyPosition();
+            if (c.wall)
+                EXPECT_LT(p.x, 100.0f) << "speed " << c.speed << " dt " << c.dt << " step " << i;
+            else
+                EXPECT_LT(p.y, -20.0f) << "speed " << c.speed << " dt " << c.dt << " step " << i;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/MouseLook.h"
 #include "app/WindowServices.h"
+#include "app/World.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
 #include "render/DirectionalLight.h"
@@ -136,13 +137,6 @@ PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
     return new PostProcessingShaderPipeline(size.width, size.height);
 }
 
-// Physics engine (create, init), the player's body and the Player (camera
-// below it, cheat flag from the options), the death plane. The Game below then
-// takes the player and the engine.
-void buildPhysicsAndPlayer(FPCamera& camera, const Options& options)
-{
-}
-
 // Level: "assets/models/level.obj" through findAssetPath and loadLevel, its
 // bodies to the engine (addPhysicsNodes), its root appended to contentRoot.
 // Needs the Game: the importer reaches the engine through Game::instance.
@@ -246,13 +240,11 @@ int run(int argc, char** argv)
     // A local of the entry point, destroyed first at shutdown.
     std::optional<FPCamera> camera(std::in_place);
     camera->name = "camera";
-    buildPhysicsAndPlayer(*camera, options);
-
-    // The scene lives until the process ends. The Game becomes the global
-    // instance before the level is loaded, which needs it.
-    auto* contentRoot = new PlainNode();
-    auto* game = new Game(window, contentRoot);
-    game->addKeyCallback(&*camera); // after the player, once there is one
+    // The Game becomes the global instance here, before the level is loaded,
+    // which needs it.
+    const World world = buildWorld(window, *camera, options.cheat);
+    Game* game = world.game;
+    GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
     loadLevelInto(*contentRoot);
     frame.hud = createHud(*contentRoot, &game->finished);

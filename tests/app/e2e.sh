@@ -83,8 +83,26 @@ window)
   window_id="$(timeout 15 xdotool search --sync --name '^Velorun$' | head -1)"
   [ -n "$window_id" ] || { fail "no window titled Velorun appeared"; cat "$work/out" >&2; exit 1; }
 
-  # The first frames may still be on their way: look for the clear colour a
-  # few times before giving up.
+  # The first frames may still be on their way: look a few times before
+  # giving up. The view starts looking down at the level under the spawn;
+  # straight up there is nothing but the clear colour.
+  colour=""
+  for _ in $(seq 1 40); do
+    colour="$(pixel_at 640 384)"
+    read -r r g b <<<"$colour"
+    if [ -n "$colour" ] && ! { near "$r" 217 && near "$g" 230 && near "$b" 255; }; then
+      break
+    fi
+    colour="wrong: $colour"
+    sleep 0.25
+  done
+  case "$colour" in wrong*|"") fail "no level under the spawn ($colour)" ;; esac
+
+  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
+  for _ in $(seq 1 12); do
+    timeout 10 xdotool mousemove_relative -- 0 -300
+    sleep 0.1
+  done
   colour=""
   for _ in $(seq 1 40); do
     colour="$(pixel_at 100 100)"
@@ -124,6 +142,53 @@ window)
     fi
   done
   if grep -q '^ERROR' "$work/out"; then fail "an ERROR line: $(cat "$work/out")"; fi
+  ;;
+level-errors)
+  # The game always loads assets/models/level.obj, found by climbing from its
+  # binary to the folder holding CMakeLists.txt: give a copy of the binary a
+  # tree of its own with a broken level in it. Each broken level is an
+  # orderly stop: the reason on stderr, "ERROR: ..." on stdout, exit 1.
+  [ -n "${DISPLAY:-}" ] || { echo "level check needs an X server (DISPLAY)" >&2; exit 1; }
+  source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  tree="$work/tree"
+  mkdir -p "$tree/bin" "$tree/assets/models" "$tree/assets/fonts/oswald"
+  : >"$tree/CMakeLists.txt"
+  cp -r "$source_root/assets/shaders" "$tree/assets/"
+  cp "$source_root/assets/fonts/oswald/Oswald-Regular.ttf" "$tree/assets/fonts/oswald/"
+  cp "$game" "$tree/bin/velorun"
+  game="$tree/bin/velorun"
+  level="$tree/assets/models/level.obj"
+
+  # expect_stop WHAT STDOUT-LAST-LINE STDERR: one run against the current level.
+  expect_stop() {
+    local before="$failures"
+    timeout 30 "$game" </dev/null >"$work/out" 2>"$work/err"
+    local code=$?
+    [ "$code" -eq 1 ] || fail "$1: exit code $code, expected 1"
+    [ "$(tail -n 1 "$work/out")" = "$2" ] || fail "$1: last stdout line [$(tail -n 1 "$work/out")]"
+    [ "$(cat "$work/err"; echo x)" = "$3"x ] || fail "$1: stderr was [$(cat "$work/err")]"
+    if [ "$failures" -ne "$before" ]; then
+      echo "--- stdout ($1)" >&2; cat "$work/out" >&2
+    fi
+  }
+  triangle=$'v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n'
+
+  expect_stop "no level" "ERROR: Could not find level file: assets/models/level.obj" ""
+
+  printf 'f 1 2 3\n# a face with no vertices cannot be imported\n' >"$level"
+  expect_stop "not importable" "ERROR: Failed to load level: $level" "ERROR::ASSIMP::OBJ: vertex index out of range
+	 Path: $level
+"
+
+  printf 'o Crate||{"ft":[1]}\n%s' "$triangle" >"$level"
+  expect_stop "metadata of the wrong kind" "ERROR: Failed to load level: $level" \
+    "Could not load object 'Crate||{\"ft\":[1]}' of level $level: [json.exception.type_error.302] type must be string, but is number
+"
+
+  printf 'o Wire\nv 0 0 0\nv 1 0 0\nl 1 2\n' >"$level"
+  expect_stop "line faces" "ERROR: Failed to load level: $level" \
+    "Could not load object 'Wire' of level $level: the mesh has point or line faces; only triangles are supported
+"
   ;;
 *)
   echo "unknown check: $check" >&2

@@ -9,9 +9,11 @@
 // an optional texture and the shader variant of the object's symbols.
 //
 // The game's physics engine is reached through Game::instance(), which must
-// exist. The actors are not added to any scene: hand the root to
+// exist (std::logic_error otherwise: a caller's mistake, not the level's).
+// The actors are not added to any scene: hand the root to
 // PhysicsEngine::addPhysicsNodes. Files are read only from inside the asset
-// tree that holds the level (AssetTreeIOSystem).
+// tree that holds the level (AssetTreeIOSystem). Needs a current GL context
+// unless options.graphics is false.
 //
 // Failures:
 // - the file cannot be imported: "ERROR::ASSIMP::<importer error>" and
@@ -36,6 +38,7 @@ struct LevelLoadOptions {
     bool graphics = true;
 };
 
+// path: a model file, normally findAssetPath("assets/models/level.obj").
 GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options = {});
 
 } // namespace velorun

@@ -30,6 +30,11 @@ namespace {
 
 constexpr unsigned IMPORT_FLAGS = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs;
 static_assert(IMPORT_FLAGS == 0x800028);
+// Level files are shared between players. Assimp's readers pass on face
+// indices beyond a mesh's vertices (PLY does), and generating normals would
+// then read past the vertex array; validation runs before any other step
+// and refuses such a file (and meshes without vertices) as not importable.
+constexpr unsigned SAFE_IMPORT_FLAGS = IMPORT_FLAGS | aiProcess_ValidateDataStructure;
 // Shininess of a material that carries none: a soft highlight.
 constexpr float DEFAULT_SHININESS = 16.0f;
 
@@ -162,7 +167,7 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
 
     Assimp::Importer importer;
     importer.SetIOHandler(new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
-    const aiScene* scene = importer.ReadFile(path, IMPORT_FLAGS);
+    const aiScene* scene = importer.ReadFile(path, SAFE_IMPORT_FLAGS);
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
         std::cerr << "ERROR::ASSIMP::" << importer.GetErrorString() << std::endl;
         std::cerr << "\t Path: " << path << "\n" << std::flush;

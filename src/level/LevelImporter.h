@@ -16,10 +16,12 @@
 // unless options.graphics is false.
 //
 // Failures:
-// - the file cannot be imported: "ERROR::ASSIMP::<importer error>" and
+// - the file cannot be imported (unreadable, outside the asset tree, or
+//   failing Assimp's validation: a mesh without vertices, a face index
+//   beyond the mesh's vertices): "ERROR::ASSIMP::<importer error>" and
 //   "\t Path: <path>" on stderr, and the result is null;
-// - an object cannot be built (metadata element that is not a string, no
-//   vertices, point or line faces, cooking failure): throws LevelLoadError,
+// - an object cannot be built (metadata element that is not a string, point
+//   or line faces, cooking failure): throws LevelLoadError,
 //   whose what() is one line naming the file and the object; the nodes built
 //   so far are abandoned;
 // - malformed metadata and missing textures are reported on stderr and the

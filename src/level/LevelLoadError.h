@@ -1,7 +1,7 @@
 #pragma once
 // Why a level file that Assimp could read still cannot become a level: a
-// metadata element of the wrong kind, a mesh without vertices or with point
-// or line faces, a mesh that does not cook. what() is one line naming the
+// metadata element of the wrong kind, a mesh with point or line faces, a mesh
+// that does not cook. what() is one line naming the
 // level file and the object; start-up prints it and stops in order.
 #include <stdexcept>
 #include <string>

@@ -103,7 +103,12 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
          "Crate||{\"ft\":[1]}", "[json.exception.type_error.302] type must be string, but is number"},
         {"flat dynamic mesh", "level.obj", "o Flat||{\"ft\":[\"IS_DYNAMIC\"]}\n" + TRIANGLE,
          "Flat||{\"ft\":[\"IS_DYNAMIC\"]}", "Could not cook convex mesh."},
-        {"no vertices", "level.stl", "solid Empty\nendsolid Empty\n", "Empty", "the mesh has no vertices"},
+        {"no vertices", "level.stl", "solid Empty\nendsolid Empty\n", "",
+         "ERROR::ASSIMP::Validation failed: The mesh Empty contains no vertices\n"},
+        {"face beyond the vertices", "level.ply",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
+         "", "ERROR::ASSIMP::Validation failed: aiMesh::mFaces[0]::mIndices[2] is out of range\n"},
         {"line faces", "level.obj", "o Wire\nv 0 0 0\nv 1 0 0\nl 1 2\n", "Wire",
          "the mesh has point or line faces; only triangles are supported"},
         {"point faces", "level.obj", "o Dot\nv 0 0 0\nv 1 0 0\np 1\n# padding for the size check\n", "Dot",

@@ -1,6 +1,7 @@
 #include "framework/AssetPath.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ class AssetTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        top = fs::temp_directory_path() / ("velorun-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        top = fs::temp_directory_path() / ("velorun-assets-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(top);
         root = top / "root";
         bin = root / "build" / "bin";

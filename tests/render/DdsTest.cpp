@@ -1,6 +1,7 @@
 #include "framework/Dds.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -70,7 +71,8 @@ protected:
     void SetUp() override
     {
         directory = fs::temp_directory_path()
-            / ("velorun_dds_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            / ("velorun_dds_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_"
+               + std::to_string(getpid()));
         fs::create_directories(directory);
     }
     void TearDown() override { fs::remove_all(directory); }

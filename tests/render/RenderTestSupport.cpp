@@ -14,9 +14,16 @@
 
 namespace velorun::test {
 
+namespace {
+// Test processes run side by side (ctest -j, the sanitizer build): every
+// folder needs a name no other process or fixture can pick.
+int nextFolderNumber = 0;
+} // namespace
+
 TempFolder::TempFolder()
     : path(std::filesystem::temp_directory_path()
-           / ("velorun_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+           / ("velorun_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_"
+              + std::to_string(getpid()) + "_" + std::to_string(nextFolderNumber++)))
 {
     std::filesystem::create_directories(path);
 }

@@ -52,6 +52,39 @@ near() { # near VALUE WANTED: within 3 of it
   [ "$1" -ge $(($2 - 3)) ] && [ "$1" -le $(($2 + 3)) ]
 }
 
+# Counts the near-white pixels (HUD text is pure white) in a screen box:
+# white_pixels WIDTH HEIGHT X Y.
+white_pixels() {
+  timeout 10 import -window root -depth 8 -crop "$1x$2+$3+$4" +repage png:- 2>/dev/null |
+    convert png:- -fx '(r>0.93 && g>0.93 && b>0.93) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
+}
+
+# start_game: runs the game in the background and waits for its window.
+start_game() {
+  "$game" </dev/null >"$work/out" 2>"$work/err" &
+  game_pid=$!
+  window_id="$(timeout 15 xdotool search --sync --name '^Velorun$' | head -1)"
+  [ -n "$window_id" ] || { fail "no window titled Velorun appeared"; cat "$work/out" >&2; exit 1; }
+}
+
+# quit_game: releases Escape and expects exit code 0.
+quit_game() {
+  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
+  timeout 10 xdotool key Escape
+  code=""
+  for _ in $(seq 1 60); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      wait "$game_pid"
+      code=$?
+      break
+    fi
+    sleep 0.25
+  done
+  [ -n "$code" ] || fail "the game did not end after Escape"
+  [ "${code:-1}" -eq 0 ] || fail "exit code ${code:-none} after Escape, expected 0"
+  game_pid=""
+}
+
 case "$check" in
 help)
   # Help alone, with other options, combined: the listing and nothing else,
@@ -78,10 +111,7 @@ no-display)
   ;;
 window)
   [ -n "${DISPLAY:-}" ] || { echo "window check needs an X server (DISPLAY)" >&2; exit 1; }
-  "$game" </dev/null >"$work/out" 2>"$work/err" &
-  game_pid=$!
-  window_id="$(timeout 15 xdotool search --sync --name '^Velorun$' | head -1)"
-  [ -n "$window_id" ] || { fail "no window titled Velorun appeared"; cat "$work/out" >&2; exit 1; }
+  start_game
 
   # The first frames may still be on their way: look a few times before
   # giving up. The view starts looking down at the level under the spawn;
@@ -115,20 +145,7 @@ window)
   done
   case "$colour" in wrong*|"") fail "clear colour not on screen ($colour)" ;; esac
 
-  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
-  timeout 10 xdotool key Escape
-  code=""
-  for _ in $(seq 1 60); do
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      wait "$game_pid"
-      code=$?
-      break
-    fi
-    sleep 0.25
-  done
-  [ -n "$code" ] || fail "the game did not end after Escape"
-  [ "${code:-1}" -eq 0 ] || fail "exit code ${code:-none} after Escape, expected 0"
-  game_pid=""
+  quit_game
 
   # The start-up lines, in order (debug-output lines may come between).
   expected=("GLFW was initialized." "GLEW was initialized." "Framework was initialized.")
@@ -142,6 +159,47 @@ window)
     fi
   done
   if grep -q '^ERROR' "$work/out"; then fail "an ERROR line: $(cat "$work/out")"; fi
+  ;;
+hud)
+  # The title and credits are centred a little above the middle, the timer
+  # near the bottom left. The title shows from the first frames and is gone
+  # once 5.5 s of frames have passed; the timer stays; F3 hides all text.
+  [ -n "${DISPLAY:-}" ] || { echo "hud check needs an X server (DISPLAY)" >&2; exit 1; }
+  start_game
+  title_box=(400 140 440 220)
+  timer_box=(280 90 30 630)
+  title_white=0
+  for _ in $(seq 1 20); do
+    title_white="$(white_pixels "${title_box[@]}")"
+    [ "${title_white:-0}" -gt 2000 ] && break
+    sleep 0.25
+  done
+  [ "${title_white:-0}" -gt 2000 ] || fail "title not drawn in the first seconds ($title_white white pixels)"
+  echo "title: $title_white white pixels" >&2
+  timer_white="$(white_pixels "${timer_box[@]}")"
+  [ "${timer_white:-0}" -gt 500 ] || fail "timer not drawn near the bottom left ($timer_white white pixels)"
+
+  sleep 6
+  gone=""
+  for _ in $(seq 1 40); do
+    after="$(white_pixels "${title_box[@]}")"
+    if [ "${after:-999999}" -lt $((title_white / 20)) ]; then gone=yes; break; fi
+    sleep 0.25
+  done
+  [ -n "$gone" ] || fail "title still there after 6 s ($after white pixels, $title_white at first)"
+  timer_white="$(white_pixels "${timer_box[@]}")"
+  [ "${timer_white:-0}" -gt 500 ] || fail "timer gone with the title ($timer_white white pixels)"
+
+  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
+  timeout 10 xdotool key F3
+  hidden=""
+  for _ in $(seq 1 20); do
+    timer_white="$(white_pixels "${timer_box[@]}")"
+    if [ "${timer_white:-999999}" -lt 50 ]; then hidden=yes; break; fi
+    sleep 0.25
+  done
+  [ -n "$hidden" ] || fail "F3 did not hide the timer ($timer_white white pixels)"
+  quit_game
   ;;
 level-errors)
   # The game always loads assets/models/level.obj, found by climbing from its

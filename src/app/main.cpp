@@ -7,8 +7,11 @@
 #include "app/MouseLook.h"
 #include "app/WindowServices.h"
 #include "app/World.h"
+#include "framework/AssetPath.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
+#include "level/LevelImporter.h"
+#include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"
 #include "render/MonoShader.h"
 #include "render/PointLight.h"
@@ -41,6 +44,7 @@ constexpr float CLEAR_BLUE = 1.0f;
 // Each frame is stepped by the length of the frame before it; the first one
 // has no predecessor.
 constexpr float FIRST_FRAME_TIME = 1.0f / 60.0f; // seconds
+constexpr const char* LEVEL_FILE = "assets/models/level.obj";
 
 void logLine(std::string_view line)
 {
@@ -140,8 +144,24 @@ PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
 // Level: "assets/models/level.obj" through findAssetPath and loadLevel, its
 // bodies to the engine (addPhysicsNodes), its root appended to contentRoot.
 // Needs the Game: the importer reaches the engine through Game::instance.
-void loadLevelInto(GameNode& contentRoot)
+// Everything after this needs a level, so a level that cannot be loaded is a
+// start-up failure: the message for failStartup, empty when all went well.
+std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine)
 {
+    const std::string path = findAssetPath(LEVEL_FILE);
+    if (path.empty())
+        return std::string("Could not find level file: ") + LEVEL_FILE;
+    GameNode* root = nullptr;
+    try {
+        root = loadLevel(path);
+    } catch (const LevelLoadError& error) {
+        std::cerr << error.what() << std::endl;
+    }
+    if (root == nullptr)
+        return "Failed to load level: " + path;
+    engine.addPhysicsNodes(root);
+    contentRoot.addChild(root);
+    return {};
 }
 
 // ---- Frame steps --------------------------------------------------------------
@@ -246,7 +266,8 @@ int run(int argc, char** argv)
     Game* game = world.game;
     GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
-    loadLevelInto(*contentRoot);
+    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine); !levelError.empty())
+        return failStartup(levelError);
     frame.hud = createHud(*contentRoot, &game->finished);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};

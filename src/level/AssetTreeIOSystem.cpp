@@ -1,0 +1,70 @@
+#include "level/AssetTreeIOSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace velorun {
+
+namespace {
+
+constexpr const char* ASSET_FOLDER_NAME = "assets";
+
+fs::path resolve(const fs::path& path)
+{
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? fs::path() : resolved;
+}
+
+bool readOnly(const char* mode)
+{
+    return mode != nullptr && std::strpbrk(mode, "wa+") == nullptr;
+}
+
+} // namespace
+
+AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_) : root(resolve(root_))
+{
+    // "assets/" resolves with an empty last component, which no file inside has.
+    if (!root.empty() && root.filename().empty())
+        root = root.parent_path();
+}
+
+fs::path AssetTreeIOSystem::rootFor(const std::string& levelPath)
+{
+    const fs::path level = resolve(levelPath);
+    for (fs::path folder = level.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (folder.filename() == ASSET_FOLDER_NAME)
+            return folder;
+        if (folder == folder.parent_path())
+            break;
+    }
+    return level.parent_path();
+}
+
+bool AssetTreeIOSystem::allows(const std::string& file) const
+{
+    if (root.empty() || file.empty())
+        return false;
+    const fs::path resolved = resolve(file);
+    // Inside means every component of the root starts the resolved path.
+    const auto [rootEnd, fileEnd] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return rootEnd == root.end() && fileEnd != resolved.end();
+}
+
+bool AssetTreeIOSystem::Exists(const char* file) const
+{
+    return file != nullptr && allows(file) && DefaultIOSystem::Exists(file);
+}
+
+Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
+{
+    if (file == nullptr || !readOnly(mode) || !allows(file))
+        return nullptr;
+    return DefaultIOSystem::Open(file, mode);
+}
+
+} // namespace velorun

@@ -1,0 +1,41 @@
+#pragma once
+// The level model file becomes a subtree of the scene: a plain root named
+// after the scene (or the file's stem) with one PhysicsNode per mesh, in the
+// file's mesh order, named with the mesh's whole name ("Node <index>" when it
+// has none) and placed at the mesh's centroid. Each node is bound to a fresh
+// physics actor built from the mesh's triangles (buildCollisionActor) and
+// carries one Geometry child, "<name> geometry", drawn with a material made
+// from the file's ambient and specular colours, its shininess, white diffuse,
+// an optional texture and the shader variant of the object's symbols.
+//
+// The game's physics engine is reached through Game::instance(), which must
+// exist. The actors are not added to any scene: hand the root to
+// PhysicsEngine::addPhysicsNodes. Files are read only from inside the asset
+// tree that holds the level (AssetTreeIOSystem).
+//
+// Failures:
+// - the file cannot be imported: "ERROR::ASSIMP::<importer error>" and
+//   "\t Path: <path>" on stderr, and the result is null;
+// - an object cannot be built (metadata element that is not a string, no
+//   vertices, point or line faces, cooking failure): throws LevelLoadError,
+//   whose what() is one line naming the file and the object; the nodes built
+//   so far are abandoned;
+// - malformed metadata and missing textures are reported on stderr and the
+//   object is built plain or untextured.
+#include "level/LevelLoadError.h"
+#include "scene/GameNode.h"
+
+#include <string>
+
+namespace velorun {
+
+struct LevelLoadOptions {
+    // false: the same nodes, names, order, centroids and actors, but no
+    // textures, shaders, materials or Geometry children, so no GL context
+    // is needed (the headless simulator).
+    bool graphics = true;
+};
+
+GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options = {});
+
+} // namespace velorun

@@ -1,0 +1,215 @@
+// The importer with graphics: what each object is drawn with (material
+// values, shader variants, textures and their lookup) on small fixture
+// levels, and the shipped level drawn from the spawn.
+#include "level/LevelImporter.h"
+
+#include "GLContext.h"
+#include "LevelTestSupport.h"
+#include "framework/AssetPath.h"
+#include "physics/PhysicsNode.h"
+#include "physics/RigidActor.h"
+#include "render/CTexture.h"
+#include "render/DirectionalLight.h"
+#include "render/Geometry.h"
+#include "render/Material.h"
+#include "render/MonoShader.h"
+#include "render/PointLight.h"
+#include "render/PostProcessingShaderPipeline.h"
+#include "render/TextureMaterial.h"
+#include "scene/FPCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace velorun;
+using namespace velorun::test;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
+
+class LevelImporterGL : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(glContext(), nullptr);
+        levelWorld();
+    }
+
+    // Loads with graphics; the error lines written meanwhile go to errors.
+    GameNode* load(const std::string& path)
+    {
+        CaptureStderr();
+        GameNode* root = loadLevel(path);
+        errors = GetCapturedStderr();
+        return root;
+    }
+
+    static Geometry& geometryOf(GameNode& object)
+    {
+        EXPECT_EQ(object.children.size(), 1u);
+        auto* geometry = dynamic_cast<Geometry*>(object.children.at(0));
+        EXPECT_NE(geometry, nullptr);
+        return *geometry;
+    }
+
+    TempFolder folder;
+    std::string errors;
+};
+
+std::vector<glm::vec3> readPositions(const Geometry& geometry, std::size_t count)
+{
+    std::vector<glm::vec3> positions(count);
+    glBindBuffer(GL_ARRAY_BUFFER, geometry.positionBuffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(glm::vec3)), positions.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return positions;
+}
+
+} // namespace
+
+TEST_F(LevelImporterGL, GeometryChildHoldsTheCentredVertices)
+{
+    GameNode* root = load(writeFixture(folder, "assets/models/tri.obj", "o Tri\n" + TRIANGLE));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(errors, "");
+    GameNode& object = *root->children.at(0);
+    EXPECT_EQ(object.position, glm::vec3(1.0f, 2.0f, 1.0f));
+    Geometry& geometry = geometryOf(object);
+    EXPECT_EQ(geometry.name, "Tri geometry");
+    EXPECT_EQ(geometry.position, glm::vec3(0.0f));
+    EXPECT_EQ(geometry.scale, glm::vec3(1.0f));
+    EXPECT_EQ(geometry.rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(geometry.indexCount, 3);
+    const std::vector<glm::vec3> centred{{-1, -2, -1}, {2, -2, -1}, {-1, 4, 2}};
+    EXPECT_EQ(readPositions(geometry, 3), centred);
+}
+
+// Headless and with graphics, the same objects in the same places.
+TEST_F(LevelImporterGL, HeadlessBuildsTheSameObjects)
+{
+    const std::string path = writeFixture(folder, "assets/models/two.obj",
+                                          "o A\n" + TRIANGLE + "o B||{\"ft\":[\"IS_DYNAMIC\"]}\nv 5 5 5\nv 6 5 5\n"
+                                          "v 5 6 5\nv 5 5 6\nf 4 5 6\nf 4 6 7\nf 4 7 5\nf 5 7 6\n");
+    GameNode* drawn = load(path);
+    GameNode* headless = loadLevel(path, LevelLoadOptions{false});
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(headless, nullptr);
+    EXPECT_EQ(headless->name, drawn->name);
+    ASSERT_EQ(headless->children.size(), drawn->children.size());
+    for (std::size_t i = 0; i < drawn->children.size(); ++i) {
+        auto* a = dynamic_cast<PhysicsNode*>(drawn->children[i]);
+        auto* b = dynamic_cast<PhysicsNode*>(headless->children[i]);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(b->name, a->name);
+        EXPECT_EQ(b->position, a->position);
+        EXPECT_EQ(b->getActor()->getType(), a->getActor()->getType());
+        EXPECT_NE(b->getActor(), a->getActor());
+        EXPECT_EQ(geometryOf(*a).name, a->name + " geometry");
+        EXPECT_TRUE(b->children.empty());
+    }
+}
+
+TEST_F(LevelImporterGL, MaterialsTexturesAndShaderVariants)
+{
+    writeFixture(folder, "assets/models/level.mtl",
+                 "newmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nKs 0.4 0.5 0.6\nNs 7\nmap_Kd crate.png\n"
+                 "newmtl plain\nKa 0.5 0.5 0.5\n"
+                 "newmtl star\nmap_Kd *7\n"
+                 "newmtl climb\nmap_Kd ../../../etc/passwd\n"
+                 "newmtl absolute\nmap_Kd /etc/passwd\n");
+    const std::string objects[][2] = {
+        {"A", "red"}, {"B", "red"}, {"C||{\"sft\":[\"NO_TEXTURE\"]}", "plain"}, {"D||{\"sft\":[]}", "star"},
+        {"E", "climb"}, {"F", "absolute"},
+    };
+    std::string obj = "mtllib level.mtl\nv 0 0 0\nv 3 0 0\nv 0 6 3\n";
+    for (const auto& [name, material] : objects)
+        obj += "o " + name + "\nusemtl " + material + "\nf 1 2 3\n";
+    GameNode* root = load(writeFixture(folder, "assets/models/level.obj", obj));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->children.size(), 6u);
+    EXPECT_EQ(errors, "Could not find texture file: *7\n"
+                      "Could not find texture file: ../../../etc/passwd\n"
+                      "Could not find texture file: /etc/passwd\n");
+
+    std::vector<std::shared_ptr<Material>> materials;
+    for (GameNode* object : root->children)
+        materials.push_back(geometryOf(*object).material);
+    for (const auto& material : materials)
+        EXPECT_EQ(material->diffuseColor, glm::vec3(1.0f)) << "the file's red diffuse is not used";
+
+    auto* a = dynamic_cast<TextureMaterial*>(materials[0].get());
+    auto* b = dynamic_cast<TextureMaterial*>(materials[1].get());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->ambientColor, glm::vec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(a->specularColor, glm::vec3(0.4f, 0.5f, 0.6f));
+    EXPECT_EQ(a->specularAlpha, 7.0f);
+    EXPECT_NE(materials[0], materials[1]);
+    EXPECT_NE(a->texture, b->texture) << "each mesh loads its texture anew";
+    EXPECT_NE(a->texture->id, b->texture->id);
+
+    // Equal symbol sets share a variant; the empty set written out or left
+    // away is the same set.
+    EXPECT_EQ(materials[0]->shader, materials[1]->shader);
+    EXPECT_EQ(materials[0]->shader, materials[3]->shader);
+    EXPECT_EQ(materials[0]->shader, getShader({}));
+    EXPECT_EQ(materials[2]->shader, getShader({"NO_TEXTURE"}));
+    EXPECT_NE(materials[2]->shader, materials[0]->shader);
+
+    EXPECT_EQ(materials[2]->ambientColor, glm::vec3(0.5f));
+    for (std::size_t i : {2u, 3u, 4u, 5u})
+        EXPECT_EQ(dynamic_cast<TextureMaterial*>(materials[i].get()), nullptr) << "object " << i << " is untextured";
+}
+
+// A material library named from outside the asset tree is not read: the
+// object keeps Assimp's default material instead of the outside one.
+TEST_F(LevelImporterGL, MaterialLibraryOutsideTheAssetTreeIsNotRead)
+{
+    writeFixture(folder, "outside.mtl", "newmtl outside\nKa 0.9 0.8 0.7\nmap_Kd crate.png\n");
+    GameNode* root = load(writeFixture(folder, "assets/models/level.obj",
+                                       "mtllib ../../outside.mtl\no A\nusemtl outside\n" + TRIANGLE));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(errors, "");
+    const Material& material = *geometryOf(*root->children.at(0)).material;
+    EXPECT_NE(material.ambientColor, glm::vec3(0.9f, 0.8f, 0.7f));
+    EXPECT_EQ(dynamic_cast<const TextureMaterial*>(&material), nullptr);
+}
+
+// Under the spawn, looking down as the first frame does, the start platform
+// fills the middle of the picture.
+TEST_F(LevelImporterGL, ShippedLevelIsDrawnUnderTheSpawn)
+{
+    GameNode* root = load(findAssetPath("assets/models/level.obj"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(errors, "");
+
+    constexpr int WIDTH = 320;
+    constexpr int HEIGHT = 192;
+    const glm::vec3 clear(0.85f, 0.9f, 1.0f);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    PostProcessingShaderPipeline pipeline(WIDTH, HEIGHT);
+    FPCamera camera;
+    camera.position = {0.0f, -0.75f, 0.0f}; // the eyes of a player standing on the start platform
+    camera.setAspectRatio(double(WIDTH) / HEIGHT);
+    camera.setYawPitch(0.0f, 1.5807964f);
+    const DirectionalLight sun{glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
+    const PointLight lamp{glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const auto& [defines, shader] : shaderRegistry)
+        shader->setFrameUniforms(camera, sun, lamp);
+    pipeline.begin();
+    root->draw();
+    pipeline.end();
+    const std::vector<std::uint8_t> pixels = readPixelsRgba(WIDTH, HEIGHT);
+    const std::size_t centre = (std::size_t(HEIGHT / 2) * WIDTH + WIDTH / 2) * 4;
+    const glm::vec3 seen(pixels[centre] / 255.0f, pixels[centre + 1] / 255.0f, pixels[centre + 2] / 255.0f);
+    EXPECT_GT(glm::length(seen - clear), 0.1f) << seen.r << " " << seen.g << " " << seen.b;
+}

@@ -1,0 +1,217 @@
+// The importer without graphics (what the headless simulator uses): names,
+// root name, centring and actors on small fixture levels; the failures that
+// stop start-up, each with its one line; the asset-tree fence; the shipped
+// level's objects and route.
+#include "level/LevelImporter.h"
+
+#include "LevelTestSupport.h"
+#include "framework/AssetPath.h"
+#include "level/AssetTreeIOSystem.h"
+#include "level/ObjectMetadata.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsNode.h"
+#include "physics/PhysicsShape.h"
+#include "physics/RigidActor.h"
+#include "physics/TriangleMesh.h"
+
+#include <assimp/IOStream.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace velorun;
+using namespace velorun::test;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+constexpr LevelLoadOptions HEADLESS{false};
+
+const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
+
+// Loads headless and returns the root; the test fails on any error line.
+GameNode* loadQuietly(const std::string& path)
+{
+    CaptureStderr();
+    GameNode* root = loadLevel(path, HEADLESS);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    return root;
+}
+
+class LevelImporter : public testing::Test {
+protected:
+    void SetUp() override { levelWorld(); }
+
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(LevelImporter, UnnamedMeshesAreNumberedAndTheRootTakesTheStem)
+{
+    const std::string solid = "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                              "endloop\nendfacet\nendsolid\n";
+    GameNode* root = loadQuietly(writeFixture(folder, "assets/models/level.stl", solid + solid + solid));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "level");
+    ASSERT_EQ(root->children.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(root->children[i]->name, "Node " + std::to_string(i));
+        EXPECT_NE(dynamic_cast<PhysicsNode*>(root->children[i]), nullptr);
+        EXPECT_TRUE(root->children[i]->children.empty()) << "no Geometry without graphics";
+    }
+}
+
+TEST_F(LevelImporter, OneTriangleSitsAtItsCentroidWithCentredVertices)
+{
+    GameNode* root = loadQuietly(writeFixture(folder, "assets/models/tri.obj", "o Tri\n" + TRIANGLE));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->children.size(), 1u);
+    auto* node = dynamic_cast<PhysicsNode*>(root->children[0]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->name, "Tri");
+    EXPECT_EQ(node->position, glm::vec3(1.0f, 2.0f, 1.0f));
+    EXPECT_EQ(node->getActor()->getGlobalPose().p, glm::vec3(1.0f, 2.0f, 1.0f));
+    EXPECT_EQ(node->getActor()->userData, node);
+    EXPECT_EQ(node->getActor()->getScene(), nullptr);
+    const auto& geometry = std::get<TriangleMeshGeometry>(node->getActor()->getShapes()[0]->getGeometry());
+    const std::vector<glm::vec3> centred{{-1, -2, -1}, {2, -2, -1}, {-1, 4, 2}};
+    EXPECT_EQ(geometry.mesh->getVertices(), centred);
+}
+
+// Each failure of the table stops start-up: a file Assimp cannot read gives
+// null and Assimp's two lines; anything else throws one line naming the file
+// and the object.
+TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string text;
+        std::string object; // "" when the file cannot be imported at all
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"not importable", "level.obj", "f 1 2 3\n# long enough for Assimp to look\n", "",
+         "ERROR::ASSIMP::OBJ: vertex index out of range\n"},
+        {"metadata element not a string", "level.obj", "o Crate||{\"ft\":[1]}\n" + TRIANGLE,
+         "Crate||{\"ft\":[1]}", "[json.exception.type_error.302] type must be string, but is number"},
+        {"flat dynamic mesh", "level.obj", "o Flat||{\"ft\":[\"IS_DYNAMIC\"]}\n" + TRIANGLE,
+         "Flat||{\"ft\":[\"IS_DYNAMIC\"]}", "Could not cook convex mesh."},
+        {"no vertices", "level.stl", "solid Empty\nendsolid Empty\n", "Empty", "the mesh has no vertices"},
+        {"line faces", "level.obj", "o Wire\nv 0 0 0\nv 1 0 0\nl 1 2\n", "Wire",
+         "the mesh has point or line faces; only triangles are supported"},
+        {"point faces", "level.obj", "o Dot\nv 0 0 0\nv 1 0 0\np 1\n# padding for the size check\n", "Dot",
+         "the mesh has point or line faces; only triangles are supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFixture(folder, "assets/models/" + c.file, c.text);
+        CaptureStderr();
+        if (c.object.empty()) {
+            EXPECT_EQ(loadLevel(path, HEADLESS), nullptr);
+            EXPECT_EQ(GetCapturedStderr(), c.reason + "\t Path: " + path + "\n");
+            continue;
+        }
+        try {
+            loadLevel(path, HEADLESS);
+            ADD_FAILURE() << "no error";
+        } catch (const LevelLoadError& error) {
+            EXPECT_EQ(std::string(error.what()), "Could not load object '" + c.object + "' of level " + path + ": "
+                                                     + c.reason);
+        }
+        EXPECT_EQ(GetCapturedStderr(), "") << "the caller prints the one line";
+    }
+}
+
+// Assimp reads through the fence: a material library outside the asset tree
+// is never opened, not even by a path that climbs back out of it.
+TEST_F(LevelImporter, AssetTreeIOSystemOpensOnlyInsideTheTree)
+{
+    const std::string level = writeFixture(folder, "assets/models/level.obj", "o A\n" + TRIANGLE);
+    writeFixture(folder, "assets/models/level.mtl", "newmtl inside\n");
+    writeFixture(folder, "outside.mtl", "newmtl outside\n");
+    std::filesystem::create_directories(folder.path / "assets/textures");
+    std::filesystem::create_symlink(folder.path / "outside.mtl", folder.path / "assets/textures/link.mtl");
+
+    const std::filesystem::path root = AssetTreeIOSystem::rootFor(level);
+    EXPECT_EQ(root, std::filesystem::weakly_canonical(folder.path / "assets"));
+    AssetTreeIOSystem io(root);
+    struct Case {
+        std::string path;
+        const char* mode;
+        bool inside;
+        bool opens;
+    };
+    const std::string models = (folder.path / "assets/models/").string();
+    const Case cases[] = {
+        {models + "level.mtl", "rb", true, true},
+        {models + "../models/level.mtl", "rb", true, true},
+        {models + "../../outside.mtl", "rb", false, false},
+        {(folder.path / "outside.mtl").string(), "rb", false, false},
+        {(folder.path / "assets/textures/link.mtl").string(), "rb", false, false},
+        {models + "level.mtl", "wb", true, false},
+        {models + "level.mtl", "r+", true, false},
+        {"/etc/passwd", "rb", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(io.Exists(c.path.c_str()), c.inside) << c.path;
+        Assimp::IOStream* stream = io.Open(c.path.c_str(), c.mode);
+        EXPECT_EQ(stream != nullptr, c.opens) << c.path << " " << c.mode;
+        if (stream != nullptr)
+            io.Close(stream);
+    }
+}
+
+TEST_F(LevelImporter, ALevelOutsideAnyAssetFolderReadsOnlyItsOwnFolder)
+{
+    const std::string level = writeFixture(folder, "levels/mine/level.obj", "o A\n" + TRIANGLE);
+    EXPECT_EQ(AssetTreeIOSystem::rootFor(level), std::filesystem::weakly_canonical(folder.path / "levels/mine"));
+}
+
+TEST_F(LevelImporter, ShippedLevelLoadsHeadlessWithItsRouteOverSafeGround)
+{
+    const std::string path = findAssetPath("assets/models/level.obj");
+    GameNode* root = loadQuietly(path);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "level");
+
+    std::ifstream file(path);
+    std::vector<std::string> objectNames;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("o ", 0) == 0)
+            objectNames.push_back(line.substr(2));
+    }
+    ASSERT_EQ(root->children.size(), objectNames.size());
+    nlohmann::json route;
+    for (std::size_t i = 0; i < objectNames.size(); ++i) {
+        EXPECT_EQ(root->children[i]->name, objectNames[i]);
+        const std::size_t separator = objectNames[i].find("||");
+        if (separator != std::string::npos) {
+            const nlohmann::json metadata = nlohmann::json::parse(objectNames[i].substr(separator + 2));
+            if (metadata.is_object() && metadata.contains("route"))
+                route = metadata["route"];
+        }
+    }
+    ASSERT_TRUE(route.is_array());
+
+    // The first thing under each route point's feet is a static, harmless
+    // body, right where the feet are.
+    PhysicsEngine& engine = *levelWorld().engine;
+    engine.addPhysicsNodes(root);
+    constexpr float FEET_BELOW_CENTRE = 0.9f; // units
+    for (const nlohmann::json& point : route) {
+        const glm::vec3 centre(point[0].get<float>(), point[1].get<float>(), point[2].get<float>());
+        RaycastHit hit;
+        ASSERT_TRUE(engine.scene->raycast(centre, glm::vec3(0.0f, 1.0f, 0.0f), FEET_BELOW_CENTRE + 0.1f, hit))
+            << point.dump();
+        EXPECT_EQ(hit.actor->getType(), ActorType::RigidStatic) << point.dump();
+        EXPECT_EQ(hit.shape->getQueryFilterData().word0 & CAT_DEATH, 0u) << point.dump();
+        EXPECT_NEAR(hit.distance, FEET_BELOW_CENTRE, 1e-3f) << point.dump();
+    }
+}

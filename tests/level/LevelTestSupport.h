@@ -1,0 +1,21 @@
+#pragma once
+// Shared pieces of the level tests: the game's world without a window (the
+// importer reaches its physics engine through Game::instance), and fixture
+// level files written into a temporary asset tree.
+#include "app/World.h"
+
+#include "RenderTestSupport.h"
+
+#include <string>
+
+namespace velorun::test {
+
+// Built on first use and kept for the process: engine, player, death plane,
+// content root and the Game as the global instance.
+World& levelWorld();
+
+// Writes text to a path relative to the folder (for a level, below
+// "assets/models/") and returns the file's full path.
+std::string writeFixture(const TempFolder& folder, const std::string& relativePath, const std::string& text);
+
+} // namespace velorun::test

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace velorun {
 
@@ -28,11 +29,14 @@ bool readPoints(const nlohmann::json& value, std::vector<glm::vec3>& points)
             return false;
         glm::vec3 p;
         for (int i = 0; i < 3; ++i) {
-            if (!point[static_cast<std::size_t>(i)].is_number())
+            const nlohmann::json& coordinate = point[static_cast<std::size_t>(i)];
+            if (!coordinate.is_number())
                 return false;
-            p[i] = point[static_cast<std::size_t>(i)].get<float>();
-            if (!std::isfinite(p[i]))
+            // Checked as a double first: a value beyond float's range has no float.
+            const double value = coordinate.get<double>();
+            if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<float>::max())
                 return false;
+            p[i] = static_cast<float>(value);
         }
         points.push_back(p);
     }

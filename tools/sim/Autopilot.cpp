@@ -9,8 +9,6 @@
 #include "physics/Player.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -353,8 +351,6 @@ RunFrame Autopilot::nextFrame(const Simulation& simulation)
 
     RunFrame frame;
     frame.dt = AUTOPILOT_FRAME_TIME;
-    if (std::getenv("SIMTRACE"))
-        std::fprintf(stderr, "f%ld p(%.2f %.2f %.2f) v(%.2f %.2f %.2f) g%d s%.2f tgt %s%.2f (%.2f,%.2f) y%.2f tv(%.1f %.1f) want(%.0f %.0f)\n", (long)simulation.frameCount(), position.x, position.y, position.z, velocity.x, velocity.y, velocity.z, grounded, progressS, target ? "" : "none", target ? target->s : 0.f, target ? target->point.x : 0.f, target ? target->point.y : 0.f, target ? target->y : 0.f, target ? target->velocity.x : 0.f, target ? target->velocity.y : 0.f, wanted.x, wanted.y);
     // Strafing pushes at full strength or not at all: push in the frames
     // that keep the average push at the wanted one.
     pushOwed += wanted * AUTOPILOT_FRAME_TIME;

@@ -36,8 +36,9 @@ constexpr float TURN_BRAKING = 40.0f;        // units/s^2 planned for slowing do
 constexpr float HEADING_SPAN = 3.0f;         // units before and after a point that give the route's heading there
 constexpr float FINAL_APPROACH_TIME = 0.1f;  // seconds before a landing when only its point still counts
 constexpr float MAX_CORNER_CUT = 1.5f;       // units a hop may stray from the route
-constexpr float SETTLED_FALL_SPEED = 3.0f;  // units/s; slower than this the body has landed
+constexpr float SETTLED_FALL_SPEED = 3.0f;   // units/s; slower than this the body has landed
 constexpr float RECOVERY_GAIN = 4.0f;        // per second, back to the route when no landing is in reach
+constexpr float KEY_SWITCH_MARGIN = 0.2f;    // how much better the other key's view must face the travel
 constexpr float LOOK_DOWN = 0.15f;           // radians below level
 constexpr float GRAVITY_STEP = GRAVITY * AUTOPILOT_FRAME_TIME * AUTOPILOT_FRAME_TIME;
 
@@ -367,21 +368,18 @@ RunFrame Autopilot::nextFrame(const Simulation& simulation)
             glm::length(flat(velocity)) > 1.0f ? glm::normalize(flat(velocity)) : headingAt(progressS);
         const auto facing = [&](float y) { return glm::dot(glm::vec2(std::sin(y), std::cos(y)), travel); };
         const float preferD = facing(yawD) - facing(yawA);
-        if (std::abs(preferD) > 0.2f)
+        if (std::abs(preferD) > KEY_SWITCH_MARGIN)
             pressD = preferD > 0.0f;
         const float chosen = pressD ? yawD : yawA;
         // Turn the short way from the current yaw, as a mouse would.
-        float turn = std::remainder(chosen - yaw, 2.0f * glm::pi<float>());
-        yaw += turn;
+        yaw += std::remainder(chosen - yaw, 2.0f * glm::pi<float>());
         frame.keys |= pressD ? RUN_KEY_D : RUN_KEY_A;
     }
     frame.yaw = yaw;
     frame.pitch = std::clamp(glm::pi<float>() - LOOK_DOWN, PITCH_MIN, PITCH_MAX);
-    // Jump whenever standing, and press in the air on the way down: the press
-    // waits for the landing, so no speed is lost to the ground.
-    // The ground probe reaches a little below the feet, so a press made in
-    // the air can fire while the body still falls and waste the jump; press
-    // once the landing has stopped the fall.
+    // Jump as soon as the landing has stopped the fall, so little speed is
+    // lost to the ground. Not earlier: the ground probe reaches a little
+    // below the feet, and a jump fired while the body still falls is wasted.
     if (landedOnce && !simulation.jumpPending() && grounded && std::abs(velocity.y) < SETTLED_FALL_SPEED)
         frame.keys |= RUN_KEY_SPACE_PRESSED;
     return frame;

@@ -8,10 +8,12 @@
 // the view until the strafe direction (D: right of the view, A: left of it)
 // points where it wants to accelerate, which keeps the velocity at an angle
 // to the view, as players do: hold D while turning right, A while turning left.
-// It hops all the way (a jump press made in the air waits for the landing),
-// since the air has no friction. Each hop aims at a landing point on the
-// route, chosen at take-off on solid, harmless ground (found by looking down
-// along the route with ray casts) and steered to in the air.
+// It hops all the way, jumping again as soon as it lands, since the air has
+// no friction. Each hop aims at a landing point on the route, chosen at
+// take-off on solid, harmless ground (found once by looking down along the
+// route with ray casts), to be reached at a planned speed along the route:
+// a cruise speed, more before a gap, less before a turn. It is steered to in
+// the air. After a death it starts over from the respawn point.
 #include "RunFile.h"
 
 #include <glm/glm.hpp>
@@ -33,10 +35,6 @@ public:
 
     // The inputs of the next frame, from the state the last frame left.
     RunFrame nextFrame(const Simulation& simulation);
-
-    // How far along the route the player is, in units of horizontal distance.
-    float progress() const { return progressS; }
-    float routeLength() const { return lengths.back(); }
 
 private:
     struct Sample {
@@ -64,8 +62,8 @@ private:
 
     std::vector<glm::vec3> route;
     std::vector<float> lengths; // horizontal distance along the route at each point
-    std::vector<Sample> samples; // one every AUTOPILOT_PROFILE_STEP along the route
-    float progressS = 0;
+    std::vector<Sample> samples; // one every few tenths of a unit along the route
+    float progressS = 0; // how far along the route the player is, horizontal units
     bool wasGrounded = false;
     bool landedOnce = false;
     uint32_t deathsSeen = 0;

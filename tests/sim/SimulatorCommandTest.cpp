@@ -148,7 +148,6 @@ TEST_F(SimulatorCommandTest, AutopilotFinishesInFairTimeAndItsRecordingReplaysBi
 
 TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
 {
-    std::ofstream(folder / "plain.obj") << "o Floor\nv 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n";
     const struct {
         std::string arguments;
         std::string error;

@@ -82,6 +82,7 @@ Simulation::Simulation(const World& world_, FPCamera& camera_) : world(world_), 
 
 Simulation::~Simulation()
 {
+    world.game->setKeyState(nullptr);
     auto& watch = static_cast<DeathWatch&>(*deathWatch);
     if (world.engine->scene->getSimulationEventCallback() == &watch)
         world.engine->scene->setSimulationEventCallback(watch.original());

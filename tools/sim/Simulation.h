@@ -22,7 +22,8 @@ class SimulationEventListener;
 
 class Simulation {
 public:
-    // Takes over the world's held keys; the world and the camera must outlive
+    // Takes over the world's held keys and watches its deaths until it is
+    // destroyed (then no key is held); the world and the camera must outlive
     // the simulation.
     Simulation(const World& world, FPCamera& camera);
     ~Simulation();

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 namespace velorun {
@@ -89,10 +88,13 @@ TEST_F(SimulatorCommandTest, RunOnAChangedLevelIsRefusedByItsChecksum)
     const Result result = run(quoted(folder / "level.obj") + " --replay " + quoted(REFERENCE_RUN));
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("velorun-sim: " + REFERENCE_RUN.string() +
-                                                        ": recorded on another level \\(its level checksum is "
-                                                        "[0-9a-f]{16}, .*level\\.obj has [0-9a-f]{16}\\)\n")))
-        << result.err;
+    const std::string start = "velorun-sim: " + REFERENCE_RUN.string() + ": recorded on another level (its level checksum is ";
+    const std::string middle = ", " + (folder / "level.obj").string() + " has ";
+    const std::size_t hex = 16;
+    ASSERT_EQ(result.err.size(), start.size() + hex + middle.size() + hex + 2) << result.err;
+    EXPECT_TRUE(result.err.starts_with(start)) << result.err;
+    EXPECT_EQ(result.err.substr(start.size() + hex, middle.size()), middle);
+    EXPECT_TRUE(result.err.ends_with(")\n"));
 }
 
 TEST_F(SimulatorCommandTest, DamagedRunFilesAreRefusedWithOneLine)
@@ -129,9 +131,9 @@ TEST_F(SimulatorCommandTest, AutopilotFinishesInFairTimeAndItsRecordingReplaysBi
     const fs::path recording = folder / "autopilot.vrun";
     const Result recorded = run(quoted(LEVEL) + " --autopilot --record " + quoted(recording));
     ASSERT_EQ(recorded.exitCode, 0) << recorded.out << recorded.err;
-    std::smatch time;
-    ASSERT_TRUE(std::regex_search(recorded.out, time, std::regex("^goal reached in ([0-9.]+) s"))) << recorded.out;
-    EXPECT_LT(std::stod(time[1]), FAIR_TIME_LIMIT);
+    const std::string reached = "goal reached in ";
+    ASSERT_TRUE(recorded.out.starts_with(reached)) << recorded.out;
+    EXPECT_LT(std::stod(recorded.out.substr(reached.size())), FAIR_TIME_LIMIT);
 
     // The summary prints the final position with every float digit, so equal
     // lines mean the same finish frame, time and position bit for bit.

@@ -158,6 +158,7 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
          "velorun-sim: " + (folder / "none.obj").string() + ": cannot read the level file\n"},
         {quoted(LEVEL), "velorun-sim: one of --autopilot and --replay is required\n"},
         {quoted(LEVEL) + " --autopilot --replay " + quoted(REFERENCE_RUN), ""},
+        {quoted(LEVEL) + " --autopilot --time-limit 1e300", ""}, // its run could not be written
     };
     for (const auto& c : cases) {
         const Result result = run(c.arguments);

@@ -88,7 +88,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     app.add_option("--record", options.record, "write the autopilot's run to this file")->needs(autopilot);
     app.add_option("--time-limit", options.timeLimit, "seconds of simulated time before an autopilot run gives up")
         ->needs(autopilot)
-        ->check(CLI::PositiveNumber);
+        // A longer run would not fit in a run file.
+        ->check(CLI::Range(static_cast<double>(AUTOPILOT_FRAME_TIME), RUN_FILE_MAX_FRAMES * static_cast<double>(AUTOPILOT_FRAME_TIME)));
     autopilot->excludes(replay);
     try {
         app.parse(argc, argv);

@@ -1,0 +1,92 @@
+// Headless simulation of the shipped level at dt 1/60, in frames per second
+// (the "frames/s" counter): the reference run played back, and the autopilot
+// driving. Each iteration starts from a freshly loaded world; loading it is
+// not timed. Aim: at least 20,000 frames/s, 300 times real time.
+#include "Autopilot.h"
+#include "Route.h"
+#include "RunFile.h"
+#include "Simulation.h"
+#include "level/LevelImporter.h"
+#include "physics/PhysicsEngine.h"
+#include "scene/FPCamera.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace velorun {
+namespace {
+
+const std::string LEVEL = VELORUN_SOURCE_ROOT "/assets/models/level.obj";
+const std::string REFERENCE_RUN = VELORUN_SOURCE_ROOT "/assets/runs/level.vrun";
+constexpr int ITERATIONS = 10; // every iteration keeps its world until the process ends
+
+struct LoadedLevel {
+    World world;
+    GameNode* level = nullptr;
+    std::unique_ptr<Simulation> simulation;
+};
+
+LoadedLevel loadShippedLevel()
+{
+    LoadedLevel loaded;
+    auto* camera = new FPCamera(); // lives with its world
+    loaded.world = buildHeadlessWorld(*camera);
+    LevelLoadOptions options;
+    options.graphics = false;
+    loaded.level = loadLevel(LEVEL, options);
+    if (loaded.level) {
+        loaded.simulation = std::make_unique<Simulation>(loaded.world, *camera);
+        loaded.simulation->addLevel(loaded.level);
+    }
+    return loaded;
+}
+
+void BM_ReplayReferenceRun(benchmark::State& state)
+{
+    RunFile run;
+    std::string error;
+    if (!readRunFile(REFERENCE_RUN, run, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadedLevel loaded = loadShippedLevel();
+        state.ResumeTiming();
+        for (const RunFrame& frame : run.frames)
+            loaded.simulation->step(frame);
+        frames += static_cast<int64_t>(run.frames.size());
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayReferenceRun)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
+
+void BM_AutopilotRun(benchmark::State& state)
+{
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadedLevel loaded = loadShippedLevel();
+        std::vector<glm::vec3> route;
+        std::string error;
+        if (!findRoute(*loaded.level, route, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        Autopilot pilot(route, *loaded.world.engine->scene);
+        state.ResumeTiming();
+        while (!loaded.simulation->finished() && loaded.simulation->frameCount() < 60 * 120)
+            loaded.simulation->step(pilot.nextFrame(*loaded.simulation));
+        frames += loaded.simulation->frameCount();
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AutopilotRun)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
+
+} // namespace
+} // namespace velorun
+
+BENCHMARK_MAIN();

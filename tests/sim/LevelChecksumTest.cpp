@@ -1,0 +1,72 @@
+// The level checksum covers the model and the material library beside it,
+// and only files a level may name.
+#include "LevelChecksum.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace velorun {
+namespace {
+
+class LevelChecksumTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("velorun_checksum_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        write("level.obj", "mtllib level.mtl\no Start\nv 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
+        write("level.mtl", "newmtl start\nKd 1 1 1\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    }
+    uint64_t checksum()
+    {
+        std::string error;
+        const std::optional<uint64_t> value = levelChecksum((folder / "level.obj").string(), error);
+        EXPECT_TRUE(value) << error;
+        return value.value_or(0);
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(LevelChecksumTest, ChangesWithTheModelAndItsMaterials)
+{
+    const uint64_t original = checksum();
+    EXPECT_EQ(checksum(), original);
+    write("level.mtl", "newmtl start\nKd 1 1 0\n");
+    const uint64_t otherMaterial = checksum();
+    EXPECT_NE(otherMaterial, original);
+    write("level.obj", "mtllib level.mtl\no Start\nv 0 0 0\nv 1 0 0\nv 0 0 2\nf 1 2 3\n");
+    EXPECT_NE(checksum(), otherMaterial);
+}
+
+TEST_F(LevelChecksumTest, ReadsNothingOutsideTheLevelsFolder)
+{
+    const uint64_t original = checksum();
+    // A library named with a path is not read: changing it changes nothing.
+    std::filesystem::create_directories(folder / "sub");
+    write("level.obj", "mtllib sub/other.mtl ../level.mtl\no Start\n");
+    const uint64_t withPaths = checksum();
+    write("sub/other.mtl", "changed\n");
+    EXPECT_EQ(checksum(), withPaths);
+    EXPECT_NE(withPaths, original);
+}
+
+TEST_F(LevelChecksumTest, MissingModelIsReported)
+{
+    std::string error;
+    EXPECT_FALSE(levelChecksum((folder / "none.obj").string(), error));
+    EXPECT_EQ(error, "cannot read the level file");
+}
+
+} // namespace
+} // namespace velorun

@@ -1,0 +1,154 @@
+// The frame driver and the autopilot on a small course built with the
+// physics layer: a start, a gap, a step, a turn right over a second gap onto
+// the goal, lava below.
+#include "Autopilot.h"
+#include "RunFile.h"
+#include "Simulation.h"
+#include "level/ObjectMetadata.h"
+
+#include "TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velorun {
+namespace {
+
+constexpr int AUTOPILOT_FRAME_LIMIT = 60 * 20;
+
+// The course, with its route on the start platform as a level generator writes it.
+struct Course {
+    Course()
+    {
+        const FilterData plain = filterDataForFlags({});
+        world.addBox({0.0f, 4.0f, 0.0f}, {8.0f, 3.0f, 8.0f}, plain, false)->name =
+            "Start||{\"route\":[[0,0.1,0],[0,0.1,24],[16,-0.9,24]]}";
+        world.addBox({0.0f, 4.0f, 24.0f}, {4.0f, 3.0f, 6.0f}, plain, false)->name = "Step";
+        world.addBox({16.0f, 3.5f, 24.0f}, {6.0f, 3.5f, 4.0f}, filterDataForFlags({FLAG_GOAL}), false)->name =
+            "Goal||{\"ft\":[\"GOAL\"]}";
+        world.addBox({10.0f, 6.5f, 15.0f}, {40.0f, 0.5f, 40.0f}, filterDataForFlags({FLAG_DEATH}), false)->name =
+            "Lava||{\"ft\":[\"DEATH\"]}";
+        simulation = std::make_unique<Simulation>(World{&world.engine, world.player.get(), &world.root,
+                                                        world.game.get()},
+                                                  world.camera);
+    }
+
+    test::TestWorld world;
+    std::unique_ptr<Simulation> simulation;
+    std::vector<glm::vec3> route{{0.0f, 0.1f, 0.0f}, {0.0f, 0.1f, 24.0f}, {16.0f, -0.9f, 24.0f}};
+};
+
+RunFile autopilotRun(Course& course)
+{
+    Autopilot pilot(course.route, *course.world.engine.scene);
+    RunFile run;
+    while (!course.simulation->finished() && course.simulation->frameCount() < AUTOPILOT_FRAME_LIMIT) {
+        const RunFrame frame = pilot.nextFrame(*course.simulation);
+        course.simulation->step(frame);
+        run.frames.push_back(frame);
+    }
+    run.recorded = course.simulation->outcome();
+    return run;
+}
+
+TEST(SimulationTest, AutopilotFinishesTheCourseWithPlayerInputsOnly)
+{
+    Course course;
+    const RunFile run = autopilotRun(course);
+    ASSERT_TRUE(course.simulation->finished());
+    EXPECT_LT(course.simulation->finishTime(), 10.0);
+    EXPECT_EQ(run.recorded.deaths, 0u);
+    EXPECT_FALSE(course.world.player->debugMode);
+    for (const RunFrame& frame : run.frames) {
+        EXPECT_EQ(frame.dt, AUTOPILOT_FRAME_TIME);
+        EXPECT_EQ(frame.keys & RUN_KEY_SPACE, 0) << "the autopilot taps Space, it never holds it";
+    }
+}
+
+TEST(SimulationTest, ReplayReproducesTheRunBitForBit)
+{
+    RunFile recorded;
+    {
+        Course course;
+        recorded = autopilotRun(course);
+    }
+    ASSERT_TRUE(recorded.recorded.reachedGoal());
+    Course again;
+    for (const RunFrame& frame : recorded.frames)
+        again.simulation->step(frame);
+    EXPECT_EQ(again.simulation->outcome(), recorded.recorded); // exact floats
+}
+
+TEST(SimulationTest, TimeIsTheSumOfFrameTimesAndTheFinishFrameIsKept)
+{
+    Course course;
+    // Dropped onto the goal from just above it.
+    course.world.placePlayer({16.0f, -2.0f, 24.0f});
+    const float steps[] = {0.01f, 0.02f, 0.03f};
+    int frames = 0;
+    while (!course.simulation->finished() && frames < 100)
+        course.simulation->step(RunFrame{steps[frames++ % 3], 0.0f, 3.1415927f, 0});
+    ASSERT_TRUE(course.simulation->finished());
+    const int64_t finishFrame = course.simulation->outcome().finishFrame;
+    EXPECT_EQ(finishFrame, frames - 1);
+    const double atFinish = course.simulation->finishTime();
+    course.simulation->step(RunFrame{0.5f, 0.0f, 3.1415927f, 0});
+    EXPECT_EQ(course.simulation->outcome().finishFrame, finishFrame);
+    EXPECT_EQ(course.simulation->finishTime(), atFinish);
+    double sum = 0.0;
+    for (int i = 0; i < frames; ++i)
+        sum += static_cast<double>(steps[i % 3]);
+    EXPECT_EQ(atFinish, sum);
+    EXPECT_EQ(course.simulation->simulatedTime(), sum + 0.5);
+}
+
+TEST(SimulationTest, EachDeathIsCountedOnce)
+{
+    Course course;
+    for (int i = 0; i < 60; ++i)
+        course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, 0});
+    EXPECT_EQ(course.simulation->outcome().deaths, 0u);
+    // Into the lava beside the start; the respawn lands on the start again.
+    course.world.placePlayer({20.0f, 4.0f, 0.0f}, {0.0f, 5.0f, 0.0f});
+    for (int i = 0; i < 120; ++i)
+        course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, 0});
+    EXPECT_EQ(course.simulation->outcome().deaths, 1u);
+    EXPECT_LT(glm::length(course.simulation->position() - glm::vec3(0.0f, 0.1f, 0.0f)), 0.2f);
+}
+
+TEST(SimulationTest, KeyBitsDriveThePlayerAsTheKeyboardWould)
+{
+    Course course;
+    const auto standStill = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+            course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, 0});
+    };
+    standStill(60);
+    ASSERT_TRUE(course.simulation->grounded());
+
+    // Looking along +z, D strafes towards +x and A towards -x.
+    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_D});
+    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_D});
+    EXPECT_GT(course.simulation->velocity().x, 1.0f);
+    standStill(30);
+    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_A});
+    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_A});
+    EXPECT_LT(course.simulation->velocity().x, -1.0f);
+    standStill(30);
+
+    // A tap (press and release within one frame) jumps; a held Space alone
+    // does not jump again.
+    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_SPACE_PRESSED});
+    EXPECT_LT(course.simulation->velocity().y, -10.0f);
+    standStill(60);
+    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_SPACE});
+    EXPECT_LT(course.simulation->velocity().y, -10.0f) << "Space going down is a press";
+    for (int i = 0; i < 60; ++i)
+        course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_SPACE});
+    EXPECT_TRUE(course.simulation->grounded());
+    EXPECT_FALSE(course.simulation->jumpPending());
+}
+
+} // namespace
+} // namespace velorun

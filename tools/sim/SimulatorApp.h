@@ -1,0 +1,29 @@
+#pragma once
+// The simulator's command line, run from main and from tests:
+//   velorun-sim LEVEL --autopilot [--record RUN] [--time-limit SECONDS]
+//   velorun-sim LEVEL --replay RUN
+// One summary line on `out`; problems with a file as one line on `err`
+// naming the file. Exit codes: 0 the goal was reached, 1 it was not, 2 the
+// level, the run file or the command line cannot be used.
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace velorun {
+
+class GameNode;
+
+constexpr int SIM_EXIT_GOAL = 0;
+constexpr int SIM_EXIT_NO_GOAL = 1;
+constexpr int SIM_EXIT_UNUSABLE = 2;
+constexpr double AUTOPILOT_DEFAULT_TIME_LIMIT = 120.0; // seconds of simulated time
+
+// Builds a level's nodes and actors without graphics, as the game's importer
+// does: null (having reported why) when the file cannot be imported; an
+// exception for other bad levels.
+using HeadlessLevelLoader = std::function<GameNode*(const std::string& path)>;
+
+int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& loadLevel, std::ostream& out,
+                 std::ostream& err);
+
+} // namespace velorun

@@ -1,0 +1,18 @@
+// velorun-sim: the game's world without a window, for checking levels and
+// replaying recorded runs. Everything but the importer hookup lives in
+// velorun_sim (SimulatorApp.h).
+#include "SimulatorApp.h"
+#include "level/LevelImporter.h"
+
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const auto loadHeadless = [](const std::string& path) {
+        velorun::LevelLoadOptions options;
+        options.graphics = false;
+        return velorun::loadLevel(path, options);
+    };
+    return velorun::runSimulator(argc, argv, loadHeadless, std::cout, std::cerr);
+}

@@ -13,14 +13,14 @@ namespace {
 
 // The one description of each option: it drives both the parser and the help
 // listing, in this order.
-struct OptionSpec {
+struct OptionDeclaration {
     char shortName; // 0 when the option has none
     const char* longName;
     const char* description;
     int Options::*value; // null for switches
 };
 
-constexpr OptionSpec OPTION_TABLE[] = {
+constexpr OptionDeclaration OPTION_TABLE[] = {
     {'h', "help", "Show help message", nullptr},
     {'f', "fullscreen", "Run in fullscreen mode", nullptr},
     {0, "width", "Window width - only applies when not fullscreen", &Options::width},
@@ -65,9 +65,9 @@ std::vector<const char*> withoutSwitchValues(int argc, const char* const* argv)
         const std::string_view arg = argv[i];
         optionsEnded = optionsEnded || arg == "--";
         bool switchWithValue = false;
-        for (const OptionSpec& spec : OPTION_TABLE) {
-            const std::string prefix = "--" + std::string(spec.longName) + "=";
-            switchWithValue = switchWithValue || (spec.value == nullptr && arg.starts_with(prefix));
+        for (const OptionDeclaration& declared : OPTION_TABLE) {
+            const std::string prefix = "--" + std::string(declared.longName) + "=";
+            switchWithValue = switchWithValue || (declared.value == nullptr && arg.starts_with(prefix));
         }
         if (i == 0 || optionsEnded || !switchWithValue)
             kept.push_back(argv[i]);
@@ -85,16 +85,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     app.set_help_flag(); // our own listing, see helpText
 
     std::vector<CLI::Option*> registered;
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        std::string names = "--" + std::string(spec.longName);
-        if (spec.shortName != 0)
-            names = std::string("-") + spec.shortName + "," + names;
-        if (spec.value == nullptr) {
-            registered.push_back(app.add_flag(names, spec.description));
+    for (const OptionDeclaration& declared : OPTION_TABLE) {
+        std::string names = "--" + std::string(declared.longName);
+        if (declared.shortName != 0)
+            names = std::string("-") + declared.shortName + "," + names;
+        if (declared.value == nullptr) {
+            registered.push_back(app.add_flag(names, declared.description));
         } else {
             // Zero or one value, checked below, so that a missing value gets our
             // own message instead of an exception from deep inside the parser.
-            registered.push_back(app.add_option(names, spec.description)
+            registered.push_back(app.add_option(names, declared.description)
                                      ->expected(0, 1)
                                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
         }
@@ -109,21 +109,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     }
 
     for (std::size_t i = 0; i < registered.size(); ++i) {
-        const OptionSpec& spec = OPTION_TABLE[i];
+        const OptionDeclaration& declared = OPTION_TABLE[i];
         const CLI::Option& option = *registered[i];
         if (option.count() == 0)
             continue;
-        if (spec.value == nullptr) {
-            *switchField(parsed.options, spec.longName) = true;
+        if (declared.value == nullptr) {
+            *switchField(parsed.options, declared.longName) = true;
             continue;
         }
-        const std::string name = "--" + std::string(spec.longName);
+        const std::string name = "--" + std::string(declared.longName);
         const std::vector<std::string>& results = option.results();
         if (results.empty() || results.back().empty()) {
             parsed.error = "missing argument for " + name;
             return parsed;
         }
-        if (!parseInteger(results.back(), parsed.options.*spec.value)) {
+        if (!parseInteger(results.back(), parsed.options.*declared.value)) {
             parsed.error = "invalid argument for " + name + ": '" + results.back() + "'";
             return parsed;
         }
@@ -136,13 +136,13 @@ std::string helpText()
     const Options defaults;
     std::vector<std::string> parts;
     std::size_t longest = 0;
-    for (const OptionSpec& spec : OPTION_TABLE) {
+    for (const OptionDeclaration& declared : OPTION_TABLE) {
         std::string part = "  ";
-        if (spec.shortName != 0)
-            part += std::string("-") + spec.shortName + ", ";
-        part += "--" + std::string(spec.longName);
-        if (spec.value != nullptr)
-            part += " arg (=" + std::to_string(defaults.*spec.value) + ")";
+        if (declared.shortName != 0)
+            part += std::string("-") + declared.shortName + ", ";
+        part += "--" + std::string(declared.longName);
+        if (declared.value != nullptr)
+            part += " arg (=" + std::to_string(defaults.*declared.value) + ")";
         longest = std::max(longest, part.size());
         parts.push_back(std::move(part));
     }

@@ -11,11 +11,6 @@ using namespace velorun::test;
 
 namespace {
 
-constexpr FilterData PLAIN{CAT_SOLID, 0, 0, 0};
-constexpr FilterData DEATH{CAT_DEATH, 0x21, 0, 0};
-constexpr FilterData GOAL{CAT_SOLID | CAT_GOAL, 0x01, 0, 0};
-constexpr FilterData VULN{CAT_SOLID | CAT_VULN, 0x04, 0, 0};
-
 // Runs frames until the body lands at the origin after having been away
 // from it; returns the frame count, or -1.
 int framesUntilRespawn(TestWorld& world, int limit)

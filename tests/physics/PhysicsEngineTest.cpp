@@ -19,11 +19,6 @@ using namespace velorun::test;
 
 namespace {
 
-constexpr FilterData PLAIN{CAT_SOLID, 0, 0, 0};
-constexpr FilterData DEATH{CAT_DEATH, 0x21, 0, 0};
-constexpr FilterData GOAL{CAT_SOLID | CAT_GOAL, 0x01, 0, 0};
-constexpr FilterData VULN{CAT_SOLID | CAT_VULN, 0x04, 0, 0};
-
 // Counts reports that do not involve the player, who is falling meanwhile.
 struct ContactCounter final : SimulationEventListener {
     explicit ContactCounter(const RigidActor* player_) : player(player_) {}

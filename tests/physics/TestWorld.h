@@ -19,6 +19,12 @@ namespace velorun::test {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
+// Filter data of the level object kinds the tests build.
+constexpr FilterData PLAIN{CAT_SOLID, 0, 0, 0};
+constexpr FilterData DEATH{CAT_DEATH, 0x21, 0, 0};
+constexpr FilterData GOAL{CAT_SOLID | CAT_GOAL, 0x01, 0, 0};
+constexpr FilterData VULN{CAT_SOLID | CAT_VULN, 0x04, 0, 0};
+
 struct HeldKeys final : KeyState {
     std::set<int> keys;
     bool isHeld(int key) const override { return keys.count(key) != 0; }

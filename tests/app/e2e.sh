@@ -61,7 +61,7 @@ white_pixels() {
 
 # start_game: runs the game in the background and waits for its window.
 start_game() {
-  "$game" </dev/null >"$work/out" 2>"$work/err" &
+  "$game" "$@" </dev/null >"$work/out" 2>"$work/err" &
   game_pid=$!
   window_id="$(timeout 15 xdotool search --sync --name '^Velorun$' | head -1)"
   [ -n "$window_id" ] || { fail "no window titled Velorun appeared"; cat "$work/out" >&2; exit 1; }
@@ -200,6 +200,24 @@ hud)
   done
   [ -n "$hidden" ] || fail "F3 did not hide the timer ($timer_white white pixels)"
   quit_game
+  ;;
+cheat)
+  # F12 toggles debug mode only when the game was started with --cheat.
+  [ -n "${DISPLAY:-}" ] || { echo "cheat check needs an X server (DISPLAY)" >&2; exit 1; }
+  for args in "--cheat" ""; do
+    # shellcheck disable=SC2086 # the empty case must pass no argument at all
+    start_game $args
+    timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
+    timeout 10 xdotool key F12
+    sleep 1
+    quit_game
+    toggles="$(grep -cxF "Toggled debug mode!" "$work/out")"
+    if [ -n "$args" ]; then
+      [ "$toggles" -eq 1 ] || fail "with --cheat, F12 printed the toggle line $toggles times"
+    else
+      [ "$toggles" -eq 0 ] || fail "without --cheat, F12 printed the toggle line $toggles times"
+    fi
+  done
   ;;
 level-errors)
   # The game always loads assets/models/level.obj, found by climbing from its

@@ -65,6 +65,13 @@ start_game() {
   game_pid=$!
   window_id="$(timeout 15 xdotool search --sync --name '^Velorun$' | head -1)"
   [ -n "$window_id" ] || { fail "no window titled Velorun appeared"; cat "$work/out" >&2; exit 1; }
+  # Keys sent before the first frame can miss the window (it may not be
+  # mapped or focused yet, and slow builds take seconds to load the level):
+  # wait until something other than the empty black screen is shown.
+  for _ in $(seq 1 120); do
+    case "$(pixel_at 640 384)" in "" | "0 0 0") sleep 0.25 ;; *) break ;; esac
+  done
+  timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
 }
 
 # quit_game: releases Escape and expects exit code 0.

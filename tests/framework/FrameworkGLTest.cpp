@@ -23,6 +23,8 @@ protected:
     }
     void TearDown() override
     {
+        if (glfwGetCurrentContext() == nullptr)
+            return; // SetUp failed: there is no GL to tidy
         shutdownFramework();
         glUseProgram(0);
     }

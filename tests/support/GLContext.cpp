@@ -3,17 +3,33 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace velorun::test {
+
+namespace {
+constexpr int CONNECT_ATTEMPTS = 8;
+}
 
 GLFWwindow* glContext()
 {
     static GLFWwindow* window = [] {
-        if (!glfwInit()) {
-            std::fprintf(stderr, "glContext: glfwInit failed (is an X server running?)\n");
-            return static_cast<GLFWwindow*>(nullptr);
+        // The X server is shared by every test process of a parallel run and
+        // now and then refuses a connection for a moment: try a few times.
+        bool started = false;
+        for (int attempt = 0; attempt < CONNECT_ATTEMPTS && !started; ++attempt) {
+            started = glfwInit() == GLFW_TRUE;
+            if (!started) {
+                const char* description = nullptr;
+                glfwGetError(&description);
+                std::fprintf(stderr, "glContext: glfwInit failed: %s\n", description ? description : "unknown");
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
         }
+        if (!started)
+            return static_cast<GLFWwindow*>(nullptr);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);

@@ -4,8 +4,8 @@
 // not timed. Aim: at least 20,000 frames/s, 300 times real time.
 #include "Autopilot.h"
 #include "Route.h"
-#include "RunFile.h"
-#include "Simulation.h"
+#include "run/RunFile.h"
+#include "run/Simulation.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
 #include "scene/FPCamera.h"

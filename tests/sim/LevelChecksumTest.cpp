@@ -1,6 +1,6 @@
 // The level checksum covers the model and the material library beside it,
 // and only files a level may name.
-#include "LevelChecksum.h"
+#include "run/LevelChecksum.h"
 
 #include <gtest/gtest.h>
 

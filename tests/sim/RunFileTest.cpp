@@ -1,6 +1,6 @@
 // Run files: what is written reads back exactly, and every kind of damage is
 // refused with a line saying what is wrong.
-#include "RunFile.h"
+#include "run/RunFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // physics layer: a start, a gap, a step, a turn right over a second gap onto
 // the goal, lava below.
 #include "Autopilot.h"
-#include "RunFile.h"
-#include "Simulation.h"
+#include "run/RunFile.h"
+#include "run/Simulation.h"
 #include "level/ObjectMetadata.h"
 
 #include "TestWorld.h"

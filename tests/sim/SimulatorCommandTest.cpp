@@ -2,7 +2,7 @@
 // finishes, runs are tied to their level, damaged run files are refused, an
 // autopilot run replays bit for bit, and the autopilot finishes in a time a
 // fair player could beat.
-#include "RunFile.h"
+#include "run/RunFile.h"
 
 #include <gtest/gtest.h>
 

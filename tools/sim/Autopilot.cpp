@@ -1,6 +1,6 @@
 #include "Autopilot.h"
 
-#include "Simulation.h"
+#include "run/Simulation.h"
 #include "app/MouseLook.h"
 #include "physics/FilterData.h"
 #include "physics/PhysicsEngine.h"

@@ -14,7 +14,7 @@
 // route with ray casts), to be reached at a planned speed along the route:
 // a cruise speed, more before a gap, less before a turn. It is steered to in
 // the air. After a death it starts over from the respawn point.
-#include "RunFile.h"
+#include "run/RunFile.h"
 
 #include <glm/glm.hpp>
 

@@ -1,10 +1,10 @@
 #include "SimulatorApp.h"
 
 #include "Autopilot.h"
-#include "LevelChecksum.h"
+#include "run/LevelChecksum.h"
 #include "Route.h"
-#include "RunFile.h"
-#include "Simulation.h"
+#include "run/RunFile.h"
+#include "run/Simulation.h"
 #include "physics/PhysicsEngine.h"
 #include "scene/FPCamera.h"
 

@@ -1,6 +1,6 @@
-#include "LevelChecksum.h"
+#include "run/LevelChecksum.h"
 
-#include "Fnv1a.h"
+#include "run/Fnv1a.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "RunFile.h"
+#include "run/RunFile.h"
 
-#include "Fnv1a.h"
+#include "run/Fnv1a.h"
 
 #include <bit>
 #include <cmath>

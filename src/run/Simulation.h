@@ -5,7 +5,7 @@
 // the Game's update traversal with the frame's dt. It keeps the numbers a run
 // is judged by: simulated time (the sum of the frame times, never the wall
 // clock), the frame that reached the goal, deaths and top speed.
-#include "RunFile.h"
+#include "run/RunFile.h"
 #include "app/World.h"
 #include "scene/KeyState.h"
 

@@ -1,4 +1,4 @@
-#include "Simulation.h"
+#include "run/Simulation.h"
 
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsScene.h"

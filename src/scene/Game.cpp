@@ -37,6 +37,11 @@ Game* Game::instance()
     return globalGame;
 }
 
+void Game::becomeInstance()
+{
+    globalGame = this;
+}
+
 void Game::finish()
 {
     if (finished)
@@ -54,6 +59,8 @@ void Game::addKeyCallback(KeyCallbackable* receiver)
 
 void Game::onKey(int key, int scancode, int action, int mods)
 {
+    if (keyFilter && keyFilter(key, action))
+        return;
     if (key == GLFW_KEY_F3 && action == GLFW_PRESS)
         showText = !showText;
     for (const KeyCallback& callback : keyCallbacks)

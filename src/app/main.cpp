@@ -19,6 +19,10 @@
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 #include "scene/GameNode.h"
+#include "run/LevelChecksum.h"
+#include "run/PlaySession.h"
+#include "run/RunStore.h"
+#include "run/Simulation.h"
 #include "text/Hud.h"
 #include "text/TextManager.h"
 #include "text/TimerText.h"
@@ -26,8 +30,10 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +121,7 @@ void setInitialGlState()
 struct FrameResources {
     PostProcessingShaderPipeline* postProcessing = nullptr;
     Hud hud{};
+    RunHud runHud{};
     DirectionalLight directionalLight;
     PointLight pointLight;
 };
@@ -146,12 +153,11 @@ PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
 // Needs the Game: the importer reaches the engine through Game::instance.
 // Everything after this needs a level, so a level that cannot be loaded is a
 // start-up failure: the message for failStartup, empty when all went well.
-std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine)
+std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, std::string& path)
 {
-    const std::string path = findAssetPath(LEVEL_FILE);
+    path = findAssetPath(LEVEL_FILE);
     if (path.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
-    GameNode* root = nullptr;
     try {
         root = loadLevel(path);
     } catch (const LevelLoadError& error) {
@@ -185,27 +191,108 @@ float measureFrameTime(float now, float lastTime)
     return std::isfinite(length) && length >= 0.0f ? length : 0.0f;
 }
 
-void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& game, FrameResources& frame)
+// The keys a run carries (A, D, Space) reach the world only through the run's
+// frame step, as velorun-sim plays them; so does nothing else. The window's
+// events for them are caught here: a Space press within the frame is the
+// press bit even when it was released again before the frame ended.
+struct RunKeys final : KeyState {
+    GLFWwindow* window = nullptr;
+    bool spacePressed = false;
+    bool restartRequested = false;
+
+    bool isHeld(int key) const override { return glfwGetKey(window, key) == GLFW_PRESS; }
+
+    bool claim(int key, int action)
+    {
+        switch (key) {
+        case GLFW_KEY_SPACE:
+            spacePressed = spacePressed || action == GLFW_PRESS;
+            return true;
+        case GLFW_KEY_A:
+        case GLFW_KEY_D:
+            return true;
+        case GLFW_KEY_BACKSPACE:
+            restartRequested = restartRequested || action == GLFW_PRESS;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // This frame's key bits, after the window's events were polled.
+    uint8_t bits() const
+    {
+        uint8_t keys = 0;
+        keys |= isHeld(GLFW_KEY_A) ? RUN_KEY_A : 0;
+        keys |= isHeld(GLFW_KEY_D) ? RUN_KEY_D : 0;
+        keys |= isHeld(GLFW_KEY_SPACE) ? RUN_KEY_SPACE : 0;
+        keys |= spacePressed ? RUN_KEY_SPACE_PRESSED : 0;
+        return keys;
+    }
+};
+
+// The timer before any restart is the design's: time since the process
+// started, frozen at the finish. After a restart it shows the run's own
+// time, the sum of its frame times, which is what a kept run is judged by.
+std::string runTimerText(const Game& game, const PlaySession& session)
+{
+    if (!session.hasRestarted())
+        return currentTimerText(game);
+    const Simulation& run = session.run();
+    const double seconds = run.finished() ? run.finishTime() : run.simulatedTime();
+    return formatTimerText(static_cast<int64_t>(seconds * 1e7));
+}
+
+void reportWarnings(PlaySession& session)
+{
+    for (const std::string& warning : session.warnings)
+        std::cerr << warning << std::endl;
+    session.warnings.clear();
+}
+
+// Returns the exit code: 0 after Escape or the close button, 1 when a restart
+// could not rebuild the level.
+int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
+                 FrameResources& frame)
 {
     MouseLook look;
     float frameTime = FIRST_FRAME_TIME;
     auto lastTime = static_cast<float>(glfwGetTime());
     glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
+    reportWarnings(session);
 
     while (!glfwWindowShouldClose(window)) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        keys.spacePressed = false;
+        keys.restartRequested = false;
         glfwPollEvents();
+
+        if (keys.restartRequested) {
+            try {
+                session.restart();
+            } catch (const RestartError& error) {
+                std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
+                return 1;
+            }
+            // A new run starts like the first one: its first step is 1/60 s.
+            frameTime = FIRST_FRAME_TIME;
+        }
 
         double x = 0.0;
         double y = 0.0;
         glfwGetCursorPos(window, &x, &y);
         glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
         look.apply(x, y, size.width, size.height);
-        camera.setYawPitch(look.yaw, look.pitch);
         camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
 
-        frame.hud.timer->setText(currentTimerText(game));
-        game.update(frameTime);
+        Game& game = *session.world().game;
+        frame.hud.timer->setText(runTimerText(game, session));
+        // Sets the view from the frame's yaw and pitch, then updates the world.
+        session.frame(RunFrame{frameTime, look.yaw, look.pitch, keys.bits()});
+        reportWarnings(session);
+        updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
+                     session.finishDifference());
+
         beginFrameDrawing(frame, camera);
         game.draw();
         frame.postProcessing->end();
@@ -216,6 +303,17 @@ void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& g
         lastTime = now;
         glfwSwapBuffers(window);
     }
+    return 0;
+}
+
+// The level's bodies again, without graphics, for a restart or a replay.
+LevelBodiesLoader bodiesOf(const std::string& levelPath)
+{
+    return [levelPath] {
+        LevelLoadOptions options;
+        options.graphics = false;
+        return loadLevel(levelPath, options);
+    };
 }
 
 int run(int argc, char** argv)
@@ -266,18 +364,32 @@ int run(int argc, char** argv)
     Game* game = world.game;
     GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
-    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine); !levelError.empty())
+    GameNode* levelRoot = nullptr;
+    std::string levelPath;
+    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, levelPath);
+        !levelError.empty())
         return failStartup(levelError);
     frame.hud = createHud(*contentRoot, &game->finished);
+    frame.runHud = createRunHud(*contentRoot, &game->finished);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 
-    runFrameLoop(window, size, *camera, *game, frame);
+    RunKeys keys;
+    keys.window = window;
+    game->keyFilter = [&keys](int key, int action) { return keys.claim(key, action); };
+    const RunStore store(defaultRunsFolder());
+    std::string checksumProblem;
+    const std::optional<uint64_t> checksum = levelChecksum(levelPath, checksumProblem);
+    if (!checksum)
+        std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
+    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys, &store});
+
+    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame);
 
     camera.reset();
     shutdownFramework();
     glfwTerminate();
-    return 0;
+    return exitCode;
 }
 
 } // namespace

@@ -111,17 +111,6 @@ std::optional<double> runTime(const RunFile& run)
     return time;
 }
 
-std::string formatTimeDifference(double difference)
-{
-    // Whole milliseconds, truncated like the timer, with the sign always shown.
-    const auto milliseconds = static_cast<int64_t>(std::trunc(difference * 1000.0));
-    const int64_t magnitude = milliseconds < 0 ? -milliseconds : milliseconds;
-    char text[48];
-    std::snprintf(text, sizeof text, "%c%" PRId64 ".%03" PRId64, difference < 0.0 ? '-' : '+', magnitude / 1000,
-                  magnitude % 1000);
-    return text;
-}
-
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
     const std::string temporary = writeTemporary(path, bytes, error);

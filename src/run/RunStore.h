@@ -24,10 +24,6 @@ std::string defaultRunsFolder();
 // them. Null when the run did not reach the goal.
 std::optional<double> runTime(const RunFile& run);
 
-// "29.017": a run time as seconds with milliseconds, truncated.
-// "+0.412" / "-1.250": a run time against a best.
-std::string formatTimeDifference(double difference);
-
 // Writes bytes to path through a temporary file and a rename (replacing
 // path when it exists); false with a one-line reason.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

@@ -2,6 +2,7 @@
 // the best replaced only by a faster run, and clear reasons when the folder
 // cannot be used.
 #include "run/RunStore.h"
+#include "text/TimerText.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@ struct Options {
     int width = 1280; // pixels, windowed mode only
     int height = 768; // pixels, windowed mode only
     bool cheat = false;
+    std::string replay; // a run file to watch instead of playing; empty: play
 };
 
 struct CommandLine {

@@ -12,7 +12,9 @@
 #include "framework/Framework.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/StartupBodies.h"
 #include "render/DirectionalLight.h"
+#include "render/GhostNode.h"
 #include "render/MonoShader.h"
 #include "render/PointLight.h"
 #include "render/PostProcessingShaderPipeline.h"
@@ -197,13 +199,29 @@ float measureFrameTime(float now, float lastTime)
 // press bit even when it was released again before the frame ended.
 struct RunKeys final : KeyState {
     GLFWwindow* window = nullptr;
+    bool watching = false; // a recorded run plays: the player's keys move nothing
     bool spacePressed = false;
     bool restartRequested = false;
+    bool ghostToggled = false;
 
     bool isHeld(int key) const override { return glfwGetKey(window, key) == GLFW_PRESS; }
 
     bool claim(int key, int action)
     {
+        if (watching) {
+            switch (key) {
+            case GLFW_KEY_SPACE:
+            case GLFW_KEY_A:
+            case GLFW_KEY_D:
+            case GLFW_KEY_W:
+            case GLFW_KEY_S:
+            case GLFW_KEY_F12:
+            case GLFW_KEY_BACKSPACE:
+                return true;
+            default:
+                return false;
+            }
+        }
         switch (key) {
         case GLFW_KEY_SPACE:
             spacePressed = spacePressed || action == GLFW_PRESS;
@@ -213,6 +231,9 @@ struct RunKeys final : KeyState {
             return true;
         case GLFW_KEY_BACKSPACE:
             restartRequested = restartRequested || action == GLFW_PRESS;
+            return true;
+        case GLFW_KEY_G:
+            ghostToggled = ghostToggled != (action == GLFW_PRESS);
             return true;
         default:
             return false;
@@ -234,13 +255,32 @@ struct RunKeys final : KeyState {
 // The timer before any restart is the design's: time since the process
 // started, frozen at the finish. After a restart it shows the run's own
 // time, the sum of its frame times, which is what a kept run is judged by.
-std::string runTimerText(const Game& game, const PlaySession& session)
+std::string runTimerText(const Game& game, const PlaySession& session, bool watching)
 {
-    if (!session.hasRestarted())
+    if (!session.hasRestarted() && !watching)
         return currentTimerText(game);
     const Simulation& run = session.run();
     const double seconds = run.finished() ? run.finishTime() : run.simulatedTime();
     return formatTimerText(static_cast<int64_t>(seconds * 1e7));
+}
+
+// The best run's body at this run's time. The ghost's node and its shader
+// variant are made the first time there is a best to show, so a game without
+// one draws exactly what it drew before.
+void updateGhost(GhostNode*& ghost, GameNode& contentRoot, const PlaySession& session, bool toggled)
+{
+    if (ghost == nullptr && !session.bestTrack().empty()) {
+        ghost = new GhostNode(PLAYER_RADIUS, PLAYER_HALF_HEIGHT);
+        contentRoot.addChild(ghost);
+    }
+    if (ghost == nullptr)
+        return;
+    if (toggled)
+        ghost->shown = !ghost->shown;
+    const std::optional<glm::vec3> at = positionAt(session.bestTrack(), session.run().simulatedTime());
+    ghost->hasPosition = at.has_value();
+    if (at)
+        ghost->setPosition(*at);
 }
 
 void reportWarnings(PlaySession& session)
@@ -252,9 +292,30 @@ void reportWarnings(PlaySession& session)
 
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart
 // could not rebuild the level.
+// A run being watched: its frames are stepped at their recorded pace, as
+// many per drawn frame as the time drawn so far has room for, none skipped.
+struct Watching {
+    const RunFile* run = nullptr;
+    std::size_t next = 0;    // the next recorded frame to step
+    double shown = 0.0;      // seconds drawn so far
+    double stepped = 0.0;    // recorded seconds stepped so far
+
+    void advance(PlaySession& session, float frameTime)
+    {
+        shown += static_cast<double>(frameTime);
+        while (next < run->frames.size() && stepped + static_cast<double>(run->frames[next].dt) <= shown) {
+            session.frame(run->frames[next]);
+            stepped += static_cast<double>(run->frames[next].dt);
+            ++next;
+        }
+    }
+};
+
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
-                 FrameResources& frame)
+                 FrameResources& frame, const RunFile* watched)
 {
+    Watching watching{watched};
+    GhostNode* ghost = nullptr;
     MouseLook look;
     float frameTime = FIRST_FRAME_TIME;
     auto lastTime = static_cast<float>(glfwGetTime());
@@ -265,9 +326,10 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         keys.spacePressed = false;
         keys.restartRequested = false;
+        keys.ghostToggled = false;
         glfwPollEvents();
 
-        if (keys.restartRequested) {
+        if (keys.restartRequested && watched == nullptr) {
             try {
                 session.restart();
             } catch (const RestartError& error) {
@@ -286,12 +348,16 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
 
         Game& game = *session.world().game;
-        frame.hud.timer->setText(runTimerText(game, session));
+        frame.hud.timer->setText(runTimerText(game, session, watched != nullptr));
         // Sets the view from the frame's yaw and pitch, then updates the world.
-        session.frame(RunFrame{frameTime, look.yaw, look.pitch, keys.bits()});
+        if (watched != nullptr)
+            watching.advance(session, frameTime);
+        else
+            session.frame(RunFrame{frameTime, look.yaw, look.pitch, keys.bits()});
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
+        updateGhost(ghost, *session.world().contentRoot, session, keys.ghostToggled);
 
         beginFrameDrawing(frame, camera);
         game.draw();
@@ -304,6 +370,24 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         glfwSwapBuffers(window);
     }
     return 0;
+}
+
+// Reads a run file to watch and checks that it was recorded on the game's
+// level; the problem in one line, empty when it can be watched.
+std::string checkWatchedRun(const std::string& path, RunFile& run)
+{
+    std::string problem;
+    if (!readRunFile(path, run, problem))
+        return problem;
+    const std::string level = findAssetPath(LEVEL_FILE);
+    if (level.empty())
+        return std::string("Could not find level file: ") + LEVEL_FILE;
+    const std::optional<uint64_t> checksum = levelChecksum(level, problem);
+    if (!checksum)
+        return level + ": " + problem;
+    if (*checksum != run.levelChecksum)
+        return "recorded on another level (not " + level + " as it is now)";
+    return {};
 }
 
 // The level's bodies again, without graphics, for a restart or a replay.
@@ -327,6 +411,16 @@ int run(int argc, char** argv)
     if (options.help) {
         std::cout << helpText() << "\n" << std::flush;
         return 0;
+    }
+
+    // A run to watch is checked before any window opens: a damaged file or a
+    // run of another level stops here with one line, like velorun-sim's.
+    RunFile watched;
+    if (!options.replay.empty()) {
+        if (const std::string problem = checkWatchedRun(options.replay, watched); !problem.empty()) {
+            std::cerr << "velorun: " << options.replay << ": " << problem << std::endl;
+            return 1;
+        }
     }
 
     glfwSetErrorCallback(onGlfwError);
@@ -376,15 +470,28 @@ int run(int argc, char** argv)
 
     RunKeys keys;
     keys.window = window;
+    keys.watching = !options.replay.empty();
     game->keyFilter = [&keys](int key, int action) { return keys.claim(key, action); };
-    const RunStore store(defaultRunsFolder());
+    // Watching keeps no run of its own.
+    const RunStore store(keys.watching ? std::string() : defaultRunsFolder());
     std::string checksumProblem;
-    const std::optional<uint64_t> checksum = levelChecksum(levelPath, checksumProblem);
-    if (!checksum)
-        std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
-    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys, &store});
+    std::optional<uint64_t> checksum;
+    if (!keys.watching) {
+        checksum = levelChecksum(levelPath, checksumProblem);
+        if (!checksum)
+            std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
+    }
+    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
+                                     keys.watching ? nullptr : &store});
+    if (checksum) {
+        // The ghost: where the best run's body was, frame by frame, found by
+        // playing it headless now (a fraction of a second).
+        std::string ignored; // the session has reported a damaged best
+        if (const std::optional<RunFile> best = store.best(*checksum, ignored))
+            session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
+    }
 
-    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame);
+    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame, keys.watching ? &watched : nullptr);
 
     camera.reset();
     shutdownFramework();

@@ -4,6 +4,7 @@
 // not timed. Aim: at least 20,000 frames/s, 300 times real time.
 #include "Autopilot.h"
 #include "Route.h"
+#include "run/PlaySession.h"
 #include "run/RunFile.h"
 #include "run/Simulation.h"
 #include "level/LevelImporter.h"
@@ -85,6 +86,29 @@ void BM_AutopilotRun(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AutopilotRun)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
+
+// What the game does at load when a personal best is kept: the level's bodies
+// imported headless and the best run (here the reference run) replayed for
+// the ghost's path. Aim: well under a second.
+void BM_GhostTrackAtLoad(benchmark::State& state)
+{
+    RunFile run;
+    std::string error;
+    if (!readRunFile(REFERENCE_RUN, run, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const LevelBodiesLoader bodies = [] {
+        LevelLoadOptions options;
+        options.graphics = false;
+        return loadLevel(LEVEL, options);
+    };
+    std::size_t points = 0;
+    for (auto _ : state)
+        points += replayTrack(run, bodies).size();
+    state.counters["points"] = static_cast<double>(points) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GhostTrackAtLoad)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
 
 } // namespace
 } // namespace velorun

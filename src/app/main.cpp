@@ -23,6 +23,7 @@
 #include "scene/GameNode.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
+#include "run/RunKeys.h"
 #include "run/RunStore.h"
 #include "run/Simulation.h"
 #include "text/Hud.h"
@@ -193,65 +194,6 @@ float measureFrameTime(float now, float lastTime)
     return std::isfinite(length) && length >= 0.0f ? length : 0.0f;
 }
 
-// The keys a run carries (A, D, Space) reach the world only through the run's
-// frame step, as velorun-sim plays them; so does nothing else. The window's
-// events for them are caught here: a Space press within the frame is the
-// press bit even when it was released again before the frame ended.
-struct RunKeys final : KeyState {
-    GLFWwindow* window = nullptr;
-    bool watching = false; // a recorded run plays: the player's keys move nothing
-    bool spacePressed = false;
-    bool restartRequested = false;
-    bool ghostToggled = false;
-
-    bool isHeld(int key) const override { return glfwGetKey(window, key) == GLFW_PRESS; }
-
-    bool claim(int key, int action)
-    {
-        if (watching) {
-            switch (key) {
-            case GLFW_KEY_SPACE:
-            case GLFW_KEY_A:
-            case GLFW_KEY_D:
-            case GLFW_KEY_W:
-            case GLFW_KEY_S:
-            case GLFW_KEY_F12:
-            case GLFW_KEY_BACKSPACE:
-                return true;
-            default:
-                return false;
-            }
-        }
-        switch (key) {
-        case GLFW_KEY_SPACE:
-            spacePressed = spacePressed || action == GLFW_PRESS;
-            return true;
-        case GLFW_KEY_A:
-        case GLFW_KEY_D:
-            return true;
-        case GLFW_KEY_BACKSPACE:
-            restartRequested = restartRequested || action == GLFW_PRESS;
-            return true;
-        case GLFW_KEY_G:
-            ghostToggled = ghostToggled != (action == GLFW_PRESS);
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    // This frame's key bits, after the window's events were polled.
-    uint8_t bits() const
-    {
-        uint8_t keys = 0;
-        keys |= isHeld(GLFW_KEY_A) ? RUN_KEY_A : 0;
-        keys |= isHeld(GLFW_KEY_D) ? RUN_KEY_D : 0;
-        keys |= isHeld(GLFW_KEY_SPACE) ? RUN_KEY_SPACE : 0;
-        keys |= spacePressed ? RUN_KEY_SPACE_PRESSED : 0;
-        return keys;
-    }
-};
-
 // The timer before any restart is the design's: time since the process
 // started, frozen at the finish. After a restart it shows the run's own
 // time, the sum of its frame times, which is what a kept run is judged by.
@@ -324,9 +266,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
 
     while (!glfwWindowShouldClose(window)) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        keys.spacePressed = false;
-        keys.restartRequested = false;
-        keys.ghostToggled = false;
+        keys.beginFrame();
         glfwPollEvents();
 
         if (keys.restartRequested && watched == nullptr) {
@@ -468,21 +408,21 @@ int run(int argc, char** argv)
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 
-    RunKeys keys;
-    keys.window = window;
-    keys.watching = !options.replay.empty();
+    const bool watching = !options.replay.empty();
+    const WindowKeys windowKeys(window);
+    RunKeys keys(windowKeys, watching);
     game->keyFilter = [&keys](int key, int action) { return keys.claim(key, action); };
     // Watching keeps no run of its own.
-    const RunStore store(keys.watching ? std::string() : defaultRunsFolder());
+    const RunStore store(watching ? std::string() : defaultRunsFolder());
     std::string checksumProblem;
     std::optional<uint64_t> checksum;
-    if (!keys.watching) {
+    if (!watching) {
         checksum = levelChecksum(levelPath, checksumProblem);
         if (!checksum)
             std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
     }
     PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
-                                     keys.watching ? nullptr : &store});
+                                     watching ? nullptr : &store});
     if (checksum) {
         // The ghost: where the best run's body was, frame by frame, found by
         // playing it headless now (a fraction of a second).
@@ -491,7 +431,7 @@ int run(int argc, char** argv)
             session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
     }
 
-    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame, keys.watching ? &watched : nullptr);
+    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr);
 
     camera.reset();
     shutdownFramework();

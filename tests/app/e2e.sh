@@ -14,6 +14,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Kept runs and bests go here, never into the user's own data folder.
+export XDG_DATA_HOME="$work/data"
+runs_dir="$XDG_DATA_HOME/velorun/runs"
+source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+reference_run="$source_root/assets/runs/level.vrun"
 
 failures=0
 fail() {
@@ -50,6 +55,13 @@ pixel_at() {
 
 near() { # near VALUE WANTED: within 3 of it
   [ "$1" -ge $(($2 - 3)) ] && [ "$1" -le $(($2 + 3)) ]
+}
+
+# Counts the pixels of the personal best's yellow in a screen box:
+# best_pixels WIDTH HEIGHT X Y.
+best_pixels() {
+  timeout 10 import -window root -depth 8 -crop "$1x$2+$3+$4" +repage png:- 2>/dev/null |
+    convert png:- -fx '(r>0.85 && g>0.7 && b<0.55) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
 }
 
 # Counts the near-white pixels (HUD text is pure white) in a screen box:
@@ -232,7 +244,6 @@ level-errors)
   # tree of its own with a broken level in it. Each broken level is an
   # orderly stop: the reason on stderr, "ERROR: ..." on stdout, exit 1.
   [ -n "${DISPLAY:-}" ] || { echo "level check needs an X server (DISPLAY)" >&2; exit 1; }
-  source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
   tree="$work/tree"
   mkdir -p "$tree/bin" "$tree/assets/models" "$tree/assets/fonts/oswald"
   : >"$tree/CMakeLists.txt"
@@ -272,6 +283,66 @@ level-errors)
   expect_stop "line faces" "ERROR: Failed to load level: $level" \
     "Could not load object 'Wire' of level $level: the mesh has point or line faces; only triangles are supported
 "
+  ;;
+runs)
+  # Playing, restarting with Backspace and playing on keeps nothing: only a
+  # run that reaches the goal is kept. A kept best shows under the timer.
+  [ -n "${DISPLAY:-}" ] || { echo "runs check needs an X server (DISPLAY)" >&2; exit 1; }
+  mkdir -p "$runs_dir"
+  checksum="$(od -An -tx8 -j16 -N8 "$reference_run" | tr -d ' ')"
+  cp "$reference_run" "$runs_dir/$checksum.best.vrun"
+  start_game
+  best_box=(260 40 40 726)
+  shown=0
+  for _ in $(seq 1 20); do
+    shown="$(best_pixels "${best_box[@]}")"
+    [ "${shown:-0}" -gt 200 ] && break
+    sleep 0.25
+  done
+  [ "${shown:-0}" -gt 200 ] || fail "the personal best is not shown under the timer ($shown pixels)"
+  timeout 10 xdotool keydown d
+  sleep 1
+  timeout 10 xdotool keyup d
+  timeout 10 xdotool key BackSpace
+  sleep 1
+  timeout 10 xdotool keydown a key space
+  sleep 1
+  timeout 10 xdotool keyup a
+  timeout 10 xdotool key BackSpace
+  sleep 0.5
+  quit_game
+  kept="$(find "$runs_dir" -type f ! -name "$checksum.best.vrun" | wc -l)"
+  [ "$kept" -eq 0 ] || fail "unfinished runs were kept: $(ls "$runs_dir")"
+  cmp -s "$reference_run" "$runs_dir/$checksum.best.vrun" || fail "the best run was changed"
+  if grep -q . "$work/err"; then fail "warnings: $(cat "$work/err")"; fi
+  ;;
+replay)
+  # The reference run watched in the window ends on the win text, at its
+  # recorded pace (29 s of run time), whatever the frame rate.
+  [ -n "${DISPLAY:-}" ] || { echo "replay check needs an X server (DISPLAY)" >&2; exit 1; }
+  start_game --replay "$reference_run"
+  win_box=(400 56 440 384)
+  won=""
+  for _ in $(seq 1 240); do
+    white="$(white_pixels "${win_box[@]}")"
+    if [ "${white:-0}" -gt 1500 ]; then won=yes; break; fi
+    sleep 0.25
+  done
+  [ -n "$won" ] || fail "the watched run did not end on the win text ($white white pixels)"
+  quit_game
+  [ ! -e "$runs_dir" ] || fail "watching kept a run: $(ls -R "$XDG_DATA_HOME")"
+  ;;
+replay-errors)
+  # A run that cannot be watched stops before any window: one line, exit 1.
+  expect_run 1 "" "velorun: $work/none.vrun: cannot open the run file
+" --replay "$work/none.vrun"
+  head -c 100 "$reference_run" >"$work/short.vrun"
+  timeout 20 "$game" --replay "$work/short.vrun" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "damaged run: exit code $code, expected 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^velorun: $work/short.vrun: " "$work/err" ||
+    fail "damaged run: stderr was [$(cat "$work/err")]"
+  [ ! -s "$work/out" ] || fail "damaged run: stdout was [$(cat "$work/out")]"
   ;;
 *)
   echo "unknown check: $check" >&2

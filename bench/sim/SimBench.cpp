@@ -13,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 #include <string>
 
 namespace velorun {
@@ -109,6 +112,44 @@ void BM_GhostTrackAtLoad(benchmark::State& state)
     state.counters["points"] = static_cast<double>(points) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GhostTrackAtLoad)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
+
+long residentKilobytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Backspace on the shipped level: the world built anew and the level's bodies
+// imported again. Aim: unnoticeable (well under a frame at 60 Hz would be
+// ideal; under 0.1 s is acceptable), and memory flat over many restarts
+// ("rss_growth_kb" over the timed restarts, after a warm-up).
+void BM_Restart(benchmark::State& state)
+{
+    FPCamera camera;
+    World world = buildHeadlessWorld(camera);
+    const LevelBodiesLoader bodies = [] {
+        LevelLoadOptions options;
+        options.graphics = false;
+        return loadLevel(LEVEL, options);
+    };
+    GameNode* level = bodies();
+    world.engine->addPhysicsNodes(level);
+    world.contentRoot->addChild(level);
+    PlaySession session(SessionSetup{world, &camera, level, bodies, std::nullopt, nullptr, nullptr});
+    for (int i = 0; i < 20; ++i)
+        session.restart();
+    const long before = residentKilobytes();
+    for (auto _ : state)
+        session.restart();
+    state.counters["rss_growth_kb"] = static_cast<double>(residentKilobytes() - before);
+}
+BENCHMARK(BM_Restart)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 } // namespace velorun

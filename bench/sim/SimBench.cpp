@@ -32,14 +32,19 @@ struct LoadedLevel {
     std::unique_ptr<Simulation> simulation;
 };
 
+GameNode* loadShippedBodies()
+{
+    LevelLoadOptions options;
+    options.graphics = false;
+    return loadLevel(LEVEL, options);
+}
+
 LoadedLevel loadShippedLevel()
 {
     LoadedLevel loaded;
     auto* camera = new FPCamera(); // lives with its world
     loaded.world = buildHeadlessWorld(*camera);
-    LevelLoadOptions options;
-    options.graphics = false;
-    loaded.level = loadLevel(LEVEL, options);
+    loaded.level = loadShippedBodies();
     if (loaded.level) {
         loaded.simulation = std::make_unique<Simulation>(loaded.world, *camera);
         loaded.simulation->addLevel(loaded.level);
@@ -101,11 +106,7 @@ void BM_GhostTrackAtLoad(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    const LevelBodiesLoader bodies = [] {
-        LevelLoadOptions options;
-        options.graphics = false;
-        return loadLevel(LEVEL, options);
-    };
+    const LevelBodiesLoader bodies = [] { return loadShippedBodies(); };
     std::size_t points = 0;
     for (auto _ : state)
         points += replayTrack(run, bodies).size();
@@ -133,11 +134,7 @@ void BM_Restart(benchmark::State& state)
 {
     FPCamera camera;
     World world = buildHeadlessWorld(camera);
-    const LevelBodiesLoader bodies = [] {
-        LevelLoadOptions options;
-        options.graphics = false;
-        return loadLevel(LEVEL, options);
-    };
+    const LevelBodiesLoader bodies = [] { return loadShippedBodies(); };
     GameNode* level = bodies();
     world.engine->addPhysicsNodes(level);
     world.contentRoot->addChild(level);

@@ -57,18 +57,32 @@ near() { # near VALUE WANTED: within 3 of it
   [ "$1" -ge $(($2 - 3)) ] && [ "$1" -le $(($2 + 3)) ]
 }
 
-# Counts the pixels of the personal best's yellow in a screen box:
-# best_pixels WIDTH HEIGHT X Y.
-best_pixels() {
-  timeout 10 import -window root -depth 8 -crop "$1x$2+$3+$4" +repage png:- 2>/dev/null |
-    convert png:- -fx '(r>0.85 && g>0.7 && b<0.55) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
-}
-
 # Counts the near-white pixels (HUD text is pure white) in a screen box:
 # white_pixels WIDTH HEIGHT X Y.
-white_pixels() {
-  timeout 10 import -window root -depth 8 -crop "$1x$2+$3+$4" +repage png:- 2>/dev/null |
-    convert png:- -fx '(r>0.93 && g>0.93 && b>0.93) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
+white_pixels() { pixels_where '(r>0.93 && g>0.93 && b>0.93)' "$@"; }
+
+# Counts the pixels of the personal best's yellow: best_pixels WIDTH HEIGHT X Y.
+best_pixels() { pixels_where '(r>0.85 && g>0.7 && b<0.55)' "$@"; }
+
+# wait_for COUNTER LEAST TRIES WIDTH HEIGHT X Y: asks COUNTER (white_pixels,
+# best_pixels) about a box every 0.25 s until it counts more than LEAST, at
+# most TRIES times; prints the last count.
+wait_for() {
+  local counter="$1" least="$2" tries="$3" count=0
+  shift 3
+  for _ in $(seq 1 "$tries"); do
+    count="$("$counter" "$@")"
+    [ "${count:-0}" -gt "$least" ] && break
+    sleep 0.25
+  done
+  echo "${count:-0}"
+}
+
+# pixels_where CONDITION WIDTH HEIGHT X Y: the screen pixels of a box that
+# meet an imagemagick -fx condition.
+pixels_where() {
+  timeout 10 import -window root -depth 8 -crop "$2x$3+$4+$5" +repage png:- 2>/dev/null |
+    convert png:- -fx "$1 ? 1 : 0" -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
 }
 
 # start_game: runs the game in the background and waits for its window.
@@ -187,12 +201,7 @@ hud)
   start_game
   title_box=(400 140 440 220)
   timer_box=(280 90 30 630)
-  title_white=0
-  for _ in $(seq 1 20); do
-    title_white="$(white_pixels "${title_box[@]}")"
-    [ "${title_white:-0}" -gt 2000 ] && break
-    sleep 0.25
-  done
+  title_white="$(wait_for white_pixels 2000 20 "${title_box[@]}")"
   [ "${title_white:-0}" -gt 2000 ] || fail "title not drawn in the first seconds ($title_white white pixels)"
   echo "title: $title_white white pixels" >&2
   timer_white="$(white_pixels "${timer_box[@]}")"
@@ -293,12 +302,7 @@ runs)
   cp "$reference_run" "$runs_dir/$checksum.best.vrun"
   start_game
   best_box=(260 40 40 726)
-  shown=0
-  for _ in $(seq 1 20); do
-    shown="$(best_pixels "${best_box[@]}")"
-    [ "${shown:-0}" -gt 200 ] && break
-    sleep 0.25
-  done
+  shown="$(wait_for best_pixels 200 20 "${best_box[@]}")"
   [ "${shown:-0}" -gt 200 ] || fail "the personal best is not shown under the timer ($shown pixels)"
   timeout 10 xdotool keydown d
   sleep 1
@@ -322,13 +326,8 @@ replay)
   [ -n "${DISPLAY:-}" ] || { echo "replay check needs an X server (DISPLAY)" >&2; exit 1; }
   start_game --replay "$reference_run"
   win_box=(400 56 440 384)
-  won=""
-  for _ in $(seq 1 240); do
-    white="$(white_pixels "${win_box[@]}")"
-    if [ "${white:-0}" -gt 1500 ]; then won=yes; break; fi
-    sleep 0.25
-  done
-  [ -n "$won" ] || fail "the watched run did not end on the win text ($white white pixels)"
+  white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
+  [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"
   quit_game
   [ ! -e "$runs_dir" ] || fail "watching kept a run: $(ls -R "$XDG_DATA_HOME")"
   ;;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -97,9 +98,15 @@ bool findRoute(const GameNode& levelRoot, std::vector<glm::vec3>& route, std::st
             return false;
         }
         if (const double length = routeLength(points); !(length <= ROUTE_MAX_LENGTH)) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.6g units long, longer than the %.0f", length, ROUTE_MAX_LENGTH);
-            error = "the route of " + carrier + " is " + text + " a route may be";
+            // Six digits, or as many as show it is over the limit.
+            char number[32];
+            std::snprintf(number, sizeof number, "%.6g", length);
+            if (std::strtod(number, nullptr) <= ROUTE_MAX_LENGTH)
+                std::snprintf(number, sizeof number, "%.9g", length);
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%.0f", ROUTE_MAX_LENGTH);
+            error = "the route of " + carrier + " is " + number + " units long, longer than the " + limit +
+                    " a route may be";
             return false;
         }
         route = std::move(points);

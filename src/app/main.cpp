@@ -377,6 +377,8 @@ int run(int argc, char** argv)
         return failStartup("Failed to init GLEW: " + glewError);
     logLine("GLEW was initialized.");
     installGlDebugOutput();
+    if (const std::string sizeError = checkWindowSize(size.width, size.height); !sizeError.empty())
+        return failStartup(sizeError);
 
     if (!initFramework())
         return failStartup("Failed to init framework");

@@ -92,6 +92,20 @@ void PlaySession::frame(const RunFrame& input)
     simulation->step(input);
     if (done)
         return;
+    // A run a file cannot hold could never be kept or replayed; recording
+    // on would only grow without bound.
+    const char* unkeepable = nullptr;
+    if (recording.frames.size() >= RUN_FILE_MAX_FRAMES)
+        unkeepable = "This run is longer than a run file holds";
+    else if (!(input.dt <= RUN_FILE_MAX_DT))
+        unkeepable = "A frame of this run took longer than a run file allows (the game stalled)";
+    if (unkeepable != nullptr) {
+        warnings.push_back(std::string(unkeepable) + "; it will not be kept (Backspace starts a new one)");
+        done = true;
+        recording = RunFile{};
+        track = {};
+        return;
+    }
     recording.frames.push_back(input);
     track.push_back({simulation->simulatedTime(), simulation->position()});
     debugSeen = debugSeen || setup.world.player->debugMode;

@@ -44,6 +44,7 @@ help_text='Allowed options:
   --width arg (=1280)  Window width - only applies when not fullscreen
   --height arg (=768)  Window height - only applies when not fullscreen
   --cheat              Cheat mode - enables F12 to cheat
+  --replay arg         Watch a recorded run file (.vrun) instead of playing
 
 '
 
@@ -125,6 +126,7 @@ help)
   expect_run 0 "$help_text" "" --help
   expect_run 0 "$help_text" "" -h --cheat --width 800
   expect_run 0 "$help_text" "" -fh
+  expect_run 0 "$help_text" "" -xh
   ;;
 bad-options)
   expect_run 1 "" "invalid argument for --width: 'abc'
@@ -133,6 +135,25 @@ bad-options)
 " --height 600 --width
   expect_run 1 "" "invalid argument for --height: '1e3'
 " --help --height=1e3
+  # Sizes below one pixel are refused before the window system sees them.
+  expect_run 1 "" "invalid argument for --width: '-5'
+" --width -5
+  expect_run 1 "" "invalid argument for --width: 'abc'
+" --width abc --width 800
+  ;;
+window-size)
+  # A size the GL cannot render stops start-up with one line naming the
+  # limit and the option, before anything is drawn: no GL error follows it.
+  [ -n "${DISPLAY:-}" ] || { echo "window-size check needs an X server (DISPLAY)" >&2; exit 1; }
+  timeout 30 "$game" --width 40000 </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "--width 40000: exit code $code, expected 1"
+  [ "$(cat "$work/err")" = "" ] || fail "--width 40000: stderr was [$(cat "$work/err")]"
+  last="$(tail -n 1 "$work/out")"
+  echo "$last" | grep -qE "^ERROR: Window width 40000 is more than this GL can render \(GL_MAX_[A-Z_]+ is [0-9]+\); choose a smaller --width$" ||
+    fail "--width 40000: last line [$last]"
+  [ "$(grep -c '^ERROR' "$work/out")" -eq 1 ] || fail "--width 40000: more than one ERROR line"
+  if grep -q '^OpenGL Error' "$work/out"; then fail "--width 40000: GL errors were printed"; fi
   ;;
 no-display)
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" </dev/null >"$work/out" 2>"$work/err"

@@ -112,9 +112,9 @@ void Simulation::step(const RunFrame& frame)
         const bool isDown = keys.bits & bit;
         const bool pressed = (!wasDown && isDown) || (key == GLFW_KEY_SPACE && (frame.keys & RUN_KEY_SPACE_PRESSED));
         if (pressed)
-            world.game->onKey(key, 0, GLFW_PRESS, 0);
+            world.game->dispatchKey(key, 0, GLFW_PRESS, 0);
         if (wasDown && !isDown)
-            world.game->onKey(key, 0, GLFW_RELEASE, 0);
+            world.game->dispatchKey(key, 0, GLFW_RELEASE, 0);
     }
 
     camera.setYawPitch(frame.yaw, frame.pitch);

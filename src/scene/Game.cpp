@@ -61,6 +61,11 @@ void Game::onKey(int key, int scancode, int action, int mods)
 {
     if (keyFilter && keyFilter(key, action))
         return;
+    dispatchKey(key, scancode, action, mods);
+}
+
+void Game::dispatchKey(int key, int scancode, int action, int mods)
+{
     if (key == GLFW_KEY_F3 && action == GLFW_PRESS)
         showText = !showText;
     for (const KeyCallback& callback : keyCallbacks)

@@ -67,6 +67,9 @@ public:
     // hands them to the world in its frame step.
     void onKey(int key, int scancode, int action, int mods);
     std::function<bool(int key, int action)> keyFilter;
+    // The dispatch itself, past keyFilter: how a run's frame step hands the
+    // world the key events it carries.
+    void dispatchKey(int key, int scancode, int action, int mods);
 
     // Held keys, from the window unless another source was set.
     bool isKeyHeld(int key) const;

@@ -9,6 +9,7 @@
 #include "physics/Player.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
+#include "run/RunKeys.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
@@ -69,6 +70,9 @@ protected:
     PlaySession& start()
     {
         World world = buildHeadlessWorld(camera);
+        // As in the game: the window's events for the run's keys are claimed,
+        // and reach the world only through the frame step.
+        world.game->keyFilter = [this](int key, int action) { return keys.claim(key, action); };
         GameNode* level = importBodies();
         world.engine->addPhysicsNodes(level);
         world.contentRoot->addChild(level);
@@ -93,6 +97,10 @@ protected:
     std::unique_ptr<RunStore> store;
     std::optional<uint64_t> checksum;
     FPCamera camera;
+    struct NoneHeld final : KeyState {
+        bool isHeld(int) const override { return false; }
+    } noneHeld;
+    RunKeys keys{noneHeld};
     std::unique_ptr<PlaySession> session;
 };
 

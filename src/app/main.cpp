@@ -33,6 +33,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -54,6 +55,9 @@ constexpr float CLEAR_BLUE = 1.0f;
 // has no predecessor.
 constexpr float FIRST_FRAME_TIME = 1.0f / 60.0f; // seconds
 constexpr const char* LEVEL_FILE = "assets/models/level.obj";
+// Closer than this to the player's body, the ghost is not drawn: the two
+// capsules overlap and the camera would be inside it.
+constexpr float GHOST_OVERLAP_DISTANCE = 2.0f * (PLAYER_RADIUS + PLAYER_HALF_HEIGHT); // units
 
 void logLine(std::string_view line)
 {
@@ -208,19 +212,26 @@ std::string runTimerText(const Game& game, const PlaySession& session, bool watc
 
 // The best run's body at this run's time. The ghost's node and its shader
 // variant are made the first time there is a best to show, so a game without
-// one draws exactly what it drew before.
-void updateGhost(GhostNode*& ghost, GameNode& contentRoot, const PlaySession& session, bool toggled)
+// one draws exactly what it drew before. It goes right after the level, so
+// the HUD is drawn over it, and it steps aside while it overlaps the player
+// (at the start, or standing at the finish): seen from inside, it would only
+// veil the view.
+void updateGhost(GhostNode*& ghost, GameNode& contentRoot, GameNode* levelRoot, const PlaySession& session,
+                 bool toggled)
 {
     if (ghost == nullptr && !session.bestTrack().empty()) {
         ghost = new GhostNode(PLAYER_RADIUS, PLAYER_HALF_HEIGHT);
-        contentRoot.addChild(ghost);
+        auto& children = contentRoot.children;
+        auto after = std::find(children.begin(), children.end(), levelRoot);
+        children.insert(after == children.end() ? after : after + 1, ghost);
+        ghost->parent = &contentRoot;
     }
     if (ghost == nullptr)
         return;
     if (toggled)
         ghost->shown = !ghost->shown;
     const std::optional<glm::vec3> at = positionAt(session.bestTrack(), session.run().simulatedTime());
-    ghost->hasPosition = at.has_value();
+    ghost->hasPosition = at && glm::distance(*at, session.run().position()) > GHOST_OVERLAP_DISTANCE;
     if (at)
         ghost->setPosition(*at);
 }
@@ -297,7 +308,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
-        updateGhost(ghost, *session.world().contentRoot, session, keys.ghostToggled);
+        updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
 
         beginFrameDrawing(frame, camera);
         game.draw();

@@ -138,7 +138,8 @@ void PlaySession::finishRun()
             warnings.push_back("Personal best not kept: " + problem);
     }
     // The player did it, whether or not the disk took it: the ghost follows.
-    if (!best || time < *best) {
+    // Without a store (a watched run) there are no bests at all.
+    if (setup.store && (!best || time < *best)) {
         best = time;
         ghost = track;
     }

@@ -47,7 +47,7 @@ struct SessionSetup {
     LevelBodiesLoader reloadLevel;    // for restarts
     std::optional<uint64_t> levelChecksum; // none: runs are not kept
     const KeyState* otherKeys = nullptr;
-    const RunStore* store = nullptr;  // none: runs are not kept
+    const RunStore* store = nullptr;  // none: runs are not kept, and there is no best
 };
 
 class PlaySession {

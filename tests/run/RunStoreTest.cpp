@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/stat.h>
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace velorun {
@@ -39,11 +41,7 @@ protected:
                   testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
     }
-    void TearDown() override
-    {
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
     std::vector<fs::path> files() const
     {
         std::vector<fs::path> found;
@@ -124,16 +122,25 @@ TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
     std::string error;
     bool improved = false;
     ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(store.offerBest(finishedRun(2, 0.5f), improved, error));
-    EXPECT_FALSE(improved);
-    EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
+
+    // A disk that takes no more than 100 bytes of a file, even from root.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    const bool written = store.offerBest(finishedRun(60, 0.01f), improved, error);
     std::string path;
-    EXPECT_FALSE(store.keep(finishedRun(2, 0.5f), 0, path, error));
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(runTime(*store.best(LEVEL, error)), 5.0);
+    const bool kept = store.keep(finishedRun(60, 0.01f), 0, path, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(improved);
+    EXPECT_FALSE(kept);
+    EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
+    EXPECT_EQ(runTime(*store.best(LEVEL, error)), 5.0) << "the old best is whole";
+    EXPECT_EQ(files().size(), 1u) << "nothing half-written is left behind";
 }
 
 TEST_F(RunStoreTest, UnusableFoldersAndDamagedBestsAreReportedNotFatal)

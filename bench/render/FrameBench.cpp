@@ -5,7 +5,17 @@
 // best's ghost standing big in front of the camera (argument 1). Each iteration is one frame ended by
 // glFinish, so real time is the frame time; "cpu_ms" is the main thread's own
 // CPU time per frame (the software rasteriser's threads are not in it).
+//
+// shippedLevel draws the game's own frame of the shipped level (level, lights,
+// post pass, HUD) from the spawn, and prints its mean frame against a bare
+// window's clear and swap of the same size (no multisampling), measured in the
+// same run: "x_bare" is the ratio. Argument 0 looks straight down as the game
+// starts, 1 along the course (the README's view), 2 along the course while
+// the view turns.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
+#include "app/World.h"
+#include "level/LevelImporter.h"
+#include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
 #include "render/GhostNode.h"
@@ -16,6 +26,9 @@
 #include "render/ShaderCompile.h"
 #include "framework/AssetPath.h"
 #include "scene/FPCamera.h"
+#include "scene/Game.h"
+#include "text/Hud.h"
+#include "text/TextManager.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -47,6 +60,7 @@ GLFWwindow* gameWindow()
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
         glfwWindowHint(GLFW_SAMPLES, 4);
         GLFWwindow* created = glfwCreateWindow(WIDTH, HEIGHT, "bench", nullptr, nullptr);
+        glfwDefaultWindowHints();
         glfwMakeContextCurrent(created);
         glewExperimental = GL_TRUE;
         glewInit();
@@ -56,6 +70,27 @@ GLFWwindow* gameWindow()
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         return created;
     }();
+    glfwMakeContextCurrent(window);
+    return window;
+}
+
+// The reference: a window with nothing but the defaults of a 4.1 core context.
+GLFWwindow* bareWindow()
+{
+    static GLFWwindow* window = [] {
+        gameWindow();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+        GLFWwindow* created = glfwCreateWindow(WIDTH, HEIGHT, "bare", nullptr, nullptr);
+        glfwDefaultWindowHints();
+        glfwMakeContextCurrent(created);
+        glClearColor(0.85f, 0.9f, 1.0f, 1.0f);
+        return created;
+    }();
+    glfwMakeContextCurrent(window);
     return window;
 }
 
@@ -74,8 +109,41 @@ double threadCpuSeconds()
 
 void endFrame()
 {
-    glfwSwapBuffers(gameWindow());
+    glfwSwapBuffers(glfwGetCurrentContext());
     glFinish();
+}
+
+double wallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Mean seconds of a bare window's clear-and-swap frame, measured now.
+double bareFrameSeconds()
+{
+    // Only the window being measured is on the screen: the X server copies
+    // each swapped frame only where the window shows.
+    GLFWwindow* bare = bareWindow();
+    glfwHideWindow(gameWindow());
+    glfwShowWindow(bare);
+    glfwMakeContextCurrent(bare);
+    constexpr int FRAMES = 120;
+    for (int i = 0; i < 10; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        endFrame();
+    }
+    const double start = wallSeconds();
+    for (int i = 0; i < FRAMES; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwPollEvents();
+        endFrame();
+    }
+    const double seconds = (wallSeconds() - start) / FRAMES;
+    glfwHideWindow(bare);
+    glfwShowWindow(gameWindow());
+    return seconds;
 }
 
 template <typename Frame>
@@ -212,8 +280,78 @@ void sceneWithPostPass(benchmark::State& state)
     });
 }
 
+// The shipped level as the game builds it: world, level, HUD and lights, the
+// camera at the player's eyes one physics step after the spawn.
+struct ShippedLevel {
+    FPCamera camera;
+    World world;
+    DirectionalLight sun{glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
+    PointLight lamp{glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
+
+    ShippedLevel()
+    {
+        GLFWwindow* window = gameWindow();
+        TextManager::instance().init();
+        TextManager::instance().setWindow(window);
+        camera.name = "camera";
+        world = buildWorld(window, camera, false, false);
+        GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"));
+        world.engine->addPhysicsNodes(level);
+        world.contentRoot->addChild(level);
+        Hud hud = createHud(*world.contentRoot, &world.game->finished);
+        hud.timer->setText("00:04.913");
+        RunHud runHud = createRunHud(*world.contentRoot, &world.game->finished);
+        updateRunHud(runHud, 0.0f, 29.017, std::nullopt);
+        camera.setAspectRatio(double(WIDTH) / HEIGHT);
+        // Two seconds of play: the player has landed on the start, the title
+        // still shows.
+        for (int step = 0; step < 120; ++step)
+            world.game->update(1.0f / 60.0f);
+    }
+};
+
+// The game's frame, drawing only: what the frame loop does after the update.
+void drawShippedFrame(ShippedLevel& level)
+{
+    for (const auto& [defines, shader] : shaderRegistry)
+        shader->setFrameUniforms(level.camera, level.sun, level.lamp);
+    pipeline().begin();
+    level.world.game->draw();
+    pipeline().end();
+}
+
+void shippedLevel(benchmark::State& state)
+{
+    static ShippedLevel level;
+    const double bare = bareFrameSeconds();
+    const float downPitch = 1.5807964f; // where the game's first frame clamps the pitch
+    const float levelPitch = glm::pi<float>();
+    float yaw = 0.0f;
+    double game = 0.0;
+    int frames = 0;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        const double cpuStart = threadCpuSeconds();
+        if (state.range(0) == 2)
+            yaw += TURN_PER_FRAME;
+        level.camera.setYawPitch(0.2f * std::sin(yaw), state.range(0) == 0 ? downPitch : levelPitch);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwPollEvents();
+        drawShippedFrame(level);
+        endFrame();
+        cpu += threadCpuSeconds() - cpuStart;
+        game += wallSeconds() - start;
+        ++frames;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(frames));
+    state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
+    state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
+}
+
 } // namespace
 
+BENCHMARK(shippedLevel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassStill)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassEverythingMoving)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -1,5 +1,5 @@
 // What a frame costs at 1280x768 in a window made like the game's (4.1 core,
-// 4x MSAA): the bare clear-poll-swap loop, the post pass alone (a still
+// no window samples): the bare clear-poll-swap loop, the post pass alone (a still
 // picture, then every pixel moving), and 80 lit meshes of 50k triangles in all
 // with the post pass while the view turns, without and with the personal
 // best's ghost standing big in front of the camera (argument 1). Each iteration is one frame ended by
@@ -9,9 +9,10 @@
 // shippedLevel draws the game's own frame of the shipped level (level, lights,
 // post pass, HUD) from the spawn, and prints its mean frame against a bare
 // window's clear and swap of the same size (no multisampling), measured in the
-// same run: "x_bare" is the ratio. Argument 0 looks straight down as the game
-// starts, 1 along the course (the README's view), 2 along the course while
-// the view turns.
+// same run: "x_bare" is the ratio. First argument: 0 looks straight down as
+// the game starts, 1 along the course (the README's view), 2 along the course
+// while the view turns. Second: 1 as shipped, 0 with the post pass's edge
+// smoothing off, to see what the anti-aliasing costs.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
 #include "app/World.h"
 #include "level/LevelImporter.h"
@@ -27,6 +28,7 @@
 #include "framework/AssetPath.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
+#include "text/GameFrame.h"
 #include "text/Hud.h"
 #include "text/TextManager.h"
 
@@ -58,7 +60,6 @@ GLFWwindow* gameWindow()
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
         glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-        glfwWindowHint(GLFW_SAMPLES, 4);
         GLFWwindow* created = glfwCreateWindow(WIDTH, HEIGHT, "bench", nullptr, nullptr);
         glfwDefaultWindowHints();
         glfwMakeContextCurrent(created);
@@ -121,7 +122,7 @@ double wallSeconds()
 }
 
 // Mean seconds of a bare window's clear-and-swap frame, measured now.
-double bareFrameSeconds()
+double bareFrameSeconds(int frames)
 {
     // Only the window being measured is on the screen: the X server copies
     // each swapped frame only where the window shows.
@@ -129,18 +130,17 @@ double bareFrameSeconds()
     glfwHideWindow(gameWindow());
     glfwShowWindow(bare);
     glfwMakeContextCurrent(bare);
-    constexpr int FRAMES = 120;
     for (int i = 0; i < 10; ++i) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         endFrame();
     }
     const double start = wallSeconds();
-    for (int i = 0; i < FRAMES; ++i) {
+    for (int i = 0; i < frames; ++i) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glfwPollEvents();
         endFrame();
     }
-    const double seconds = (wallSeconds() - start) / FRAMES;
+    const double seconds = (wallSeconds() - start) / frames;
     glfwHideWindow(bare);
     glfwShowWindow(gameWindow());
     return seconds;
@@ -272,8 +272,7 @@ void sceneWithPostPass(benchmark::State& state)
     measureFrames(state, [&] {
         yaw += TURN_PER_FRAME;
         camera.setYawPitch(glm::pi<float>() + 0.2f * std::sin(yaw), glm::pi<float>() - 0.4f);
-        for (const auto& [defines, shader] : shaderRegistry)
-            shader->setFrameUniforms(camera, dirL, pointL);
+        setAllFrameUniforms(camera, dirL, pointL);
         post.begin();
         root.draw();
         post.end();
@@ -313,17 +312,29 @@ struct ShippedLevel {
 // The game's frame, drawing only: what the frame loop does after the update.
 void drawShippedFrame(ShippedLevel& level)
 {
-    for (const auto& [defines, shader] : shaderRegistry)
-        shader->setFrameUniforms(level.camera, level.sun, level.lamp);
-    pipeline().begin();
-    level.world.game->draw();
-    pipeline().end();
+    drawGameFrame(*level.world.game, level.camera, level.sun, level.lamp, pipeline());
+}
+
+// The post program built with edge smoothing off: no contrast counts as an edge.
+GLuint postProgramWithoutSmoothing()
+{
+    std::string fragment = readTextFile(findAssetPath("assets/shaders/post.frag"));
+    const std::string edgeLine = "const float EDGE_MIN = ";
+    const std::size_t at = fragment.find(edgeLine);
+    fragment.replace(at, fragment.find(';', at) - at, edgeLine + "1e9");
+    return compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER),
+                          readTextFile(findAssetPath("assets/shaders/post.vert")), fragment);
 }
 
 void shippedLevel(benchmark::State& state)
 {
     static ShippedLevel level;
-    const double bare = bareFrameSeconds();
+    const GLuint shipped = pipeline().program;
+    if (state.range(1) == 0)
+        pipeline().program = postProgramWithoutSmoothing();
+    // The machine is shared: the reference is taken before and after, for
+    // about a second in all, and averaged.
+    const double bareBefore = bareFrameSeconds(200);
     const float downPitch = 1.5807964f; // where the game's first frame clamps the pitch
     const float levelPitch = glm::pi<float>();
     float yaw = 0.0f;
@@ -344,14 +355,44 @@ void shippedLevel(benchmark::State& state)
         game += wallSeconds() - start;
         ++frames;
     }
+    const double bare = 0.5 * (bareBefore + bareFrameSeconds(200));
+
+    // Where a frame's time goes, each part waited for: the scene off screen,
+    // the post pass, then the HUD text and the swap.
+    constexpr int SPLIT_FRAMES = 20;
+    double parts[3] = {};
+    for (int i = 0; i < SPLIT_FRAMES; ++i) {
+        double at = wallSeconds();
+        auto lap = [&](int part) {
+            glFinish();
+            const double now = wallSeconds();
+            parts[part] += now - at;
+            at = now;
+        };
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        setAllFrameUniforms(level.camera, level.sun, level.lamp);
+        pipeline().begin();
+        TextManager::instance().holdText();
+        level.world.game->draw();
+        lap(0);
+        pipeline().end();
+        lap(1);
+        TextManager::instance().drawHeldText();
+        endFrame();
+        lap(2);
+    }
+    state.counters["scene_ms"] = benchmark::Counter(parts[0] * 1e3 / SPLIT_FRAMES);
+    state.counters["post_ms"] = benchmark::Counter(parts[1] * 1e3 / SPLIT_FRAMES);
+    state.counters["hud_swap_ms"] = benchmark::Counter(parts[2] * 1e3 / SPLIT_FRAMES);
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(frames));
     state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
     state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
+    pipeline().program = shipped;
 }
 
 } // namespace
 
-BENCHMARK(shippedLevel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(shippedLevel)->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassStill)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassEverythingMoving)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -9,15 +9,11 @@ in vec2 glyphCoord;
 uniform sampler2D glyph;
 uniform vec4 textColor;
 
+// The game draws text over the finished picture, after the blur.
 layout(location = 0) out vec4 color;
-// The scene buffer's second target holds per-pixel motion for the blur pass.
-// Text does not move with the world, so it blends that motion towards zero
-// and stays sharp.
-layout(location = 1) out vec4 velocity;
 
 void main()
 {
     float coverage = texture(glyph, glyphCoord).r;
     color = vec4(textColor.rgb, textColor.a * coverage);
-    velocity = vec4(0.0, 0.0, 0.0, textColor.a * coverage);
 }

@@ -29,6 +29,11 @@ in vec4 clipBefore;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 fragVelocity;
 
+// Nearer than this to the last frame's eye plane (world units along its view;
+// the camera's near plane is further out) a point's old screen place is
+// meaningless.
+const float MIN_BEFORE_W = 1e-3;
+
 uniform vec3 camera_world;
 uniform DirectionalLight dirL;
 uniform PointLight pointL;
@@ -44,16 +49,26 @@ uniform sampler2D diffuseTexture;
 #if defined(ANIM) || defined(PROC)
 uniform uint time; // milliseconds since start
 
-float seconds() { return float(time % 3600000u) * 0.001; }
+// Where a motion that repeats a whole number of times an hour stands, from 0
+// to 1. Taken within the hour, a float keeps the phase precise, and because
+// every motion repeats exactly on the hour, it runs on across it without a
+// jump.
+float cycle(float perHour)
+{
+    float hour = float(time % 3600000u) / 3600000.0;
+    return fract(hour * perHour);
+}
+float turn(float perHour) { return 6.2831853 * cycle(perHour); }
 #endif
 
 vec3 surfaceColor()
 {
     vec2 st = uv;
 #ifdef ANIM
-    // Lava: the texture creeps along and swirls a little.
-    float flow = seconds();
-    st += vec2(flow * 0.05, flow * 0.02) + 0.03 * vec2(sin(uv.y * 9.0 + flow * 1.3), cos(uv.x * 7.0 + flow * 1.1));
+    // Lava: the texture creeps along (a twentieth and a fiftieth of a tile a
+    // second; the texture repeats) and swirls a little (about 1.3 and 1.1
+    // radians a second).
+    st += vec2(cycle(180.0), cycle(72.0)) + 0.03 * vec2(sin(uv.y * 9.0 + turn(745.0)), cos(uv.x * 7.0 + turn(630.0)));
 #endif
 #ifdef NO_TEXTURE
     vec3 base = diffuseColor;
@@ -62,9 +77,9 @@ vec3 surfaceColor()
 #endif
 #ifdef PROC
     // Bands that sweep across the world, so neighbouring meshes line up.
-    float sweep = seconds();
-    float bands = sin((worldPosition.x + worldPosition.z) * 7.0 - sweep * 3.0);
-    float rings = sin(length(worldPosition.xz) * 11.0 - sweep * 4.0);
+    // About 3 and 4 radians a second.
+    float bands = sin((worldPosition.x + worldPosition.z) * 7.0 - turn(1719.0));
+    float rings = sin(length(worldPosition.xz) * 11.0 - turn(2292.0));
     float stripe = smoothstep(-0.2, 0.2, bands * rings);
     base *= mix(vec3(0.3, 0.5, 1.0), vec3(1.0, 0.75, 0.25), stripe);
 #endif
@@ -100,10 +115,11 @@ void main()
     } else if (draw_texcoords != 0) {
         color = vec3(fract(uv), 0.0);
     } else {
-        color = lit(surfaceColor(), n);
+        vec3 base = surfaceColor();
+        color = lit(base, n);
 #ifdef ANIM
-        // Lava glows by itself, brighter in pulses.
-        color += surfaceColor() * (0.6 + 0.25 * sin(seconds() * 2.5));
+        // Lava glows by itself, brighter in pulses (about 2.5 radians a second).
+        color += base * (0.6 + 0.25 * sin(turn(1432.0)));
 #endif
     }
 #ifdef GHOST
@@ -115,7 +131,15 @@ void main()
     fragColor = vec4(color, 1.0);
 #endif
 
-    vec2 now = clipNow.xy / clipNow.w;
-    vec2 before = clipBefore.xy / clipBefore.w;
-    fragVelocity = vec4((now - before) * 0.5, 0.0, 1.0);
+    // A point that was behind the last frame's camera (or in its eye) had no
+    // place on that screen: dividing by its w would mirror it or blow up to
+    // infinity. It gets no motion; every other motion is capped at a screen's
+    // width, far beyond what the blur smears anyway.
+    vec2 motion = vec2(0.0);
+    if (clipBefore.w > MIN_BEFORE_W) {
+        vec2 now = clipNow.xy / clipNow.w;
+        vec2 before = clipBefore.xy / clipBefore.w;
+        motion = clamp((now - before) * 0.5, -1.0, 1.0);
+    }
+    fragVelocity = vec4(motion, 0.0, 1.0);
 }

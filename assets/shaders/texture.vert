@@ -16,8 +16,14 @@ uniform mat4 prevViewProjMatrix;
 #ifdef BLOBBY
 uniform uint time; // milliseconds since start
 
-// Seconds, wrapped every hour so the float keeps millisecond precision.
-float seconds() { return float(time % 3600000u) * 0.001; }
+// The angle of a motion that turns a whole number of times an hour. Taken
+// within the hour, a float keeps the phase precise, and because every motion
+// repeats exactly on the hour, the phase runs on across it without a jump.
+float turn(float perHour)
+{
+    float hour = float(time % 3600000u) / 3600000.0;
+    return 6.2831853 * fract(hour * perHour);
+}
 #endif
 
 out vec3 worldPosition;
@@ -34,8 +40,9 @@ void main()
     vec3 local = position + extra;
 #ifdef BLOBBY
     // A jelly surface: slow swells travel over the mesh along its normals.
-    float t = seconds();
-    float swell = sin(local.x * 2.1 + t * 2.3) * sin(local.z * 1.7 + t * 1.9) + 0.5 * sin(local.y * 3.1 + t * 3.7);
+    // About 2.3, 1.9 and 3.7 radians a second.
+    float swell = sin(local.x * 2.1 + turn(1318.0)) * sin(local.z * 1.7 + turn(1089.0))
+        + 0.5 * sin(local.y * 3.1 + turn(2120.0));
     local += normal * 0.12 * swell;
 #endif
     vec4 world = modelMatrix * vec4(local, 1.0);

@@ -1,11 +1,22 @@
 // What a frame costs at 1280x768 in a window made like the game's (4.1 core,
-// 4x MSAA): the bare clear-poll-swap loop, the post pass alone (a still
+// no window samples): the bare clear-poll-swap loop, the post pass alone (a still
 // picture, then every pixel moving), and 80 lit meshes of 50k triangles in all
 // with the post pass while the view turns, without and with the personal
 // best's ghost standing big in front of the camera (argument 1). Each iteration is one frame ended by
 // glFinish, so real time is the frame time; "cpu_ms" is the main thread's own
 // CPU time per frame (the software rasteriser's threads are not in it).
+//
+// shippedLevel draws the game's own frame of the shipped level (level, lights,
+// post pass, HUD) from the spawn, and prints its mean frame against a bare
+// window's clear and swap of the same size (no multisampling), measured in the
+// same run: "x_bare" is the ratio. First argument: 0 looks straight down as
+// the game starts, 1 along the course (the README's view), 2 along the course
+// while the view turns. Second: 1 as shipped, 0 with the post pass's edge
+// smoothing off, to see what the anti-aliasing costs.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
+#include "app/World.h"
+#include "level/LevelImporter.h"
+#include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
 #include "render/GhostNode.h"
@@ -16,6 +27,10 @@
 #include "render/ShaderCompile.h"
 #include "framework/AssetPath.h"
 #include "scene/FPCamera.h"
+#include "scene/Game.h"
+#include "text/GameFrame.h"
+#include "text/Hud.h"
+#include "text/TextManager.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -45,8 +60,8 @@ GLFWwindow* gameWindow()
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
         glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-        glfwWindowHint(GLFW_SAMPLES, 4);
         GLFWwindow* created = glfwCreateWindow(WIDTH, HEIGHT, "bench", nullptr, nullptr);
+        glfwDefaultWindowHints();
         glfwMakeContextCurrent(created);
         glewExperimental = GL_TRUE;
         glewInit();
@@ -56,6 +71,27 @@ GLFWwindow* gameWindow()
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         return created;
     }();
+    glfwMakeContextCurrent(window);
+    return window;
+}
+
+// The reference: a window with nothing but the defaults of a 4.1 core context.
+GLFWwindow* bareWindow()
+{
+    static GLFWwindow* window = [] {
+        gameWindow();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+        GLFWwindow* created = glfwCreateWindow(WIDTH, HEIGHT, "bare", nullptr, nullptr);
+        glfwDefaultWindowHints();
+        glfwMakeContextCurrent(created);
+        glClearColor(0.85f, 0.9f, 1.0f, 1.0f);
+        return created;
+    }();
+    glfwMakeContextCurrent(window);
     return window;
 }
 
@@ -74,8 +110,40 @@ double threadCpuSeconds()
 
 void endFrame()
 {
-    glfwSwapBuffers(gameWindow());
+    glfwSwapBuffers(glfwGetCurrentContext());
     glFinish();
+}
+
+double wallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Mean seconds of a bare window's clear-and-swap frame, measured now.
+double bareFrameSeconds(int frames)
+{
+    // Only the window being measured is on the screen: the X server copies
+    // each swapped frame only where the window shows.
+    GLFWwindow* bare = bareWindow();
+    glfwHideWindow(gameWindow());
+    glfwShowWindow(bare);
+    glfwMakeContextCurrent(bare);
+    for (int i = 0; i < 10; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        endFrame();
+    }
+    const double start = wallSeconds();
+    for (int i = 0; i < frames; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwPollEvents();
+        endFrame();
+    }
+    const double seconds = (wallSeconds() - start) / frames;
+    glfwHideWindow(bare);
+    glfwShowWindow(gameWindow());
+    return seconds;
 }
 
 template <typename Frame>
@@ -204,16 +272,127 @@ void sceneWithPostPass(benchmark::State& state)
     measureFrames(state, [&] {
         yaw += TURN_PER_FRAME;
         camera.setYawPitch(glm::pi<float>() + 0.2f * std::sin(yaw), glm::pi<float>() - 0.4f);
-        for (const auto& [defines, shader] : shaderRegistry)
-            shader->setFrameUniforms(camera, dirL, pointL);
+        setAllFrameUniforms(camera, dirL, pointL);
         post.begin();
         root.draw();
         post.end();
     });
 }
 
+// The shipped level as the game builds it: world, level, HUD and lights, the
+// camera at the player's eyes one physics step after the spawn.
+struct ShippedLevel {
+    FPCamera camera;
+    World world;
+    DirectionalLight sun{glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
+    PointLight lamp{glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
+
+    ShippedLevel()
+    {
+        GLFWwindow* window = gameWindow();
+        TextManager::instance().init();
+        TextManager::instance().setWindow(window);
+        camera.name = "camera";
+        world = buildWorld(window, camera, false, false);
+        GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"));
+        world.engine->addPhysicsNodes(level);
+        world.contentRoot->addChild(level);
+        Hud hud = createHud(*world.contentRoot, &world.game->finished);
+        hud.timer->setText("00:04.913");
+        RunHud runHud = createRunHud(*world.contentRoot, &world.game->finished);
+        updateRunHud(runHud, 0.0f, 29.017, std::nullopt);
+        camera.setAspectRatio(double(WIDTH) / HEIGHT);
+        // Two seconds of play: the player has landed on the start, the title
+        // still shows.
+        for (int step = 0; step < 120; ++step)
+            world.game->update(1.0f / 60.0f);
+    }
+};
+
+// The game's frame, drawing only: what the frame loop does after the update.
+void drawShippedFrame(ShippedLevel& level)
+{
+    drawGameFrame(*level.world.game, level.camera, level.sun, level.lamp, pipeline());
+}
+
+// The post program built with edge smoothing off: no contrast counts as an edge.
+GLuint postProgramWithoutSmoothing()
+{
+    std::string fragment = readTextFile(findAssetPath("assets/shaders/post.frag"));
+    const std::string edgeLine = "const float EDGE_MIN = ";
+    const std::size_t at = fragment.find(edgeLine);
+    fragment.replace(at, fragment.find(';', at) - at, edgeLine + "1e9");
+    return compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER),
+                          readTextFile(findAssetPath("assets/shaders/post.vert")), fragment);
+}
+
+void shippedLevel(benchmark::State& state)
+{
+    static ShippedLevel level;
+    const GLuint shipped = pipeline().program;
+    if (state.range(1) == 0)
+        pipeline().program = postProgramWithoutSmoothing();
+    // The machine is shared: the reference is taken before and after, for
+    // about a second in all, and averaged.
+    const double bareBefore = bareFrameSeconds(200);
+    const float downPitch = 1.5807964f; // where the game's first frame clamps the pitch
+    const float levelPitch = glm::pi<float>();
+    float yaw = 0.0f;
+    double game = 0.0;
+    int frames = 0;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        const double cpuStart = threadCpuSeconds();
+        if (state.range(0) == 2)
+            yaw += TURN_PER_FRAME;
+        level.camera.setYawPitch(0.2f * std::sin(yaw), state.range(0) == 0 ? downPitch : levelPitch);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwPollEvents();
+        drawShippedFrame(level);
+        endFrame();
+        cpu += threadCpuSeconds() - cpuStart;
+        game += wallSeconds() - start;
+        ++frames;
+    }
+    const double bare = 0.5 * (bareBefore + bareFrameSeconds(200));
+
+    // Where a frame's time goes, each part waited for: the scene off screen,
+    // the post pass, then the HUD text and the swap.
+    constexpr int SPLIT_FRAMES = 20;
+    double parts[3] = {};
+    for (int i = 0; i < SPLIT_FRAMES; ++i) {
+        double at = wallSeconds();
+        auto lap = [&](int part) {
+            glFinish();
+            const double now = wallSeconds();
+            parts[part] += now - at;
+            at = now;
+        };
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        setAllFrameUniforms(level.camera, level.sun, level.lamp);
+        pipeline().begin();
+        TextManager::instance().holdText();
+        level.world.game->draw();
+        lap(0);
+        pipeline().end();
+        lap(1);
+        TextManager::instance().drawHeldText();
+        endFrame();
+        lap(2);
+    }
+    state.counters["scene_ms"] = benchmark::Counter(parts[0] * 1e3 / SPLIT_FRAMES);
+    state.counters["post_ms"] = benchmark::Counter(parts[1] * 1e3 / SPLIT_FRAMES);
+    state.counters["hud_swap_ms"] = benchmark::Counter(parts[2] * 1e3 / SPLIT_FRAMES);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(frames));
+    state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
+    state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
+    pipeline().program = shipped;
+}
+
 } // namespace
 
+BENCHMARK(shippedLevel)->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassStill)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassEverythingMoving)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

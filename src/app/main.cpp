@@ -26,6 +26,7 @@
 #include "run/RunKeys.h"
 #include "run/RunStore.h"
 #include "run/Simulation.h"
+#include "text/GameFrame.h"
 #include "text/Hud.h"
 #include "text/TextManager.h"
 #include "text/TimerText.h"
@@ -47,7 +48,6 @@ namespace {
 
 constexpr const char* WINDOW_TITLE = "Velorun";
 constexpr int WINDOWED_REFRESH_RATE = 120; // Hz; full screen takes the monitor's
-constexpr int MSAA_SAMPLES = 4;
 constexpr float CLEAR_RED = 0.85f;
 constexpr float CLEAR_GREEN = 0.9f;
 constexpr float CLEAR_BLUE = 1.0f;
@@ -89,7 +89,8 @@ GLFWmonitor* setWindowHints(const Options& options, WindowSize& size)
     glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
     glfwWindowHint(GLFW_REFRESH_RATE, WINDOWED_REFRESH_RATE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_SAMPLES, MSAA_SAMPLES);
+    // No window samples: the scene is drawn off screen, and the post pass
+    // smooths its edges.
     if (!options.fullscreen)
         return nullptr;
 
@@ -178,15 +179,6 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
 }
 
 // ---- Frame steps --------------------------------------------------------------
-
-// Every shader variant gets the camera and the lights once per frame, in
-// registry order, then the scene is drawn off-screen.
-void beginFrameDrawing(FrameResources& frame, FPCamera& camera)
-{
-    for (auto& [defines, shader] : shaderRegistry)
-        shader->setFrameUniforms(camera, frame.directionalLight, frame.pointLight);
-    frame.postProcessing->begin();
-}
 
 // ---------------------------------------------------------------------------
 
@@ -310,9 +302,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                      session.finishDifference());
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
 
-        beginFrameDrawing(frame, camera);
-        game.draw();
-        frame.postProcessing->end();
+        // The scene off screen, the post pass, then the HUD over it.
+        drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing);
 
         // Measured before the swap: the swap's wait belongs to the next frame.
         const auto now = static_cast<float>(glfwGetTime());

@@ -18,6 +18,8 @@ namespace velorun {
 namespace {
 
 constexpr std::int64_t TICKS_PER_MILLISECOND = 10'000; // 100 ns ticks
+constexpr std::int64_t MILLISECONDS_PER_HOUR = 3'600'000;
+constexpr std::int64_t SHADER_CLOCK_WRAP = (std::int64_t(1) << 32) / MILLISECONDS_PER_HOUR * MILLISECONDS_PER_HOUR;
 
 } // namespace
 
@@ -106,14 +108,37 @@ void MonoShader::setUniform(const std::string& name, float value) const
     glUniform1f(getUniformLocation(name), value);
 }
 
-void MonoShader::setFrameUniforms(FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL) const
+FrameView frameView(FPCamera& camera)
+{
+    FrameView view;
+    // The previous matrix must be read first: asking for the current one
+    // replaces it.
+    view.previousViewProjection = camera.getPrevViewProjectionMatrix();
+    view.viewProjection = camera.getViewProjectionMatrix();
+    view.cameraPosition = camera.getWorldPosition();
+    view.timeMilliseconds = shaderClock((systemTicks() - startTime) / TICKS_PER_MILLISECOND);
+    return view;
+}
+
+std::uint32_t shaderClock(std::int64_t milliseconds)
+{
+    return static_cast<std::uint32_t>(milliseconds % SHADER_CLOCK_WRAP);
+}
+
+FrameView setAllFrameUniforms(FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL)
+{
+    const FrameView view = frameView(camera);
+    for (const auto& [defines, shader] : shaderRegistry)
+        shader->setFrameUniforms(view, dirL, pointL);
+    return view;
+}
+
+void MonoShader::setFrameUniforms(const FrameView& view, const DirectionalLight& dirL, const PointLight& pointL) const
 {
     use();
-    // The previous matrix must be read first: asking for the current one
-    // replaces it. Only the first variant of a frame therefore sees motion.
-    setUniform("prevViewProjMatrix", camera.getPrevViewProjectionMatrix());
-    setUniform("viewProjMatrix", camera.getViewProjectionMatrix());
-    setUniform("camera_world", camera.getWorldPosition());
+    setUniform("prevViewProjMatrix", view.previousViewProjection);
+    setUniform("viewProjMatrix", view.viewProjection);
+    setUniform("camera_world", view.cameraPosition);
     setUniform("dirL.color", dirL.color);
     setUniform("dirL.direction", dirL.direction);
     setUniform("pointL.color", pointL.color);
@@ -121,10 +146,8 @@ void MonoShader::setFrameUniforms(FPCamera& camera, const DirectionalLight& dirL
     setUniform("pointL.attenuation", pointL.attenuation);
     setUniform("draw_normals", std::int32_t(drawNormals ? 1 : 0));
     setUniform("draw_texcoords", std::int32_t(drawTexcoords ? 1 : 0));
-    if (hasDefine("ANIM") || hasDefine("BLOBBY") || hasDefine("PROC")) {
-        const std::int64_t milliseconds = (systemTicks() - startTime) / TICKS_PER_MILLISECOND;
-        setUniform("time", static_cast<std::uint32_t>(milliseconds)); // low 32 bits
-    }
+    if (hasDefine("ANIM") || hasDefine("BLOBBY") || hasDefine("PROC"))
+        setUniform("time", view.timeMilliseconds);
 }
 
 } // namespace velorun

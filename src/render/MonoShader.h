@@ -31,6 +31,29 @@ std::shared_ptr<MonoShader> getShader(ShaderDefines defines);
 // "#version 330\n" then "#define <symbol>\n" per symbol, in set order.
 std::string shaderHeader(const ShaderDefines& defines);
 
+// What every variant sees of one frame's view.
+struct FrameView {
+    glm::mat4 previousViewProjection{1.0f};
+    glm::mat4 viewProjection{1.0f};
+    glm::vec3 cameraPosition{0.0f};
+    std::uint32_t timeMilliseconds = 0; // the animated variants' "time"
+};
+
+// The frame's view, read once: the camera's previous view-projection (equal
+// to the current one on its first frame), then the current one, which the
+// camera keeps as the next frame's previous. Reading them per variant would
+// give every variant after the first no motion at all.
+FrameView frameView(FPCamera& camera);
+
+// The animated shaders' clock from milliseconds since start. It wraps after
+// 1193 hours, the most whole hours a 32-bit count holds, rather than at 2^32:
+// the shaders' motions repeat on the hour, so they run on across the wrap.
+std::uint32_t shaderClock(std::int64_t milliseconds);
+
+// frameView, then setFrameUniforms on every variant in registry order; the
+// view is returned.
+FrameView setAllFrameUniforms(FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL);
+
 class MonoShader {
 public:
     GLuint program = 0;
@@ -50,11 +73,10 @@ public:
     void setUniform(const std::string& name, std::uint32_t value) const;
     void setUniform(const std::string& name, float value) const;
 
-    // The values shared by every mesh of a frame: both view-projections (the
-    // previous one read before the camera refreshes it), camera position, the
-    // two lights, the debug views, and "time" (milliseconds since start) for
+    // The values shared by every mesh of a frame: both view-projections,
+    // camera position, the two lights, the debug views, and "time" for
     // "ANIM", "BLOBBY" and "PROC" variants.
-    void setFrameUniforms(FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL) const;
+    void setFrameUniforms(const FrameView& view, const DirectionalLight& dirL, const PointLight& pointL) const;
 
 private:
     explicit MonoShader(ShaderDefines variantDefines);

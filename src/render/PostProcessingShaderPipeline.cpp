@@ -21,17 +21,46 @@ constexpr GLfloat QUAD_VERTICES[] = {
 constexpr GLsizei QUAD_STRIDE = 5 * sizeof(GLfloat);
 constexpr GLsizei QUAD_VERTEX_COUNT = 6;
 
-GLuint createTarget(int width, int height, GLenum type, GLenum attachment)
+GLuint createTarget(int width, int height, GLenum internalFormat, GLenum format, GLenum type, GLenum attachment)
 {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, width, height, 0, GL_RGB, type, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The edge smoothing reads between pixels, up to the picture's border.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture, 0);
     return texture;
 }
+
+// Whatever the debug keys set, the quad covers the window: as lines (F1) it
+// would leave most of the picture out, and it is no part of the scene to cull
+// (F2). The modes are put back for the next frame's scene.
+class FilledQuadState {
+public:
+    FilledQuadState()
+    {
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        culling = glIsEnabled(GL_CULL_FACE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_CULL_FACE);
+    }
+    ~FilledQuadState()
+    {
+        glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
+        if (culling)
+            glEnable(GL_CULL_FACE);
+    }
+    FilledQuadState(const FilledQuadState&) = delete;
+    FilledQuadState& operator=(const FilledQuadState&) = delete;
+
+private:
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+    GLboolean culling = GL_FALSE;
+};
 
 } // namespace
 
@@ -39,8 +68,11 @@ PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height
 {
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    colorTexture = createTarget(width, height, GL_UNSIGNED_BYTE, GL_COLOR_ATTACHMENT0);
-    velocityTexture = createTarget(width, height, GL_FLOAT, GL_COLOR_ATTACHMENT1);
+    // The lit colour never leaves 0..1 on its way to the window, so eight bits
+    // a channel hold it; half as many bytes to write and read as half floats.
+    colorTexture = createTarget(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_COLOR_ATTACHMENT0);
+    // Motion is signed and only two-dimensional.
+    velocityTexture = createTarget(width, height, GL_RG16F, GL_RG, GL_FLOAT, GL_COLOR_ATTACHMENT1);
     const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, drawBuffers);
 
@@ -92,7 +124,11 @@ void PostProcessingShaderPipeline::end()
     glBindTexture(GL_TEXTURE_2D, velocityTexture);
     glUniform1i(glGetUniformLocation(program, "screenTexture"), 0);
     glUniform1i(glGetUniformLocation(program, "velocityTexture"), 1);
-    glDrawArrays(GL_TRIANGLES, 0, QUAD_VERTEX_COUNT);
+    glUniform1i(glGetUniformLocation(program, "sceneMoves"), sceneMoves ? 1 : 0);
+    {
+        const FilledQuadState filled;
+        glDrawArrays(GL_TRIANGLES, 0, QUAD_VERTEX_COUNT);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glEnable(GL_DEPTH_TEST);

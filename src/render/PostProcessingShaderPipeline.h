@@ -2,8 +2,11 @@
 // The scene is drawn off screen into a colour and a screen-space velocity
 // target (plus depth); end() then covers the window with one quad whose shader
 // ("assets/shaders/post.vert", ".frag") smears the colour along the velocity:
-// motion blur, and a sharp copy where nothing moved. Built once at start-up
-// with the window's size; its GL objects live until the process ends.
+// motion blur, and where nothing moved the picture with its jagged edges
+// smoothed. The quad is drawn filled and unculled whatever the debug keys
+// set. HUD text is drawn after end(), straight into the window, so the blur
+// never touches it. Built once at start-up with the window's size; its GL
+// objects live until the process ends.
 #include <GL/glew.h>
 
 namespace velorun {
@@ -15,12 +18,17 @@ public:
     PostProcessingShaderPipeline(int width, int height);
 
     GLuint framebuffer = 0;
-    GLuint colorTexture = 0; // attachment 0, RGB16F
+    GLuint colorTexture = 0; // attachment 0, RGBA8
     GLuint depthRenderbuffer = 0; // DEPTH_COMPONENT24
     GLuint quadVao = 0;
     GLuint quadBuffer = 0;
     GLuint program = 0;
-    GLuint velocityTexture = 0; // attachment 1, RGB16F, zero where nothing was drawn
+    GLuint velocityTexture = 0; // attachment 1, RG16F, zero where nothing was drawn
+
+    // Whether this frame's view moved since the last. Every motion in the
+    // velocity target is the camera's, so when it did not, end() skips
+    // reading that target. Stays true unless the frame says otherwise.
+    bool sceneMoves = true;
 
     // Binds and clears the off-screen targets: colour and depth to the global
     // clear values, velocity to zero. Call after the frame uniforms.

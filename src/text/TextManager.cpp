@@ -150,25 +150,66 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
         return;
 
     const glm::vec2 size = windowSize();
+    const GlyphTable* table = glyphs(fontId);
+    if (holding) {
+        if (!table) {
+            std::cerr << "[ERROR] Font not loaded" << std::endl;
+            return;
+        }
+        held.push_back({layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
+                                   relativePosition, size),
+                        color, size});
+        return;
+    }
+    if (!table) {
+        drawLine(nullptr, color, size);
+        std::cerr << "[ERROR] Font not loaded" << std::endl;
+        return;
+    }
+    const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
+                                         relativePosition, size);
+    drawLine(&layout, color, size);
+}
+
+void TextManager::holdText()
+{
+    holding = true;
+}
+
+void TextManager::drawHeldText()
+{
+    holding = false;
+    if (held.empty())
+        return;
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_DEPTH_TEST);
+    for (const HeldLine& line : held)
+        drawLine(&line.layout, line.color, line.windowSize);
+    held.clear();
+    glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
+    if (depthTest)
+        glEnable(GL_DEPTH_TEST);
+}
+
+// With no layout (an unknown font) only the program and its uniforms are set.
+void TextManager::drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 size)
+{
     glUseProgram(shaderProgram);
     glUniform4f(glGetUniformLocation(shaderProgram, "textColor"), color.r, color.g, color.b, color.a);
     glUniformMatrix4fv(glGetUniformLocation(shaderProgram, "projection"), 1, GL_FALSE,
                        glm::value_ptr(textProjection(size)));
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vertexArray);
-
-    const GlyphTable* table = glyphs(fontId);
-    if (!table) {
-        std::cerr << "[ERROR] Font not loaded" << std::endl;
+    if (!layout) {
         // Leave the GL bindings as the other passes expect to find them.
         glBindVertexArray(0);
         glUseProgram(0);
         return;
     }
-
-    const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
-                                         relativePosition, size);
-    for (const GlyphQuad& quad : layout.quads) {
+    for (const GlyphQuad& quad : layout->quads) {
         const std::array<float, 24> vertices = quadVertices(quad);
         glBindTexture(GL_TEXTURE_2D, quad.textureId);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);

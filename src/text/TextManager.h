@@ -7,6 +7,7 @@
 // GL context current.
 #include "Glyph.h"
 #include "TextAlignment.h"
+#include "TextLayout.h"
 
 #include <GL/glew.h>
 #include <glm/glm.hpp>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct GLFWwindow;
 typedef struct FT_LibraryRec_* FT_Library;
@@ -48,10 +50,21 @@ public:
     bool loadFont(int32_t fontId, const std::string& path, uint32_t pixelSize);
 
     // Draws one line; see TextLayout.h for where it goes. Nothing is drawn,
-    // and no GL call is made, while the game's showText flag is off.
+    // and no GL call is made, while the game's showText flag is off. While
+    // text is held, the line is laid out and kept for drawHeldText instead.
     void renderText(std::string text, int32_t fontId, float x, float y, float scale, glm::vec4 color,
                     HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
                     int32_t relativePosition);
+
+    // The frame holds the HUD back while the scene is drawn off screen, and
+    // draws it over the finished picture: text that went through the blur
+    // would leave copies of itself on the moving pixels beside it. Every
+    // check and message of renderText still happens when it is called.
+    void holdText();
+    // Draws the lines kept since holdText, in order, into the bound frame
+    // buffer, filled whatever the polygon mode and over everything (no depth
+    // test); then draws immediately again.
+    void drawHeldText();
 
     bool isInitialised() const { return initialised; }
     // The glyph table of fontId, or null when none is loaded.
@@ -68,6 +81,16 @@ private:
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0; // six vertices of (x, y, u, v)
     GLFWwindow* window = nullptr;
+
+    struct HeldLine {
+        TextLayout layout;
+        glm::vec4 color;
+        glm::vec2 windowSize;
+    };
+    bool holding = false;
+    std::vector<HeldLine> held;
+
+    void drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 size);
 };
 
 } // namespace velorun

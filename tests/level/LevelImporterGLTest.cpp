@@ -203,8 +203,7 @@ TEST_F(LevelImporterGL, ShippedLevelIsDrawnUnderTheSpawn)
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const auto& [defines, shader] : shaderRegistry)
-        shader->setFrameUniforms(camera, sun, lamp);
+    setAllFrameUniforms(camera, sun, lamp);
     pipeline.begin();
     root->draw();
     pipeline.end();

@@ -1,11 +1,14 @@
 #include "GLContext.h"
 #include "RenderTestSupport.h"
+#include "render/Material.h"
+#include "render/MonoShader.h"
 #include "render/PostProcessingShaderPipeline.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -116,11 +119,12 @@ TEST_F(PostProcessing, TargetsHaveTheirFormats)
     glGetIntegerv(GL_DRAW_BUFFER1, &drawBuffer);
     EXPECT_EQ(drawBuffer, GL_COLOR_ATTACHMENT1);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (GLuint texture : {pipeline->colorTexture, pipeline->velocityTexture}) {
+    const std::pair<GLuint, GLint> targets[] = {{pipeline->colorTexture, GL_RGBA8}, {pipeline->velocityTexture, GL_RG16F}};
+    for (const auto& [texture, expected] : targets) {
         glBindTexture(GL_TEXTURE_2D, texture);
         GLint format = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        EXPECT_EQ(format, GL_RGB16F);
+        EXPECT_EQ(format, expected);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, pipeline->depthRenderbuffer);
     GLint depthFormat = 0;
@@ -161,7 +165,10 @@ TEST_F(PostProcessing, StillCameraIsSharpAndTurningBlurs)
     scene.frame(*pipeline); // the first frame has no earlier matrix: no motion
     scene.frame(*pipeline);
     const std::vector<std::uint8_t> still = window();
-    EXPECT_EQ(pixelsDifferingBy(still, offscreenColor(), 1), 0u);
+    // Only the edges are smoothed: the cubes' outlines and the checks.
+    const std::size_t smoothed = pixelsDifferingBy(still, offscreenColor(), 1);
+    EXPECT_GT(smoothed, 500u);
+    EXPECT_LT(smoothed, std::size_t(WIDTH) * HEIGHT / 50);
     for (float v : velocity())
         ASSERT_EQ(v, 0.0f);
     expectMatchesReference(still, "cube_scene.png");
@@ -172,11 +179,14 @@ TEST_F(PostProcessing, StillCameraIsSharpAndTurningBlurs)
     const std::vector<std::uint8_t> sharp = offscreenColor();
     const std::vector<float> motion = velocity();
 
-    // Find the textured cube: the first variant's meshes carry the motion.
-    std::size_t moving = 0;
+    // Both cubes carry the motion, the textured one (left, the first shader
+    // variant) and the plain one (right, another variant).
+    std::size_t movingLeft = 0;
+    std::size_t movingRight = 0;
     for (std::size_t p = 0; p < motion.size() / 2; ++p)
-        moving += motion[p * 2] != 0.0f ? 1 : 0;
-    EXPECT_GT(moving, 5000u);
+        (p % WIDTH < WIDTH / 2 ? movingLeft : movingRight) += motion[p * 2] != 0.0f ? 1 : 0;
+    EXPECT_GT(movingLeft, 5000u);
+    EXPECT_GT(movingRight, 5000u);
     // The sky corners did not move and stay exact.
     for (std::size_t p : {pixelIndex(2, HEIGHT - 3), pixelIndex(WIDTH - 3, HEIGHT - 3)}) {
         EXPECT_EQ(motion[p * 2], 0.0f);
@@ -185,4 +195,114 @@ TEST_F(PostProcessing, StillCameraIsSharpAndTurningBlurs)
     // Edges and checks smear along the turn.
     EXPECT_GT(pixelsDifferingBy(turning, sharp, 8), 2000u);
     expectMatchesReference(turning, "cube_scene_turning.png");
+}
+
+// F1 draws the scene as lines; the post quad must still cover the window, or
+// only its border and diagonal would show the scene. F2 must not cull it.
+TEST_F(PostProcessing, WireframeAndCullingLeaveThePostQuadWhole)
+{
+    test::CubeScene scene(folder);
+    scene.frame(*pipeline);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT); // the quad's front: it must be drawn all the same
+    scene.frame(*pipeline);
+    const std::vector<std::uint8_t> shown = window();
+    const std::vector<std::uint8_t> wires = offscreenColor();
+    GLint polygonMode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(polygonMode[0], GL_LINE) << "the scene's mode is kept for the next frame";
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glCullFace(GL_BACK);
+    glDisable(GL_CULL_FACE);
+
+    std::size_t wirePixels = 0;
+    std::size_t wiresShown = 0;
+    for (std::size_t p = 0; p < std::size_t(WIDTH) * HEIGHT; ++p) {
+        if (wires[p * 4 + 2] > 200)
+            continue; // the clear colour's blue
+        ++wirePixels;
+        wiresShown += shown[p * 4 + 2] < 235 ? 1 : 0; // something other than the clear colour
+    }
+    EXPECT_GT(wirePixels, 1000u);
+    EXPECT_GT(wiresShown, wirePixels * 3 / 4) << "the wires of the scene reach the window";
+}
+
+// A point that was behind the last frame's camera has no place on its
+// screen: it gets no motion, rather than a mirrored or infinite one.
+TEST_F(PostProcessing, PointsBehindTheLastViewGetNoMotion)
+{
+    test::CubeScene scene(folder);
+    scene.camera.position = {0.0f, -1.6f, -3.2f}; // past the cubes, looking away from them
+    scene.frame(*pipeline);
+    scene.turn(3.14159265f); // round to face them
+    scene.frame(*pipeline);
+    const std::vector<std::uint8_t> colour = offscreenColor();
+    const std::vector<float> motion = velocity();
+    std::size_t cubePixels = 0;
+    std::size_t cubeMoving = 0;
+    for (std::size_t p = 0; p < motion.size() / 2; ++p) {
+        ASSERT_TRUE(std::isfinite(motion[p * 2]) && std::isfinite(motion[p * 2 + 1])) << p;
+        if (colour[p * 4 + 2] > 200)
+            continue; // sky
+        ++cubePixels;
+        cubeMoving += motion[p * 2] != 0.0f || motion[p * 2 + 1] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(cubePixels, 10000u);
+    EXPECT_EQ(cubeMoving, 0u);
+
+    // A turn that leaves part of a long floor behind the last view and part in
+    // front of it: motion everywhere stays finite and within a screen.
+    Geometry floor(test::cubeMesh(), std::make_shared<Material>(getShader({"NO_TEXTURE"}), glm::vec3(0.2f),
+                                                                glm::vec3(0.5f), glm::vec3(0.0f), 8.0f));
+    floor.position = {0.0f, 0.6f, 0.0f};
+    floor.scale = {200.0f, 0.2f, 200.0f};
+    scene.root.children = {&floor};
+    scene.camera.position = {0.0f, -1.0f, 0.0f};
+    scene.frame(*pipeline);
+    scene.turn(1.6f);
+    scene.frame(*pipeline);
+    const std::vector<float> floorMotion = velocity();
+    std::size_t moving = 0;
+    for (std::size_t i = 0; i < floorMotion.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(floorMotion[i])) << i;
+        ASSERT_LE(std::abs(floorMotion[i]), 1.0f) << i;
+        moving += floorMotion[i] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(moving, 10000u);
+    scene.root.children.clear();
+}
+
+// The lava, the goal arch and the blob animate by the "time" uniform; on the
+// hour their clock starts again, and nothing may jump there.
+TEST_F(PostProcessing, AnimationsRunOnAcrossTheHour)
+{
+    test::CubeScene scene(folder);
+    const auto shader = getShader({"ANIM", "BLOBBY", "NO_TEXTURE", "PROC"});
+    Geometry animated(test::cubeMesh(), std::make_shared<Material>(shader, glm::vec3(0.3f), glm::vec3(0.8f),
+                                                                   glm::vec3(0.3f), 16.0f));
+    animated.scale = glm::vec3(1.6f);
+    scene.root.children = {&animated};
+    auto at = [&](std::uint32_t milliseconds) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        setAllFrameUniforms(scene.camera, scene.dirL, scene.pointL);
+        shader->use();
+        shader->setUniform("time", milliseconds);
+        pipeline->begin();
+        scene.root.draw();
+        pipeline->end();
+        return offscreenColor();
+    };
+    constexpr std::uint32_t HOUR = 3'600'000;
+    for (const std::uint32_t hour : {HOUR, 5 * HOUR, 1193 * HOUR - HOUR}) {
+        SCOPED_TRACE(hour);
+        const std::vector<std::uint8_t> before = at(hour - 1);
+        const std::vector<std::uint8_t> after = at(hour);
+        // One millisecond moves nothing by more than a shade here and there.
+        EXPECT_LT(pixelsDifferingBy(before, after, 8), 200u);
+        // Half a second later the surface has visibly moved on.
+        EXPECT_GT(pixelsDifferingBy(after, at(hour + 500), 8), 5000u);
+    }
+    scene.root.children.clear();
 }

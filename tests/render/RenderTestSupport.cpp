@@ -114,8 +114,7 @@ CubeScene::CubeScene(const TempFolder& folder)
 void CubeScene::frame(PostProcessingShaderPipeline& pipeline)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const auto& [defines, shader] : shaderRegistry)
-        shader->setFrameUniforms(camera, dirL, pointL);
+    setAllFrameUniforms(camera, dirL, pointL);
     pipeline.begin();
     root.draw();
     pipeline.end();

@@ -119,10 +119,7 @@ TEST_F(ShaderVariants, FrameUniformsFollowCameraLightsAndFlags)
     const PointLight pointL;
     drawNormals = false;
 
-    auto frame = [&] {
-        for (const auto& [set, shader] : shaderRegistry)
-            shader->setFrameUniforms(camera, dirL, pointL);
-    };
+    auto frame = [&] { setAllFrameUniforms(camera, dirL, pointL); };
     frame();
     const glm::mat4 first = camera.lastViewProjection;
     for (const auto& [set, shader] : shaderRegistry) {
@@ -138,17 +135,15 @@ TEST_F(ShaderVariants, FrameUniformsFollowCameraLightsAndFlags)
     const glm::mat4 second = camera.lastViewProjection;
     ASSERT_NE(first, second);
 
-    bool firstVariant = true;
     for (const auto& [set, shader] : shaderRegistry) {
         // Nobody else checks: the game uses a program whatever its link status.
         GLint linked = GL_FALSE;
         glGetProgramiv(shader->program, GL_LINK_STATUS, &linked);
         EXPECT_EQ(linked, GL_TRUE);
-        // Asking for the current matrix replaces the camera's previous one, so
-        // only the first variant of a frame sees the motion.
-        EXPECT_EQ(uniformMat4(*shader, "prevViewProjMatrix"), firstVariant ? first : second);
+        // Every variant sees the turn, not only the first in registry order:
+        // otherwise the blur would smear some meshes and leave seams at others.
+        EXPECT_EQ(uniformMat4(*shader, "prevViewProjMatrix"), first);
         EXPECT_EQ(uniformMat4(*shader, "viewProjMatrix"), second);
-        firstVariant = false;
 
         GLfloat cameraWorld[3] = {};
         glGetUniformfv(shader->program, shader->getUniformLocation("camera_world"), cameraWorld);
@@ -173,4 +168,22 @@ TEST_F(ShaderVariants, FrameUniformsFollowCameraLightsAndFlags)
         }
     }
     drawNormals = false;
+}
+
+// The animated shaders' clock wraps on a whole hour, where their motions
+// repeat, and not at 2^32 ms (49.7 days), which is no whole hour.
+TEST(ShaderClock, WrapsOnTheHourBefore32BitsRunOut)
+{
+    constexpr std::int64_t HOUR = 3'600'000;
+    constexpr std::int64_t WRAP = 1193 * HOUR;
+    static_assert(WRAP <= 0xFFFFFFFFll && WRAP + HOUR > 0xFFFFFFFFll);
+    const struct {
+        std::int64_t milliseconds;
+        std::uint32_t clock;
+    } cases[] = {
+        {0, 0}, {HOUR - 1, std::uint32_t(HOUR - 1)}, {HOUR, std::uint32_t(HOUR)}, {WRAP - 1, std::uint32_t(WRAP - 1)},
+        {WRAP, 0}, {WRAP + 5, 5}, {0x100000000ll, std::uint32_t(0x100000000ll - WRAP)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shaderClock(c.milliseconds), c.clock) << c.milliseconds;
 }

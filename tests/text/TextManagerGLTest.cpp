@@ -209,45 +209,42 @@ TEST_F(TextGL, UnknownFontComplainsAndDrawsNothing)
     EXPECT_EQ(litPixels(target->read()).count, 0);
 }
 
-// In the scene buffer the second target holds per-pixel motion for the blur;
-// text over a moving scene must blend it towards zero so it stays sharp.
-TEST_F(TextGL, TextClearsMotionUnderItInTheSceneBuffer)
+// The frame holds the HUD back while the scene is drawn and the blur runs,
+// then draws it over the finished picture: the same pixels as drawn at once,
+// filled even in wireframe, and every message when renderText is called.
+TEST_F(TextGL, HeldTextIsDrawnLaterExactlyAsAtOnce)
 {
-    GLuint targets[2] = {};
-    glGenTextures(2, targets);
-    for (const GLuint texture : targets) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, TARGET_WIDTH, TARGET_HEIGHT, 0, GL_RGBA, GL_FLOAT, nullptr);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[0], 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targets[1], 0);
-    const GLenum drawBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, drawBuffers);
-    const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const GLfloat motion[4] = {0.5f, -0.25f, 0.0f, 1.0f};
-    glClearBufferfv(GL_COLOR, 0, black);
-    glClearBufferfv(GL_COLOR, 1, motion);
+    render("00:07.042", {50.0f, 100.0f}, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Left, VerticalAlignment::Top,
+           TEXT_POSITION_PIXELS);
+    const std::vector<glm::u8vec4> atOnce = target->read();
+    ASSERT_GT(litPixels(atOnce).count, 200);
 
+    target->bind();
+    manager().holdText();
+    CaptureStderr();
+    render("00:07.042", {50.0f, 100.0f}, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Left, VerticalAlignment::Top,
+           TEXT_POSITION_PIXELS);
     render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
-           TEXT_POSITION_RELATIVE);
+           TEXT_POSITION_RELATIVE, 7);
+    EXPECT_EQ(GetCapturedStderr(), "[ERROR] Font not loaded\n");
+    EXPECT_EQ(litPixels(target->read()).count, 0) << "held text drew at once";
 
-    std::vector<glm::vec4> color(static_cast<size_t>(TARGET_WIDTH) * TARGET_HEIGHT);
-    std::vector<glm::vec4> velocity(color.size());
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, TARGET_WIDTH, TARGET_HEIGHT, GL_RGBA, GL_FLOAT, color.data());
-    glReadBuffer(GL_COLOR_ATTACHMENT1);
-    glReadPixels(0, 0, TARGET_WIDTH, TARGET_HEIGHT, GL_RGBA, GL_FLOAT, velocity.data());
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_DEPTH_TEST);
+    manager().drawHeldText();
+    GLint polygonMode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(polygonMode[0], GL_LINE);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_DEPTH_TEST);
+    EXPECT_TRUE(target->read() == atOnce);
 
-    const auto solid = std::max_element(color.begin(), color.end(),
-                                        [](const glm::vec4& a, const glm::vec4& b) { return a.r < b.r; });
-    ASSERT_GT(solid->r, 0.98f);
-    const glm::vec4 underText = velocity[static_cast<size_t>(solid - color.begin())];
-    EXPECT_NEAR(underText.x, 0.0f, 0.02f);
-    EXPECT_NEAR(underText.y, 0.0f, 0.02f);
-    EXPECT_EQ(velocity[0], glm::vec4(0.5f, -0.25f, 0.0f, 1.0f)) << "motion away from text is left alone";
+    // Drawn once: the next lines are drawn at once again.
+    target->bind();
+    manager().drawHeldText();
+    EXPECT_EQ(litPixels(target->read()).count, 0);
+    render("00:07.042", {50.0f, 100.0f}, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Left, VerticalAlignment::Top,
+           TEXT_POSITION_PIXELS);
+    EXPECT_TRUE(target->read() == atOnce);
 }

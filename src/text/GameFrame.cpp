@@ -1,0 +1,23 @@
+#include "GameFrame.h"
+
+#include "TextManager.h"
+#include "render/MonoShader.h"
+#include "render/PostProcessingShaderPipeline.h"
+#include "scene/GameNode.h"
+
+namespace velorun {
+
+void drawGameFrame(GameNode& root, FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL,
+                   PostProcessingShaderPipeline& postProcessing)
+{
+    const FrameView view = setAllFrameUniforms(camera, dirL, pointL);
+    postProcessing.sceneMoves = view.previousViewProjection != view.viewProjection;
+    TextManager& text = TextManager::instance();
+    postProcessing.begin();
+    text.holdText();
+    root.draw();
+    postProcessing.end();
+    text.drawHeldText();
+}
+
+} // namespace velorun

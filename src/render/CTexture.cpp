@@ -5,10 +5,8 @@
 #include "framework/Fatal.h"
 
 #include <assimp/texture.h>
-#include <stb/stb_image.h>
-
 #include <iostream>
-#include <memory>
+#include <vector>
 
 namespace velorun {
 
@@ -68,13 +66,13 @@ void CTexture::loadDds(const std::string& path)
 
 void CTexture::loadDecoded(const std::string& path)
 {
-    int width = 0;
-    int height = 0;
+    std::vector<unsigned char> bytes;
+    DecodedImage image;
     int channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
-                                                           stbi_image_free);
-    if (!pixels)
+    std::string error;
+    if (!readImageFile(path, bytes, error) || !decodeImage(bytes, image, channels, error))
         fatalExit("Could not load texture file: " + path);
+    bytes = {};
 
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -94,7 +92,8 @@ void CTexture::loadDecoded(const std::string& path)
     default:
         fatalExit("Unsupported number of channels in texture file: " + path);
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -5,6 +5,8 @@
 // most TEXTURE_MAX_DIMENSION pixels a side). A file that cannot be read ends
 // the program (console-fatal); a grey image loads as a red texture with a
 // warning. Every texture repeats and filters linearly; none is ever deleted.
+#include "render/ImageDecode.h"
+
 #include <GL/glew.h>
 
 #include <string>
@@ -12,10 +14,6 @@
 struct aiTexture;
 
 namespace velorun {
-
-// Larger images count as undecodable: a level file must not be able to make us
-// allocate gigabytes from a few bytes of header.
-constexpr int TEXTURE_MAX_DIMENSION = 8192; // pixels, per side
 
 class CTexture {
 public:

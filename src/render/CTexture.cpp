@@ -20,19 +20,29 @@ void setSampling()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
+} // namespace
+
 bool hasDdsSuffix(const std::string& path)
 {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
 }
 
-} // namespace
-
 CTexture::CTexture(const std::string& path)
 {
-    if (hasDdsSuffix(path))
+    if (hasDdsSuffix(path)) {
         loadDds(path);
-    else
-        loadDecoded(path);
+        return;
+    }
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!readImageFile(path, bytes, error))
+        fatalExit("Could not load texture file: " + path);
+    loadDecoded(path, bytes);
+}
+
+CTexture::CTexture(const std::string& path, std::span<const unsigned char> fileBytes)
+{
+    loadDecoded(path, fileBytes);
 }
 
 CTexture::CTexture(const aiTexture& embedded)
@@ -64,15 +74,13 @@ void CTexture::loadDds(const std::string& path)
     setSampling();
 }
 
-void CTexture::loadDecoded(const std::string& path)
+void CTexture::loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes)
 {
-    std::vector<unsigned char> bytes;
     DecodedImage image;
     int channels = 0;
     std::string error;
-    if (!readImageFile(path, bytes, error) || !decodeImage(bytes, image, channels, error))
+    if (!decodeImage(fileBytes, image, channels, error))
         fatalExit("Could not load texture file: " + path);
-    bytes = {};
 
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);

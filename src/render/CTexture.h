@@ -9,16 +9,23 @@
 
 #include <GL/glew.h>
 
+#include <span>
 #include <string>
 
 struct aiTexture;
 
 namespace velorun {
 
+// True for the DDS route: the path ends in ".dds", lower case.
+bool hasDdsSuffix(const std::string& path);
+
 class CTexture {
 public:
     // From a resolved file path.
     explicit CTexture(const std::string& path);
+    // From the bytes of an image file already read (not DDS); path names the
+    // file in messages.
+    CTexture(const std::string& path, std::span<const unsigned char> fileBytes);
     // From a model's embedded texture: width x height texels of four bytes.
     explicit CTexture(const aiTexture& embedded);
 
@@ -29,7 +36,7 @@ public:
 
 private:
     void loadDds(const std::string& path);
-    void loadDecoded(const std::string& path);
+    void loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes);
 };
 
 } // namespace velorun

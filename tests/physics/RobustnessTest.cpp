@@ -21,11 +21,28 @@ bool probeHitsGround(TestWorld& world)
                                        filter);
 }
 
+// Level files carry zero-area triangles: along an edge of every triangle, one
+// that repeats a vertex and one whose third corner sits on the edge.
+GridMesh withDegenerateTriangles(GridMesh mesh)
+{
+    const std::size_t count = mesh.indices.size();
+    for (std::size_t t = 0; t < count; t += 3) {
+        const uint32_t a = mesh.indices[t];
+        const uint32_t b = mesh.indices[t + 1];
+        const auto middle = static_cast<uint32_t>(mesh.vertices.size());
+        mesh.vertices.push_back((mesh.vertices[a] + mesh.vertices[b]) * 0.5f);
+        mesh.indices.insert(mesh.indices.end(), {a, b, a, a, middle, b});
+    }
+    return mesh;
+}
+
 } // namespace
 
 TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
 {
-    for (bool separateMeshes : {false, true}) {
+    enum class Floor { OneMesh, FourMeshes, DegenerateTriangles };
+    for (Floor floor : {Floor::OneMesh, Floor::FourMeshes, Floor::DegenerateTriangles}) {
+        const bool separateMeshes = floor == Floor::FourMeshes;
         for (float speed : {20.0f, 150.0f, 400.0f}) {
             TestWorld world;
             // Frictionless, so the speed holds over the whole grid.
@@ -33,6 +50,8 @@ TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
                 for (float x0 : {-20.0f, 0.0f})
                     for (float z0 : {-20.0f, 0.0f})
                         world.addStaticMesh(makeGrid(x0, z0, 20, 20, 0.0f), FLOOR, 0.0f);
+            } else if (floor == Floor::DegenerateTriangles) {
+                world.addStaticMesh(withDegenerateTriangles(makeGrid(-20.0f, -20.0f, 40, 40, 0.0f)), FLOOR, 0.0f);
             } else {
                 world.addStaticMesh(makeGrid(-20.0f, -20.0f, 40, 40, 0.0f), FLOOR, 0.0f);
             }
@@ -52,8 +71,9 @@ TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
                     airborneFrames += !probeHitsGround(world);
                 }
             }
-            EXPECT_LE(worstUpward, 0.1f) << "speed " << speed << (separateMeshes ? " over 4 meshes" : "");
-            EXPECT_EQ(airborneFrames, 0) << "speed " << speed << (separateMeshes ? " over 4 meshes" : "");
+            const char* kind[] = {"one mesh", "four meshes", "degenerate triangles"};
+            EXPECT_LE(worstUpward, 0.1f) << "speed " << speed << " over " << kind[int(floor)];
+            EXPECT_EQ(airborneFrames, 0) << "speed " << speed << " over " << kind[int(floor)];
         }
     }
 }

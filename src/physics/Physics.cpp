@@ -56,7 +56,7 @@ bool spansVolume(std::span<const glm::vec3> points)
 
 // A triangle whose corners repeat or lie on one line has no normal. Beside
 // real triangles it corrupts their shared-edge information, and a capsule
-// sliding along that edge is thrown up (44 u/s at 400 u/s); it holds nothing
+// sliding along that edge is thrown up (33 to 44 u/s at 400 u/s); it holds nothing
 // up itself. Twice its area against the square of its longest side: far
 // below any triangle a level means to have.
 constexpr float DEGENERATE_AREA_RATIO = 1e-6f;

@@ -44,7 +44,7 @@ protected:
     GameNode* load(const std::string& path)
     {
         CaptureStderr();
-        GameNode* root = loadLevel(path);
+        GameNode* root = keepLevel(loadLevel(path));
         errors = GetCapturedStderr();
         return root;
     }
@@ -96,7 +96,7 @@ TEST_F(LevelImporterGL, HeadlessBuildsTheSameObjects)
                                           "o A\n" + TRIANGLE + "o B||{\"ft\":[\"IS_DYNAMIC\"]}\nv 5 5 5\nv 6 5 5\n"
                                           "v 5 6 5\nv 5 5 6\nf 4 5 6\nf 4 6 7\nf 4 7 5\nf 5 7 6\n");
     GameNode* drawn = load(path);
-    GameNode* headless = loadLevel(path, LevelLoadOptions{false});
+    GameNode* headless = keepLevel(loadLevel(path, LevelLoadOptions{false}));
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(headless, nullptr);
     EXPECT_EQ(headless->name, drawn->name);
@@ -226,7 +226,7 @@ TEST_F(LevelImporterGL, TexturesAreHeldToTheLevelsPixelBudget)
         GameNode* root = nullptr;
         CaptureStderr();
         try {
-            root = loadLevel(path, options);
+            root = keepLevel(loadLevel(path, options));
         } catch (const LevelLoadError& thrown) {
             error = thrown.what();
         }

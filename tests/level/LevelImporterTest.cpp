@@ -39,7 +39,7 @@ const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 GameNode* loadQuietly(const std::string& path)
 {
     CaptureStderr();
-    GameNode* root = loadLevel(path, HEADLESS);
+    GameNode* root = keepLevel(loadLevel(path, HEADLESS));
     EXPECT_EQ(GetCapturedStderr(), "");
     return root;
 }
@@ -133,12 +133,12 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         writeFixture(folder, "assets/models/level.mtl", c.materials);
         CaptureStderr();
         if (c.object.empty()) {
-            EXPECT_EQ(loadLevel(path, HEADLESS), nullptr);
+            EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
             EXPECT_EQ(GetCapturedStderr(), c.reason + "\t Path: " + path + "\n");
             continue;
         }
         try {
-            loadLevel(path, HEADLESS);
+            keepLevel(loadLevel(path, HEADLESS));
             ADD_FAILURE() << "no error";
         } catch (const LevelLoadError& error) {
             EXPECT_EQ(std::string(error.what()), "Could not load object '" + c.object + "' of level " + path + ": "

@@ -11,6 +11,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace velorun;
 using namespace velorun::test;
 
@@ -26,8 +28,11 @@ protected:
         TextManager::instance().setWindow(window);
         static ColorTarget* shared = new ColorTarget;
         target = shared;
-        // Scene objects live for the rest of the process, as in the game.
+        // Scene objects live for the rest of the process, as in the game:
+        // held here, so that the leak checker sees them kept, not lost.
+        static std::vector<Game*> games;
         game = new Game(window, new PlainNode);
+        games.push_back(game);
         hud = createHud(*game->contentRoot, &game->finished);
     }
 

@@ -1,5 +1,7 @@
 #include "level/AssetTreeIOSystem.h"
 
+#include "level/TreePath.h"
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -47,12 +49,7 @@ fs::path AssetTreeIOSystem::rootFor(const std::string& levelPath)
 
 bool AssetTreeIOSystem::allows(const std::string& file) const
 {
-    if (root.empty() || file.empty())
-        return false;
-    const fs::path resolved = resolve(file);
-    // Inside means every component of the root starts the resolved path.
-    const auto [rootEnd, fileEnd] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    return rootEnd == root.end() && fileEnd != resolved.end();
+    return liesInside(root, file);
 }
 
 bool AssetTreeIOSystem::Exists(const char* file) const

@@ -2,6 +2,8 @@
 
 #include "level/AssetTreeIOSystem.h"
 #include "level/CollisionGeometry.h"
+#include "level/LevelTextures.h"
+#include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
 #include "level/TextureLookup.h"
 #include "physics/PhysicsNode.h"
@@ -13,11 +15,13 @@
 #include "render/TextureMaterial.h"
 #include "scene/Game.h"
 
+#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -95,26 +99,56 @@ glm::vec3 colourOr(const aiMaterial* material, const char* key, unsigned type, u
     return fallback;
 }
 
-// A fresh texture for every object that names one; nothing is shared.
-std::shared_ptr<CTexture> loadTexture(const aiScene& scene, const aiMaterial* material)
+// What one import shares between its objects.
+struct LevelContext {
+    PhysicsEngine& engine;
+    const aiScene& scene;
+    const LevelLoadOptions& options;
+    const ObjNameOverruns& overruns;
+    LevelTextures textures;
+};
+
+const aiMaterial* materialOf(const aiScene& scene, const aiMesh& mesh)
+{
+    return mesh.mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh.mMaterialIndex] : nullptr;
+}
+
+// The model reader drops a texture name over its limit: the object would be
+// drawn untextured without a word.
+void checkTextureName(const LevelContext& level, const aiMesh& mesh)
+{
+    const aiMaterial* material = materialOf(level.scene, mesh);
+    if (material == nullptr || level.overruns.textureNames.empty())
+        return;
+    aiString name;
+    if (material->Get(AI_MATKEY_NAME, name) != AI_SUCCESS)
+        return;
+    const auto overrun = level.overruns.textureNames.find(name.C_Str());
+    if (overrun != level.overruns.textureNames.end())
+        throw std::runtime_error("the texture of its material " + overrun->first + ": "
+                                 + nameLimitReason(overrun->second));
+}
+
+// One texture per file (or embedded texture) in a level, shared by the
+// objects that name it.
+std::shared_ptr<CTexture> loadTexture(LevelContext& level, const aiMaterial* material)
 {
     aiString name;
     if (material == nullptr || material->GetTextureCount(aiTextureType_DIFFUSE) == 0
         || material->GetTexture(aiTextureType_DIFFUSE, 0, &name) != AI_SUCCESS)
         return nullptr;
     const std::string path(name.C_Str());
-    if (const int embedded = findEmbeddedTexture(scene, path); embedded >= 0)
-        return std::make_shared<CTexture>(*scene.mTextures[embedded]);
-    if (const std::string file = findLevelTextureFile(path); !file.empty())
-        return std::make_shared<CTexture>(file);
+    if (const int embedded = findEmbeddedTexture(level.scene, path); embedded >= 0)
+        return level.textures.embedded(level.scene, embedded);
+    if (const std::string file = findLevelTextureFile(path, level.options.findAsset); !file.empty())
+        return level.textures.fromFile(file);
     std::cerr << "Could not find texture file: " << path << std::endl;
     return nullptr;
 }
 
-std::shared_ptr<Material> makeMaterial(const aiScene& scene, const aiMesh& mesh, const ShaderDefines& defines)
+std::shared_ptr<Material> makeMaterial(LevelContext& level, const aiMesh& mesh, const ShaderDefines& defines)
 {
-    const aiMaterial* material
-        = mesh.mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh.mMaterialIndex] : nullptr;
+    const aiMaterial* material = materialOf(level.scene, mesh);
     const glm::vec3 ambient = colourOr(material, AI_MATKEY_COLOR_AMBIENT, glm::vec3(0.0f));
     // Colour comes from the texture (or the ambient term): diffuse stays white.
     const glm::vec3 diffuse(1.0f);
@@ -123,31 +157,52 @@ std::shared_ptr<Material> makeMaterial(const aiScene& scene, const aiMesh& mesh,
     if (material != nullptr)
         material->Get(AI_MATKEY_SHININESS, shininess);
 
-    std::shared_ptr<CTexture> texture = loadTexture(scene, material);
+    std::shared_ptr<CTexture> texture = loadTexture(level, material);
     std::shared_ptr<MonoShader> shader = getShader(defines);
     if (texture)
         return std::make_shared<TextureMaterial>(shader, ambient, diffuse, specular, shininess, texture);
     return std::make_shared<Material>(shader, ambient, diffuse, specular, shininess);
 }
 
-GameNode* buildObject(PhysicsEngine& engine, const aiScene& scene, const aiMesh& mesh, const std::string& name,
-                      const LevelLoadOptions& options)
+// Nodes stay owned here until the whole level is built: an object that fails
+// takes the ones before it with it.
+std::unique_ptr<PhysicsNode> buildObject(LevelContext& level, const aiMesh& mesh, const std::string& name)
 {
     const ObjectMetadata metadata = readObjectMetadata(name);
     checkTriangles(mesh);
-    LevelMesh level = readMesh(mesh);
-    RigidActor* actor = buildCollisionActor(engine, level.data.positions, level.data.indices, level.faceCount,
-                                            metadata.flags, level.centroid);
-    auto* node = new PhysicsNode(actor);
-    if (options.graphics) {
-        auto* geometry = new Geometry(level.data, makeMaterial(scene, mesh, metadata.shaderDefines));
+    checkTextureName(level, mesh);
+    LevelMesh built = readMesh(mesh);
+    RigidActor* actor = buildCollisionActor(level.engine, built.data.positions, built.data.indices, built.faceCount,
+                                            metadata.flags, built.centroid);
+    auto node = std::make_unique<PhysicsNode>(actor);
+    if (level.options.graphics) {
+        auto geometry = std::make_unique<Geometry>(built.data, makeMaterial(level, mesh, metadata.shaderDefines));
         geometry->name = name + " geometry";
-        node->addChild(geometry);
+        node->addChild(geometry.release());
     }
-    node->setPosition(level.centroid);
+    node->setPosition(built.centroid);
     node->name = name;
     return node;
 }
+
+// Frees what buildObject made; PhysicsNode's only child is its Geometry.
+void deleteObject(PhysicsNode* node)
+{
+    const std::unique_ptr<PhysicsNode> owned(node);
+    for (GameNode* child : node->children)
+        delete static_cast<Geometry*>(child);
+}
+
+bool isObjFile(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& ch : extension)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return extension == ".obj";
+}
+
+// At most this many bytes of an over-long name go into the message.
+constexpr std::size_t NAME_SHOWN = 40;
 
 std::string rootName(const aiScene& scene, const std::string& path)
 {
@@ -174,20 +229,32 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
         return nullptr;
     }
 
-    auto* root = new PlainNode(scene->mNumMeshes);
+    ObjNameOverruns overruns;
+    if (isObjFile(path))
+        overruns = findObjNameOverruns(*importer.GetIOHandler(), path);
+    if (!overruns.objectName.empty())
+        throw LevelLoadError(path, overruns.objectName.substr(0, NAME_SHOWN) + "...",
+                             nameLimitReason(overruns.objectName.size()));
+
+    LevelContext level{engine, *scene, options, overruns, {}};
+    auto root = std::make_unique<PlainNode>(scene->mNumMeshes);
     root->name = rootName(*scene, path);
+    std::vector<std::unique_ptr<PhysicsNode, void (*)(PhysicsNode*)>> objects;
+    objects.reserve(scene->mNumMeshes);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& mesh = *scene->mMeshes[m];
         const std::string name
             = mesh.mName.length > 0 ? std::string(mesh.mName.C_Str()) : "Node " + std::to_string(m);
         try {
-            root->addChild(buildObject(engine, *scene, mesh, name, options));
+            objects.emplace_back(buildObject(level, mesh, name).release(), deleteObject);
         } catch (const std::exception& error) {
-            // What was built so far is abandoned: start-up stops on this.
+            // What was built so far is freed: start-up stops on this.
             throw LevelLoadError(path, name, error.what());
         }
     }
-    return root;
+    for (auto& object : objects)
+        root->addChild(object.release());
+    return root.release();
 }
 
 } // namespace velorun

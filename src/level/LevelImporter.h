@@ -21,12 +21,16 @@
 //   beyond the mesh's vertices): "ERROR::ASSIMP::<importer error>" and
 //   "\t Path: <path>" on stderr, and the result is null;
 // - an object cannot be built (metadata element that is not a string, point
-//   or line faces, cooking failure): throws LevelLoadError,
-//   whose what() is one line naming the file and the object; the nodes built
-//   so far are abandoned;
+//   or line faces, cooking failure, an OBJ object or texture name longer than
+//   the model reader keeps, textures over the level's pixel budget): throws
+//   LevelLoadError, whose what() is one line naming the file and the object;
+//   the nodes built so far are freed;
 // - malformed metadata and missing textures are reported on stderr and the
 //   object is built plain or untextured.
+// Objects naming the same texture file (or embedded texture) share one
+// CTexture (LevelTextures).
 #include "level/LevelLoadError.h"
+#include "level/TextureLookup.h"
 #include "scene/GameNode.h"
 
 #include <string>
@@ -38,6 +42,8 @@ struct LevelLoadOptions {
     // textures, shaders, materials or Geometry children, so no GL context
     // is needed (the headless simulator).
     bool graphics = true;
+    // Where texture files are looked for ("assets/..." in, a file or "" out).
+    AssetFinder findAsset = findAssetPath;
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").

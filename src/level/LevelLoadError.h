@@ -1,7 +1,8 @@
 #pragma once
 // Why a level file that Assimp could read still cannot become a level: a
 // metadata element of the wrong kind, a mesh with point or line faces, a mesh
-// that does not cook. what() is one line naming the
+// that does not cook, a name longer than Assimp keeps, textures over the
+// level's pixel budget. what() is one line naming the
 // level file and the object; start-up prints it and stops in order.
 #include <stdexcept>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 
 namespace velorun {
@@ -55,6 +57,21 @@ void collectStrings(const nlohmann::json& metadata, const char* key, std::set<st
     }
 }
 
+// Each symbol becomes a "#define <symbol>" line of the shader source: anything
+// but an identifier (a line break followed by GLSL, say) would reach the
+// compiler as code.
+bool isIdentifier(const std::string& symbol)
+{
+    const auto letter = [](unsigned char ch) { return std::isalpha(ch) || ch == '_'; };
+    const auto letterOrDigit = [&](unsigned char ch) { return letter(ch) || std::isdigit(ch); };
+    return !symbol.empty() && letter(symbol[0]) && std::all_of(symbol.begin() + 1, symbol.end(), letterOrDigit);
+}
+
+void reportMetadataError(const std::string& displayName, const std::string& description)
+{
+    std::cerr << "[IMPORTANT] Error parsing object metadata (" << displayName << "): " << description << std::endl;
+}
+
 } // namespace
 
 ObjectMetadata readObjectMetadata(const std::string& meshName)
@@ -73,7 +90,7 @@ ObjectMetadata readObjectMetadata(const std::string& meshName)
     } catch (const nlohmann::json::exception& error) {
         // Besides syntax errors the parser raises out_of_range for a number
         // too large for a double ("1e500"): malformed metadata all the same.
-        std::cerr << "[IMPORTANT] Error parsing object metadata (" << displayName << "): " << error.what() << std::endl;
+        reportMetadataError(displayName, error.what());
         return result;
     }
 
@@ -81,7 +98,17 @@ ObjectMetadata readObjectMetadata(const std::string& meshName)
         return result;
     }
     collectStrings(metadata, "ft", result.flags);
-    collectStrings(metadata, "sft", result.shaderDefines);
+    ShaderDefines symbols;
+    collectStrings(metadata, "sft", symbols);
+    for (const std::string& symbol : symbols) {
+        if (isIdentifier(symbol)) {
+            result.shaderDefines.insert(symbol);
+        } else {
+            // Quoted as JSON, so that a line break in it stays on this line.
+            reportMetadataError(displayName, "shader symbol " + nlohmann::json(symbol).dump()
+                                                 + " is not an identifier ([A-Za-z_][A-Za-z0-9_]*); left out");
+        }
+    }
     return result;
 }
 

@@ -43,7 +43,9 @@ struct ObjectMetadata {
 // Flags and shader symbols of one mesh name. A name without "||" is not
 // parsed. A syntax error (or a nest deeper than MAX_METADATA_DEPTH) writes
 // "[IMPORTANT] Error parsing object metadata (<display name>): <parser error>"
-// to stderr and gives two empty sets. Throws nlohmann::json::type_error when
+// to stderr and gives two empty sets. A shader symbol that is not an
+// identifier ([A-Za-z_][A-Za-z0-9_]*) is reported in the same form and left
+// out; the rest of the metadata holds. Throws nlohmann::json::type_error when
 // an element of "ft" or "sft" is not a string.
 ObjectMetadata readObjectMetadata(const std::string& meshName);
 

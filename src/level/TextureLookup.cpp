@@ -1,6 +1,6 @@
 #include "level/TextureLookup.h"
 
-#include "framework/AssetPath.h"
+#include "level/TreePath.h"
 
 #include <assimp/scene.h>
 
@@ -78,7 +78,7 @@ bool staysInsideAssets(const std::string& relativePath)
     return true;
 }
 
-std::string findLevelTextureFile(const std::string& path)
+std::string findLevelTextureFile(const std::string& path, const AssetFinder& findAsset)
 {
     if (isAbsolute(path))
         return {};
@@ -86,8 +86,17 @@ std::string findLevelTextureFile(const std::string& path)
         const std::string candidate = folder + path;
         if (!staysInsideAssets(candidate))
             continue;
-        if (std::string resolved = findAssetPath(candidate); !resolved.empty())
-            return resolved;
+        const std::string found = findAsset(candidate);
+        // The finder puts the candidate behind the folder it searched from:
+        // the assets/ folder is that folder's, and the file, links followed,
+        // must lie in it.
+        const bool endsWithCandidate = found.size() > candidate.size()
+            && found.compare(found.size() - candidate.size(), candidate.size(), candidate) == 0;
+        if (!endsWithCandidate)
+            continue;
+        const std::string searchedFrom = found.substr(0, found.size() - candidate.size());
+        if (liesInside(resolvedPath(searchedFrom + ASSET_FOLDER_NAME), found))
+            return found;
     }
     return {};
 }

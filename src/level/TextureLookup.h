@@ -5,7 +5,12 @@
 // "assets/textures/<path>", "assets/models/<path>" and
 // "assets/models/textures/<path>", in that order, through findAssetPath. A
 // level file is shared between players, so a path that is absolute or whose
-// candidate climbs out of "assets/" is never resolved: it counts as missing.
+// candidate climbs out of "assets/" is never resolved: it counts as missing,
+// and so does a file found there whose resolved path (symbolic links
+// followed) lies outside that "assets/" folder.
+#include "framework/AssetPath.h"
+
+#include <functional>
 #include <string>
 
 struct aiScene;
@@ -15,8 +20,12 @@ namespace velorun {
 // Index of the embedded texture the path names, or -1.
 int findEmbeddedTexture(const aiScene& scene, const std::string& path);
 
-// The resolved file of the first candidate that exists, or "".
-std::string findLevelTextureFile(const std::string& path);
+// Resolves an "assets/..." path to the one file it names, or "": findAssetPath
+// in the game; tests point it at a temporary asset tree.
+using AssetFinder = std::function<std::string(const std::string& relativePath)>;
+
+// The file of the first candidate that exists inside its asset tree, or "".
+std::string findLevelTextureFile(const std::string& path, const AssetFinder& findAsset = findAssetPath);
 
 // True when a relative path starts with "assets/" and never climbs out of it
 // ('/' and '\' both separate; "assets/a/../b" stays, "assets/../x" leaves).

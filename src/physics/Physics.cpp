@@ -54,6 +54,22 @@ bool spansVolume(std::span<const glm::vec3> points)
     return std::abs(glm::dot(d - a, unit)) > 1e-5f * size;
 }
 
+// A triangle whose corners repeat or lie on one line has no normal. Beside
+// real triangles it corrupts their shared-edge information, and a capsule
+// sliding along that edge is thrown up (33 to 44 u/s at 400 u/s); it holds nothing
+// up itself. Twice its area against the square of its longest side: far
+// below any triangle a level means to have.
+constexpr float DEGENERATE_AREA_RATIO = 1e-6f;
+
+bool isDegenerate(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)
+{
+    const glm::vec3 ab = b - a;
+    const glm::vec3 ac = c - a;
+    const glm::vec3 bc = c - b;
+    const float longestSquared = std::max({glm::dot(ab, ab), glm::dot(ac, ac), glm::dot(bc, bc)});
+    return glm::length(glm::cross(ab, ac)) <= DEGENERATE_AREA_RATIO * longestSquared;
+}
+
 template <class T, class... Args>
 T* keep(std::vector<std::unique_ptr<T>>& store, Args&&... args)
 {
@@ -92,8 +108,15 @@ TriangleMesh* Physics::cookTriangleMesh(const CookingParams&, std::span<const gl
         std::all_of(indices.begin(), indices.end(), [&](uint32_t index) { return index < vertices.size(); });
     if (!inRange)
         return nullptr;
-    return keep(triangleMeshes, std::vector<glm::vec3>(vertices.begin(), vertices.end()),
-                std::vector<uint32_t>(indices.begin(), indices.end()));
+    std::vector<uint32_t> kept;
+    kept.reserve(indices.size());
+    for (std::size_t t = 0; t < indices.size(); t += 3) {
+        if (!isDegenerate(vertices[indices[t]], vertices[indices[t + 1]], vertices[indices[t + 2]]))
+            kept.insert(kept.end(), indices.begin() + std::ptrdiff_t(t), indices.begin() + std::ptrdiff_t(t + 3));
+    }
+    if (kept.empty())
+        return nullptr;
+    return keep(triangleMeshes, std::vector<glm::vec3>(vertices.begin(), vertices.end()), std::move(kept));
 }
 
 ConvexMesh* Physics::cookConvexMesh(const CookingParams& params, std::span<const glm::vec3> points)

@@ -49,7 +49,10 @@ public:
 
     // Null when the input is not a triangle list: no vertices, an index count
     // that is not a multiple of 3, an index out of range, a coordinate that is
-    // not finite, or more than 2^21 triangles.
+    // not finite, or more than 2^21 triangles; null too when no triangle has
+    // an area. Triangles without area (a repeated corner, corners on one line)
+    // are left out of the mesh: they hold nothing up and spoil the edges of
+    // their neighbours.
     TriangleMesh* cookTriangleMesh(const CookingParams& params, std::span<const glm::vec3> vertices,
                                    std::span<const uint32_t> indices);
     // The hull of the points, at most params.convexVertexLimit vertices (and

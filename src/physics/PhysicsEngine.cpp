@@ -1,6 +1,7 @@
 #include "PhysicsEngine.h"
 
 #include "PhysicsNode.h"
+#include "RigidActor.h"
 #include "SimulationEventCallBack.h"
 
 #include <iostream>
@@ -43,29 +44,40 @@ void PhysicsEngine::init(bool offerDebugger)
     cookingParams = std::make_unique<CookingParams>(physics->getTolerancesScale());
 }
 
-void PhysicsEngine::addActor(RigidActor* actor)
+bool PhysicsEngine::addActor(RigidActor* actor)
 {
-    scene->addActor(*actor);
+    if (actor != nullptr && scene->addActor(*actor))
+        return true;
+    const auto* node = actor != nullptr ? static_cast<const PhysicsNode*>(actor->userData) : nullptr;
+    std::cerr << "Could not add the body of '" << (node != nullptr ? node->name : std::string("(no node)"))
+              << "' to the physics scene: " << (actor == nullptr ? "there is no body"
+                                                : actor->getScene() != nullptr ? "it is in a scene already"
+                                                                                : "it has no shape")
+              << std::endl;
+    return false;
 }
 
 namespace {
 
-void addActorsBelow(PhysicsScene& scene, GameNode* node)
+bool addActorsBelow(PhysicsEngine& engine, GameNode* node)
 {
+    bool all = true;
     for (GameNode* child : node->children) {
         if (auto* physicsNode = dynamic_cast<PhysicsNode*>(child))
-            scene.addActor(*physicsNode->getActor());
-        addActorsBelow(scene, child);
+            all = engine.addActor(physicsNode->getActor()) && all;
+        all = addActorsBelow(engine, child) && all;
     }
+    return all;
 }
 
 } // namespace
 
-void PhysicsEngine::addPhysicsNodes(GameNode* node)
+bool PhysicsEngine::addPhysicsNodes(GameNode* node)
 {
-    addActorsBelow(*scene, node);
+    const bool all = addActorsBelow(*this, node);
     // A whole level came in: smooth its seams now, not in the first frame.
     scene->updateStaticMeshEdges();
+    return all;
 }
 
 void PhysicsEngine::onUpdate(float dt)

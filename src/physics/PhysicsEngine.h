@@ -36,11 +36,14 @@ public:
     // restart passes offerDebugger false: no connection attempt, no output.
     void init(bool offerDebugger = true);
 
-    // Adds one actor to the scene.
-    void addActor(RigidActor* actor);
+    // Adds one actor to the scene. False, with one line on stderr naming the
+    // actor's node, when it cannot be added (null, already in a scene, no
+    // shape): a body missing from the world must not go unnoticed.
+    bool addActor(RigidActor* actor);
     // Adds the actor of every PhysicsNode below node (not node itself),
-    // depth-first in child order.
-    void addPhysicsNodes(GameNode* node);
+    // depth-first in child order. False when any of them could not be added
+    // (each reported as by addActor); the others are added all the same.
+    bool addPhysicsNodes(GameNode* node);
 
     // One step of exactly dt seconds, then the blocking fetch.
     void onUpdate(float dt) override;

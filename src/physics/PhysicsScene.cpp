@@ -169,6 +169,38 @@ private:
     SimulationFilterShader shader;
 };
 
+// The first static triangle the capsule's centre line would cross this step,
+// reached a radius early. Bullet's convex cast misses a wall now and then
+// where the body's start lies beside the edge between two of the wall's
+// triangles and its hit lies beyond it (3 of 10,000 random shots at thin
+// walls); a ray against the triangles themselves does not.
+class CentreLineCallback final : public btCollisionWorld::ClosestRayResultCallback {
+public:
+    CentreLineCallback(const btVector3& from, const btVector3& to, const btCollisionObject* self_,
+                       const PhysicsShape* selfShape_, SimulationFilterShader shader_)
+        : ClosestRayResultCallback(from, to), self(self_), selfShape(selfShape_), shader(shader_)
+    {
+        m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+        m_collisionFilterMask = btBroadphaseProxy::StaticFilter;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == self || !ClosestRayResultCallback::needsCollision(proxy))
+            return false;
+        if (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)
+            return false;
+        const RigidActor* actor = actorOf(object);
+        return actor && canCollide(selfShape, shapeOf(actor), shader);
+    }
+
+private:
+    const btCollisionObject* self;
+    const PhysicsShape* selfShape;
+    SimulationFilterShader shader;
+};
+
 // Keeps a fast capsule from passing through thin static geometry: where its
 // motion this step would carry it into a surface, the velocity into that
 // surface is cut so that the step ends at the surface. Bullet's own
@@ -187,10 +219,19 @@ void sweepCapsule(SceneBackend& scene, RigidActor& actor, btScalar dt)
         to.setOrigin(from.getOrigin() + motion);
         SweepCallback callback(&body, shapeOf(&actor), motion, scene.filterShader);
         scene.world->convexSweepTest(convex, from, to, callback);
-        if (!callback.hasHit())
-            return;
-        const btVector3& n = callback.hitNormal;
-        const btScalar allowedInto = callback.hitInto * callback.m_closestHitFraction;
+        btVector3 n = callback.hitNormal;
+        btScalar allowedInto = callback.hitInto * callback.m_closestHitFraction;
+        if (!callback.hasHit()) {
+            const btScalar radius = static_cast<const btCapsuleShape*>(convex)->getRadius();
+            const btVector3 lineEnd = to.getOrigin() + motion.normalized() * radius;
+            CentreLineCallback line(from.getOrigin(), lineEnd, &body, shapeOf(&actor), scene.filterShader);
+            scene.world->rayTest(from.getOrigin(), lineEnd, line);
+            if (!line.hasHit())
+                return;
+            n = line.m_hitNormalWorld.dot(motion) > 0 ? -line.m_hitNormalWorld : line.m_hitNormalWorld;
+            const btScalar height = n.dot(from.getOrigin() - line.m_hitPointWorld); // of the centre above the face
+            allowedInto = std::max(btScalar(0), height - radius);
+        }
         velocity -= n * velocity.dot(n);
         velocity -= n * (allowedInto / dt);
         body.setLinearVelocity(velocity);

@@ -7,6 +7,8 @@
 #include "RigidActor.h"
 #include "scene/Game.h"
 
+#include <iostream>
+
 namespace velorun {
 
 namespace {
@@ -16,10 +18,20 @@ bool pairHas(uint32_t c0, uint32_t c1, uint32_t a, uint32_t b)
     return ((c0 & a) && (c1 & b)) || ((c0 & b) && (c1 & a));
 }
 
-void applyGoalRule(uint32_t c0, uint32_t c1)
+void applyGoalRule(Game& game, uint32_t c0, uint32_t c1)
 {
     if (pairHas(c0, c1, CAT_PLAYER, CAT_GOAL))
-        Game::instance()->finish();
+        game.finish();
+}
+
+// The rules act on the game; a world stepped without one (a tool, a test)
+// gets its contacts reported and nothing applied.
+Game* gameOrReport(const char* what)
+{
+    Game* game = Game::instance();
+    if (game == nullptr)
+        std::cerr << "No game to apply the rules to; the reported " << what << " are skipped" << std::endl;
+    return game;
 }
 
 void requestResetOf(const PhysicsShape* shape)
@@ -32,14 +44,16 @@ void requestResetOf(const PhysicsShape* shape)
 
 void SimulationEventCallBack::onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count)
 {
-    Game* game = Game::instance();
+    Game* game = gameOrReport("contacts");
+    if (game == nullptr)
+        return;
     for (uint32_t i = 0; i < count; ++i) {
         const ContactPair& pair = pairs[i];
         const uint32_t c0 = pair.shapes[0]->getQueryFilterData().word0;
         const uint32_t c1 = pair.shapes[1]->getQueryFilterData().word0;
         if (pairHas(c0, c1, CAT_PLAYER, CAT_DEATH) && game->getPlayer())
             game->getPlayer()->die();
-        applyGoalRule(c0, c1);
+        applyGoalRule(*game, c0, c1);
         if ((c0 & CAT_VULN) && (c1 & CAT_DEATH))
             requestResetOf(pair.shapes[0]);
         else if ((c0 & CAT_DEATH) && (c1 & CAT_VULN))
@@ -49,8 +63,11 @@ void SimulationEventCallBack::onContact(const ContactPairHeader&, const ContactP
 
 void SimulationEventCallBack::onTrigger(TriggerPair* pairs, uint32_t count)
 {
+    Game* game = gameOrReport("triggers");
+    if (game == nullptr)
+        return;
     for (uint32_t i = 0; i < count; ++i)
-        applyGoalRule(pairs[i].triggerShape->getQueryFilterData().word0,
+        applyGoalRule(*game, pairs[i].triggerShape->getQueryFilterData().word0,
                       pairs[i].otherShape->getQueryFilterData().word0);
 }
 

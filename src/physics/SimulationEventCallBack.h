@@ -4,7 +4,8 @@
 // deadly dies; the player touching a goal finishes the run; a vulnerable
 // object touching something deadly is put back where it started. Only word 0
 // of each shape's query filter data is read, and one pair may fire several
-// rules.
+// rules. Without a game (Game::instance() is null) nothing is applied and
+// one line on stderr says so.
 #include "SimulationEventListener.h"
 
 namespace velorun {

@@ -5,10 +5,8 @@
 #include "framework/Fatal.h"
 
 #include <assimp/texture.h>
-#include <stb/stb_image.h>
-
 #include <iostream>
-#include <memory>
+#include <vector>
 
 namespace velorun {
 
@@ -22,19 +20,29 @@ void setSampling()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
+} // namespace
+
 bool hasDdsSuffix(const std::string& path)
 {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
 }
 
-} // namespace
-
 CTexture::CTexture(const std::string& path)
 {
-    if (hasDdsSuffix(path))
+    if (hasDdsSuffix(path)) {
         loadDds(path);
-    else
-        loadDecoded(path);
+        return;
+    }
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!readImageFile(path, bytes, error))
+        fatalExit("Could not load texture file: " + path);
+    loadDecoded(path, bytes);
+}
+
+CTexture::CTexture(const std::string& path, std::span<const unsigned char> fileBytes)
+{
+    loadDecoded(path, fileBytes);
 }
 
 CTexture::CTexture(const aiTexture& embedded)
@@ -66,14 +74,12 @@ void CTexture::loadDds(const std::string& path)
     setSampling();
 }
 
-void CTexture::loadDecoded(const std::string& path)
+void CTexture::loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes)
 {
-    int width = 0;
-    int height = 0;
+    DecodedImage image;
     int channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
-                                                           stbi_image_free);
-    if (!pixels)
+    std::string error;
+    if (!decodeImage(fileBytes, image, channels, error))
         fatalExit("Could not load texture file: " + path);
 
     glGenTextures(1, &id);
@@ -94,7 +100,8 @@ void CTexture::loadDecoded(const std::string& path)
     default:
         fatalExit("Unsupported number of channels in texture file: " + path);
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

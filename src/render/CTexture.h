@@ -5,22 +5,27 @@
 // most TEXTURE_MAX_DIMENSION pixels a side). A file that cannot be read ends
 // the program (console-fatal); a grey image loads as a red texture with a
 // warning. Every texture repeats and filters linearly; none is ever deleted.
+#include "render/ImageDecode.h"
+
 #include <GL/glew.h>
 
+#include <span>
 #include <string>
 
 struct aiTexture;
 
 namespace velorun {
 
-// Larger images count as undecodable: a level file must not be able to make us
-// allocate gigabytes from a few bytes of header.
-constexpr int TEXTURE_MAX_DIMENSION = 8192; // pixels, per side
+// True for the DDS route: the path ends in ".dds", lower case.
+bool hasDdsSuffix(const std::string& path);
 
 class CTexture {
 public:
     // From a resolved file path.
     explicit CTexture(const std::string& path);
+    // From the bytes of an image file already read (not DDS); path names the
+    // file in messages.
+    CTexture(const std::string& path, std::span<const unsigned char> fileBytes);
     // From a model's embedded texture: width x height texels of four bytes.
     explicit CTexture(const aiTexture& embedded);
 
@@ -31,7 +36,7 @@ public:
 
 private:
     void loadDds(const std::string& path);
-    void loadDecoded(const std::string& path);
+    void loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes);
 };
 
 } // namespace velorun

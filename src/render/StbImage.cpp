@@ -1,11 +1,21 @@
 // The image decoder, compiled here once with only the formats levels use and
 // with our size limit, so an oversized or exotic file is simply undecodable.
-#include "CTexture.h"
+// Callers go through decodeImage (ImageDecode.h), which adds the header checks
+// this configuration cannot make itself.
+#include "ImageDecode.h"
+
+#include <cstdlib>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
+#define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS velorun::TEXTURE_MAX_DIMENSION
+// Zeroed buffers: a damaged file whose data stops early (a JPEG restart
+// interval cut short) leaves black texels, never what memory held before.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #include <stb/stb_image.h>

@@ -44,7 +44,7 @@ protected:
     GameNode* load(const std::string& path)
     {
         CaptureStderr();
-        GameNode* root = loadLevel(path);
+        GameNode* root = keepLevel(loadLevel(path));
         errors = GetCapturedStderr();
         return root;
     }
@@ -96,7 +96,7 @@ TEST_F(LevelImporterGL, HeadlessBuildsTheSameObjects)
                                           "o A\n" + TRIANGLE + "o B||{\"ft\":[\"IS_DYNAMIC\"]}\nv 5 5 5\nv 6 5 5\n"
                                           "v 5 6 5\nv 5 5 6\nf 4 5 6\nf 4 6 7\nf 4 7 5\nf 5 7 6\n");
     GameNode* drawn = load(path);
-    GameNode* headless = loadLevel(path, LevelLoadOptions{false});
+    GameNode* headless = keepLevel(loadLevel(path, LevelLoadOptions{false}));
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(headless, nullptr);
     EXPECT_EQ(headless->name, drawn->name);
@@ -121,17 +121,18 @@ TEST_F(LevelImporterGL, MaterialsTexturesAndShaderVariants)
                  "newmtl plain\nKa 0.5 0.5 0.5\n"
                  "newmtl star\nmap_Kd *7\n"
                  "newmtl climb\nmap_Kd ../../../etc/passwd\n"
-                 "newmtl absolute\nmap_Kd /etc/passwd\n");
+                 "newmtl absolute\nmap_Kd /etc/passwd\n"
+                 "newmtl detour\nmap_Kd ../textures/crate.png\n");
     const std::string objects[][2] = {
         {"A", "red"}, {"B", "red"}, {"C||{\"sft\":[\"NO_TEXTURE\"]}", "plain"}, {"D||{\"sft\":[]}", "star"},
-        {"E", "climb"}, {"F", "absolute"},
+        {"E", "climb"}, {"F", "absolute"}, {"G", "detour"},
     };
     std::string obj = "mtllib level.mtl\nv 0 0 0\nv 3 0 0\nv 0 6 3\n";
     for (const auto& [name, material] : objects)
         obj += "o " + name + "\nusemtl " + material + "\nf 1 2 3\n";
     GameNode* root = load(writeFixture(folder, "assets/models/level.obj", obj));
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->children.size(), 6u);
+    ASSERT_EQ(root->children.size(), 7u);
     EXPECT_EQ(errors, "Could not find texture file: *7\n"
                       "Could not find texture file: ../../../etc/passwd\n"
                       "Could not find texture file: /etc/passwd\n");
@@ -149,8 +150,11 @@ TEST_F(LevelImporterGL, MaterialsTexturesAndShaderVariants)
     EXPECT_EQ(a->specularColor, glm::vec3(0.4f, 0.5f, 0.6f));
     EXPECT_EQ(a->specularAlpha, 7.0f);
     EXPECT_NE(materials[0], materials[1]);
-    EXPECT_NE(a->texture, b->texture) << "each mesh loads its texture anew";
-    EXPECT_NE(a->texture->id, b->texture->id);
+    // One file, however it is spelled, is decoded once per level.
+    EXPECT_EQ(a->texture, b->texture);
+    auto* g = dynamic_cast<TextureMaterial*>(materials[6].get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->texture, a->texture);
 
     // Equal symbol sets share a variant; the empty set written out or left
     // away is the same set.
@@ -163,6 +167,81 @@ TEST_F(LevelImporterGL, MaterialsTexturesAndShaderVariants)
     EXPECT_EQ(materials[2]->ambientColor, glm::vec3(0.5f));
     for (std::size_t i : {2u, 3u, 4u, 5u})
         EXPECT_EQ(dynamic_cast<TextureMaterial*>(materials[i].get()), nullptr) << "object " << i << " is untextured";
+}
+
+// Images declare their size in a few header bytes (an 18-byte TGA may say
+// 8192x8192, 256 MB decoded): a level's images are weighed against its budget
+// before any is decoded, and an image named by many objects counts once.
+TEST_F(LevelImporterGL, TexturesAreHeldToTheLevelsPixelBudget)
+{
+    const auto tgaHeader = [](int width, int height) {
+        std::string bytes(18, '\0');
+        bytes[2] = 2; // uncompressed true colour
+        bytes[12] = char(width & 0xFF);
+        bytes[13] = char(width >> 8);
+        bytes[14] = char(height & 0xFF);
+        bytes[15] = char(height >> 8);
+        bytes[16] = 24;
+        return bytes;
+    };
+    writeFixture(folder, "CMakeLists.txt", ""); // the top of the texture search
+    writeFixture(folder, "assets/textures/small.tga", tgaHeader(2, 2) + std::string(12, '\x40'));
+    writeFixture(folder, "assets/textures/huge.tga", tgaHeader(8192, 8192));
+    writeFixture(folder, "assets/textures/half.tga", tgaHeader(8192, 4096));
+    writeFixture(folder, "assets/textures/shared.tga", tgaHeader(1024, 1024));
+    LevelLoadOptions options;
+    options.findAsset = [&](const std::string& relativePath) {
+        const std::vector<std::string> found = findAssetCandidates(folder.path.string(), relativePath);
+        return found.empty() ? std::string() : found.front();
+    };
+    const auto level = [&](const std::vector<std::string>& textures) {
+        std::string materials;
+        std::string obj = "mtllib level.mtl\nv 0 0 0\nv 3 0 0\nv 0 6 3\n";
+        for (std::size_t i = 0; i < textures.size(); ++i) {
+            materials += "newmtl m" + std::to_string(i) + "\nmap_Kd " + textures[i] + "\n";
+            obj += "o O" + std::to_string(i) + "\nusemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+        }
+        writeFixture(folder, "assets/models/level.mtl", materials);
+        return writeFixture(folder, "assets/models/level.obj", obj);
+    };
+    const std::string textures = (folder.path / "assets/textures/").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> textures;
+        std::string error; // "" when the level loads
+    };
+    const Case cases[] = {
+        {"one image over the budget", {"small.tga", "huge.tga"},
+         "Could not load object 'O1' of level %: its texture " + textures
+             + "huge.tga (8192x8192) takes the level's textures to 67108868 pixels, over the budget of 33554432"},
+        {"images together over the budget", {"small.tga", "half.tga"},
+         "Could not load object 'O1' of level %: its texture " + textures
+             + "half.tga (8192x4096) takes the level's textures to 33554436 pixels, over the budget of 33554432"},
+        {"forty objects naming one image", std::vector<std::string>(40, "shared.tga"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = level(c.textures);
+        std::string error;
+        GameNode* root = nullptr;
+        CaptureStderr();
+        try {
+            root = keepLevel(loadLevel(path, options));
+        } catch (const LevelLoadError& thrown) {
+            error = thrown.what();
+        }
+        EXPECT_EQ(GetCapturedStderr(), "");
+        std::string expected = c.error;
+        if (const std::size_t at = expected.find('%'); at != std::string::npos)
+            expected.replace(at, 1, path);
+        EXPECT_EQ(error, expected);
+        if (expected.empty()) {
+            ASSERT_NE(root, nullptr);
+            const auto& first = dynamic_cast<TextureMaterial&>(*geometryOf(*root->children.at(0)).material);
+            for (GameNode* object : root->children)
+                EXPECT_EQ(dynamic_cast<TextureMaterial&>(*geometryOf(*object).material).texture, first.texture);
+        }
+    }
 }
 
 // A material library named from outside the asset tree is not read: the

@@ -7,6 +7,7 @@
 #include "LevelTestSupport.h"
 #include "framework/AssetPath.h"
 #include "level/AssetTreeIOSystem.h"
+#include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNode.h"
@@ -30,7 +31,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-constexpr LevelLoadOptions HEADLESS{false};
+const LevelLoadOptions HEADLESS{false};
 
 const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 
@@ -38,7 +39,7 @@ const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 GameNode* loadQuietly(const std::string& path)
 {
     CaptureStderr();
-    GameNode* root = loadLevel(path, HEADLESS);
+    GameNode* root = keepLevel(loadLevel(path, HEADLESS));
     EXPECT_EQ(GetCapturedStderr(), "");
     return root;
 }
@@ -95,7 +96,12 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         std::string text;
         std::string object; // "" when the file cannot be imported at all
         std::string reason;
+        std::string materials = ""; // written as level.mtl beside the file
     };
+    // Assimp empties names of 1024 bytes or more: a deadly object would load
+    // as a harmless unnamed one, a texture as none.
+    const std::string longName = "Lava||{\"ft\":[\"DEATH\"],\"pad\":\"" + std::string(1000, 'x') + "\"}";
+    const std::string longTexture = std::string(1030, 't') + ".png";
     const Case cases[] = {
         {"not importable", "level.obj", "f 1 2 3\n# long enough for Assimp to look\n", "",
          "ERROR::ASSIMP::OBJ: vertex index out of range\n"},
@@ -113,18 +119,26 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
          "the mesh has point or line faces; only triangles are supported"},
         {"point faces", "level.obj", "o Dot\nv 0 0 0\nv 1 0 0\np 1\n# padding for the size check\n", "Dot",
          "the mesh has point or line faces; only triangles are supported"},
+        {"object name over the limit", "level.obj", "o A\n" + TRIANGLE + "o " + longName + "\nf 1 2 3\n",
+         longName.substr(0, 40) + "...", "the name is 1031 bytes long; names must be at most 1023 bytes"},
+        {"group name over the limit", "level.obj", "g " + std::string(1024, 'g') + "\n" + TRIANGLE,
+         std::string(40, 'g') + "...", "the name is 1024 bytes long; names must be at most 1023 bytes"},
+        {"texture name over the limit", "level.obj", "mtllib level.mtl\no Crate\nusemtl wood\n" + TRIANGLE, "Crate",
+         "the texture of its material wood: the name is 1034 bytes long; names must be at most 1023 bytes",
+         "newmtl wood\nmap_Kd " + longTexture + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = writeFixture(folder, "assets/models/" + c.file, c.text);
+        writeFixture(folder, "assets/models/level.mtl", c.materials);
         CaptureStderr();
         if (c.object.empty()) {
-            EXPECT_EQ(loadLevel(path, HEADLESS), nullptr);
+            EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
             EXPECT_EQ(GetCapturedStderr(), c.reason + "\t Path: " + path + "\n");
             continue;
         }
         try {
-            loadLevel(path, HEADLESS);
+            keepLevel(loadLevel(path, HEADLESS));
             ADD_FAILURE() << "no error";
         } catch (const LevelLoadError& error) {
             EXPECT_EQ(std::string(error.what()), "Could not load object '" + c.object + "' of level " + path + ": "
@@ -132,6 +146,22 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         }
         EXPECT_EQ(GetCapturedStderr(), "") << "the caller prints the one line";
     }
+}
+
+// Up to the limit a name keeps its metadata, and a texture name its texture.
+TEST_F(LevelImporter, NamesAtTheLimitKeepTheirMetadata)
+{
+    std::string name = "Lava||{\"ft\":[\"DEATH\"],\"pad\":\"\"}";
+    name.insert(name.size() - 2, LEVEL_NAME_LIMIT - name.size(), 'x');
+    writeFixture(folder, "assets/models/level.mtl", "newmtl wood\nmap_Kd " + std::string(LEVEL_NAME_LIMIT, 't') + "\n");
+    GameNode* root = loadQuietly(writeFixture(folder, "assets/models/level.obj",
+                                              "mtllib level.mtl\no " + name + "\nusemtl wood\n" + TRIANGLE));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(root->children[0]->name, name);
+    auto* node = dynamic_cast<PhysicsNode*>(root->children[0]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getActor()->getShapes()[0]->getQueryFilterData().word0, CAT_DEATH);
 }
 
 // Assimp reads through the fence: a material library outside the asset tree

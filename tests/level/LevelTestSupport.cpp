@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace velorun::test {
 
@@ -12,6 +13,14 @@ World& levelWorld()
     static FPCamera camera;
     static World world = buildWorld(nullptr, camera, false);
     return world;
+}
+
+GameNode* keepLevel(GameNode* root)
+{
+    static std::vector<GameNode*> levels;
+    if (root != nullptr)
+        levels.push_back(root);
+    return root;
 }
 
 std::string writeFixture(const TempFolder& folder, const std::string& relativePath, const std::string& text)

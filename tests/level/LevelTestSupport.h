@@ -14,6 +14,10 @@ namespace velorun::test {
 // content root and the Game as the global instance.
 World& levelWorld();
 
+// A loaded level lives for the rest of the process, as the game's does: kept
+// here, so that the leak checker sees it held rather than lost. Returns root.
+GameNode* keepLevel(GameNode* root);
+
 // Writes text to a path relative to the folder (for a level, below
 // "assets/models/") and returns the file's full path.
 std::string writeFixture(const TempFolder& folder, const std::string& relativePath, const std::string& text);

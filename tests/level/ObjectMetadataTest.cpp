@@ -72,6 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         MetadataCase{"comment", R"(C||{"ft":["GOAL"]} // goal)", {}, {}, PARSE_ERROR + "C): "},
         MetadataCase{"number too large for a double", R"(Big||{"wp":1e500})", {}, {}, PARSE_ERROR + "Big): "},
         MetadataCase{"nested 32 deep", "Deep||" + nested(32), {}, {}, ""},
+        MetadataCase{"identifier symbols", R"(S||{"sft":["_a","B_2","x"]})", {}, {"_a", "B_2", "x"}, ""},
+        MetadataCase{"symbol carrying GLSL is left out", R"(Lava||{"ft":["DEATH"],"sft":["ANIM\n#error x","PROC"]})",
+                     {"DEATH"}, {"PROC"},
+                     PARSE_ERROR + R"(Lava): shader symbol "ANIM\n#error x" is not an identifier )"
+                         + "([A-Za-z_][A-Za-z0-9_]*); left out\n"},
+        MetadataCase{"symbol starting with a digit", R"(S||{"sft":["2D"]})", {}, {},
+                     PARSE_ERROR + "S): shader symbol \"2D\" is not"},
+        MetadataCase{"empty symbol", R"(S||{"sft":[""]})", {}, {}, PARSE_ERROR + "S): shader symbol \"\" is not"},
+        MetadataCase{"symbol with a space", R"(S||{"sft":"A B"})", {}, {},
+                     PARSE_ERROR + "S): shader symbol \"A B\" is not"},
+        MetadataCase{"symbol with a value", R"(S||{"sft":["A=1"]})", {}, {},
+                     PARSE_ERROR + "S): shader symbol \"A=1\" is not"},
         MetadataCase{"nested 33 deep", "Deep||" + nested(33), {}, {},
                      PARSE_ERROR + "Deep): metadata nested deeper than 32 levels\n"}),
     [](const testing::TestParamInfo<MetadataCase>& info) {

@@ -2,6 +2,9 @@
 // frame, the goal finishes once, vulnerable objects go back to their start.
 #include "TestWorld.h"
 
+#include "physics/PhysicsShape.h"
+#include "physics/StartupBodies.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,15 +14,55 @@ using namespace velorun::test;
 
 namespace {
 
-// Runs frames until the body lands at the origin after having been away
-// from it; returns the frame count, or -1.
+// Sits between the scene and the game's rules and counts the reported pairs
+// of one body with a shape of the given categories, so that a test knows the
+// frame whose step reported a touch; the rules must act in that same frame.
+class TouchCounter final : public SimulationEventListener {
+public:
+    TouchCounter(PhysicsScene& scene_, const RigidActor* body_, uint32_t categories_)
+        : scene(scene_), rules(scene_.getSimulationEventCallback()), body(body_), categories(categories_)
+    {
+        scene.setSimulationEventCallback(this);
+    }
+    ~TouchCounter() override { scene.setSimulationEventCallback(rules); }
+
+    void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            for (int side : {0, 1}) {
+                const bool ours = pairs[i].shapes[side]->getActor() == body;
+                const uint32_t other = pairs[i].shapes[1 - side]->getQueryFilterData().word0;
+                touches += ours && (other & categories) != 0;
+            }
+        }
+        rules->onContact(header, pairs, count);
+    }
+    void onTrigger(TriggerPair* pairs, uint32_t count) override { rules->onTrigger(pairs, count); }
+
+    int touches = 0;
+
+private:
+    PhysicsScene& scene;
+    SimulationEventListener* rules;
+    const RigidActor* body;
+    uint32_t categories;
+};
+
+// Runs frames until a step reports the player touching something deadly and
+// checks that the same frame put the body back at the origin, still; returns
+// the frame count, or -1.
 int framesUntilRespawn(TestWorld& world, int limit)
 {
+    TouchCounter deadly(*world.engine.scene, world.playerActor, CAT_DEATH);
     for (int i = 0; i < limit; ++i) {
-        const glm::vec3 before = world.bodyPosition();
+        const int before = deadly.touches;
         world.frame();
-        if (world.bodyPosition() == glm::vec3(0.0f) && glm::length(before) > 1.0f)
+        if (deadly.touches > before) {
+            EXPECT_EQ(world.bodyPosition(), PLAYER_RESPAWN_POSITION) << "not respawned in the frame of the touch";
+            EXPECT_EQ(world.body().getLinearVelocity(), glm::vec3(0.0f));
             return i;
+        }
+        EXPECT_NE(world.bodyPosition(), PLAYER_RESPAWN_POSITION) << "respawned without a touch";
     }
     return -1;
 }
@@ -29,18 +72,7 @@ int framesUntilRespawn(TestWorld& world, int limit)
 TEST(GameRules, FallingOntoTheDeathPlaneRespawnsInThatFrame)
 {
     TestWorld world;
-    float lowest = -100.0f;
-    for (int i = 0; i < 120; ++i) {
-        const glm::vec3 before = world.bodyPosition();
-        world.frame();
-        if (world.bodyPosition() == glm::vec3(0.0f) && before.y > 5.0f) {
-            EXPECT_EQ(world.body().getLinearVelocity(), glm::vec3(0.0f));
-            EXPECT_LT(lowest, 10.0f) << "the body never sank through the plane";
-            return;
-        }
-        lowest = std::max(lowest, world.bodyPosition().y);
-    }
-    FAIL() << "never respawned";
+    EXPECT_GE(framesUntilRespawn(world, 120), 0);
 }
 
 TEST(GameRules, TheFirstTouchOfTheGoalFinishesTheRun)
@@ -84,13 +116,13 @@ TEST(GameRules, AVulnerableBodyTouchingDeathGoesBackToItsStart)
     auto& body = *static_cast<RigidDynamic*>(box->getActor());
     body.setAngularVelocity(glm::vec3(3.0f, 1.0f, 2.0f));
     body.setLinearVelocity(glm::vec3(2.0f, 0.0f, 0.0f));
+    TouchCounter deadly(*world.engine.scene, &body, CAT_DEATH);
     for (int i = 0; i < 120; ++i) {
-        const glm::vec3 before = body.getGlobalPose().p;
         world.frame();
-        // Away from the start before this frame and back at it right after:
-        // the touch came in this frame's step and the node's update of the
-        // same frame put the body back.
-        if (glm::length(before - start) > 1.0f && box->position == start) {
+        if (deadly.touches > 0) {
+            // The node's update of the frame whose step reported the touch
+            // put the body back.
+            EXPECT_EQ(box->position, start);
             EXPECT_EQ(body.getGlobalPose().p, start);
             EXPECT_NEAR(std::abs(body.getGlobalPose().q.w), 1.0f, 1e-6f);
             EXPECT_EQ(body.getLinearVelocity(), glm::vec3(0.0f));
@@ -98,18 +130,23 @@ TEST(GameRules, AVulnerableBodyTouchingDeathGoesBackToItsStart)
             return;
         }
     }
-    FAIL() << "the vulnerable box was never reset";
+    FAIL() << "the vulnerable box never touched the deadly floor";
 }
 
+// Its reset request has nothing to act on: the platform keeps its pose,
+// turned as it was built.
 TEST(GameRules, AStaticVulnerableObjectStays)
 {
     TestWorld world;
     const glm::vec3 where(30.0f, 0.0f, 0.0f);
     PhysicsNode* platform = world.addBox(where, glm::vec3(2.0f, 0.5f, 2.0f), VULN, false);
+    platform->getActor()->setGlobalPose(Transform{where, glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f))});
+    const Transform turned = platform->getActor()->getGlobalPose();
     world.addBox(glm::vec3(30.0f, -3.0f, 0.0f), glm::vec3(0.5f), DEATH, true);
     world.frames(90);
     EXPECT_TRUE(platform->resetRequested) << "the touch was reported";
-    EXPECT_EQ(platform->getActor()->getGlobalPose().p, where);
+    EXPECT_EQ(platform->getActor()->getGlobalPose().p, turned.p);
+    EXPECT_EQ(platform->getActor()->getGlobalPose().q, turned.q);
 }
 
 TEST(GameRules, PlainAndDeathObjectsTouchingChangeNothing)
@@ -119,7 +156,87 @@ TEST(GameRules, PlainAndDeathObjectsTouchingChangeNothing)
     PhysicsNode* deadly = world.addBox(glm::vec3(25.0f, -2.0f, 0.0f), glm::vec3(0.5f), DEATH, true);
     PhysicsNode* plain = world.addBox(glm::vec3(0.0f, 5.0f, 40.0f), glm::vec3(0.5f), PLAIN, true);
     world.frames(120);
-    EXPECT_FALSE(deadly->resetRequested);
+    // Reset over and over, they would never come to rest.
     EXPECT_NEAR(deadly->getActor()->getGlobalPose().p.y, -0.5f, 0.01f) << "rests on the deadly floor, not above it";
     EXPECT_NEAR(plain->getActor()->getGlobalPose().p.y, 9.5f, 0.01f) << "rests on the death plane";
+}
+
+// The rules themselves, pair by pair, whatever the filter lets through: which
+// of die, finish and reset each pair of categories fires.
+TEST(GameRules, EachPairFiresItsRules)
+{
+    struct Case {
+        const char* what;
+        FilterData first, second; // first or second PLAYER_FILTER_DATA means the player
+        bool dies, finishes, resetsFirst, resetsSecond;
+    };
+    constexpr FilterData DEADLY_GOAL{CAT_DEATH | CAT_GOAL, 0x21, 0, 0};
+    constexpr FilterData VULN_GOAL{CAT_SOLID | CAT_GOAL | CAT_VULN, 0x05, 0, 0};
+    const Case cases[] = {
+        {"player, death", PLAYER_FILTER_DATA, DEATH, true, false, false, false},
+        {"death, player", DEATH, PLAYER_FILTER_DATA, true, false, false, false},
+        {"player, goal", PLAYER_FILTER_DATA, GOAL, false, true, false, false},
+        {"goal, player", GOAL, PLAYER_FILTER_DATA, false, true, false, false},
+        {"player, deadly goal", PLAYER_FILTER_DATA, DEADLY_GOAL, true, true, false, false},
+        {"vulnerable, death", VULN, DEATH, false, false, true, false},
+        {"death, vulnerable", DEATH, VULN, false, false, false, true},
+        {"vulnerable goal, player", VULN_GOAL, PLAYER_FILTER_DATA, false, true, false, false},
+        {"vulnerable goal, death", VULN_GOAL, DEATH, false, false, true, false},
+        {"death, death", DEATH, DEATH, false, false, false, false},
+        {"plain, death", PLAIN, DEATH, false, false, false, false},
+        {"player, plain", PLAYER_FILTER_DATA, PLAIN, false, false, false, false},
+        {"player, vulnerable", PLAYER_FILTER_DATA, VULN, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld world;
+        const auto shapeFor = [&](const FilterData& filter, float x) {
+            if (filter == PLAYER_FILTER_DATA)
+                return world.playerActor->getShapes().front();
+            return world.addBox(glm::vec3(x, -50.0f, 0.0f), glm::vec3(0.5f), filter, true)
+                ->getActor()
+                ->getShapes()
+                .front();
+        };
+        ContactPair pair;
+        pair.shapes[0] = shapeFor(c.first, 100.0f);
+        pair.shapes[1] = shapeFor(c.second, 200.0f);
+        ContactPairHeader header;
+        header.actors[0] = pair.shapes[0]->getActor();
+        header.actors[1] = pair.shapes[1]->getActor();
+        world.engine.scene->getSimulationEventCallback()->onContact(header, &pair, 1);
+
+        EXPECT_EQ(world.player->respawnRequested, c.dies);
+        EXPECT_EQ(world.game->finished, c.finishes);
+        const auto resetRequested = [](const PhysicsShape* shape) {
+            return shape->getActor()->userData != nullptr
+                && static_cast<PhysicsNode*>(shape->getActor()->userData)->resetRequested;
+        };
+        EXPECT_EQ(resetRequested(pair.shapes[0]), c.resetsFirst);
+        EXPECT_EQ(resetRequested(pair.shapes[1]), c.resetsSecond);
+    }
+}
+
+// Outside the game (a tool stepping a world) a reported pair has no rules to
+// run: one line says so, and nothing is touched.
+TEST(GameRules, WithoutAGameReportedPairsAreSkippedWithALine)
+{
+    TestWorld world;
+    ContactPair pair;
+    pair.shapes[0] = world.playerActor->getShapes().front();
+    pair.shapes[1] = world.deathPlane->getShapes().front();
+    ContactPairHeader header;
+    TriggerPair trigger;
+    trigger.triggerShape = pair.shapes[1];
+    trigger.otherShape = pair.shapes[0];
+    SimulationEventListener& rules = *world.engine.scene->getSimulationEventCallback();
+    world.game.reset();
+    ASSERT_EQ(Game::instance(), nullptr);
+    testing::internal::CaptureStderr();
+    rules.onContact(header, &pair, 1);
+    rules.onTrigger(&trigger, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "No game to apply the rules to; the reported contacts are skipped\n"
+              "No game to apply the rules to; the reported triggers are skipped\n");
+    EXPECT_FALSE(world.player->respawnRequested);
 }

@@ -114,11 +114,53 @@ TEST(PhysicsEngine, AddPhysicsNodesFindsNodesAtAnyDepthButNotTheRoot)
     rootNode->addChild(&plain);
     plain.addChild(nested.get());
 
-    world.engine.addPhysicsNodes(rootNode.get());
+    EXPECT_TRUE(world.engine.addPhysicsNodes(rootNode.get()));
     EXPECT_EQ(rootNode->getActor()->getScene(), nullptr);
     EXPECT_EQ(direct->getActor()->getScene(), world.engine.scene);
     EXPECT_EQ(nested->getActor()->getScene(), world.engine.scene);
     EXPECT_EQ(direct->getActor()->userData, direct.get());
+}
+
+// A body that does not make it into the world is said so, in one line, and
+// the caller hears of it.
+TEST(PhysicsEngine, BodiesThatCannotBeAddedAreReported)
+{
+    TestWorld world;
+    Physics& physics = *world.engine.physics;
+    PhysicsMaterial* material = physics.createMaterial(1, 1, 0);
+    RigidStatic* shapeless = physics.createRigidStatic(Transform{});
+    RigidStatic* twice = physics.createRigidStatic(Transform{});
+    twice->attachShape(*physics.createShape(BoxGeometry{}, *material));
+    PhysicsNode named(twice);
+    named.name = "Crate";
+    ASSERT_TRUE(world.engine.addActor(twice));
+    struct Case {
+        RigidActor* actor;
+        std::string line;
+    };
+    const Case cases[] = {
+        {nullptr, "Could not add the body of '(no node)' to the physics scene: there is no body\n"},
+        {shapeless, "Could not add the body of '(no node)' to the physics scene: it has no shape\n"},
+        {twice, "Could not add the body of 'Crate' to the physics scene: it is in a scene already\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(world.engine.addActor(c.actor));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+
+    // A level whose second node cannot be added: the others are added and
+    // the caller is told.
+    RigidStatic* fresh = physics.createRigidStatic(Transform{});
+    fresh->attachShape(*physics.createShape(BoxGeometry{}, *material));
+    PhysicsNode other(fresh);
+    PlainNode level;
+    level.addChild(&named);
+    level.addChild(&other);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(world.engine.addPhysicsNodes(&level));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), cases[2].line);
+    EXPECT_EQ(fresh->getScene(), world.engine.scene);
 }
 
 TEST(PhysicsEngine, ReportsAPairOnceWhenItStartsTouching)

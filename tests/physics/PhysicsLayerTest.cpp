@@ -4,6 +4,7 @@
 
 #include "physics/ConvexMesh.h"
 #include "physics/PhysicsShape.h"
+#include "physics/TriangleMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,13 @@ TEST(PhysicsLayer, CookingRejectsBrokenInputAndLimitsHulls)
     EXPECT_EQ(physics.cookTriangleMesh(params, {}, std::vector<uint32_t>{}), nullptr);
     const std::vector<glm::vec3> notFinite = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 1}};
     EXPECT_EQ(physics.cookTriangleMesh(params, notFinite, std::vector<uint32_t>{0, 1, 2}), nullptr);
+    // Triangles without area are left out; with nothing left there is no mesh.
+    const std::vector<glm::vec3> withLine = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {2, 0, 0}, {0, 0, 0}};
+    const TriangleMesh* kept = physics.cookTriangleMesh(
+        params, withLine, std::vector<uint32_t>{0, 1, 1, 0, 1, 2, 0, 1, 3, 0, 4, 2, 1, 0, 3});
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getIndices(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(physics.cookTriangleMesh(params, withLine, std::vector<uint32_t>{0, 1, 3, 2, 2, 2}), nullptr);
 
     std::vector<glm::vec3> sphere;
     for (int i = 0; i < 2000; ++i) {

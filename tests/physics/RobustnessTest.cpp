@@ -3,7 +3,12 @@
 // any speed or step length.
 #include "TestWorld.h"
 
+#include "physics/StartupBodies.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using namespace velorun;
 using namespace velorun::test;
@@ -21,11 +26,28 @@ bool probeHitsGround(TestWorld& world)
                                        filter);
 }
 
+// Level files carry zero-area triangles: along an edge of every triangle, one
+// that repeats a vertex and one whose third corner sits on the edge.
+GridMesh withDegenerateTriangles(GridMesh mesh)
+{
+    const std::size_t count = mesh.indices.size();
+    for (std::size_t t = 0; t < count; t += 3) {
+        const uint32_t a = mesh.indices[t];
+        const uint32_t b = mesh.indices[t + 1];
+        const auto middle = static_cast<uint32_t>(mesh.vertices.size());
+        mesh.vertices.push_back((mesh.vertices[a] + mesh.vertices[b]) * 0.5f);
+        mesh.indices.insert(mesh.indices.end(), {a, b, a, a, middle, b});
+    }
+    return mesh;
+}
+
 } // namespace
 
 TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
 {
-    for (bool separateMeshes : {false, true}) {
+    enum class Floor { OneMesh, FourMeshes, DegenerateTriangles };
+    for (Floor floor : {Floor::OneMesh, Floor::FourMeshes, Floor::DegenerateTriangles}) {
+        const bool separateMeshes = floor == Floor::FourMeshes;
         for (float speed : {20.0f, 150.0f, 400.0f}) {
             TestWorld world;
             // Frictionless, so the speed holds over the whole grid.
@@ -33,6 +55,8 @@ TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
                 for (float x0 : {-20.0f, 0.0f})
                     for (float z0 : {-20.0f, 0.0f})
                         world.addStaticMesh(makeGrid(x0, z0, 20, 20, 0.0f), FLOOR, 0.0f);
+            } else if (floor == Floor::DegenerateTriangles) {
+                world.addStaticMesh(withDegenerateTriangles(makeGrid(-20.0f, -20.0f, 40, 40, 0.0f)), FLOOR, 0.0f);
             } else {
                 world.addStaticMesh(makeGrid(-20.0f, -20.0f, 40, 40, 0.0f), FLOOR, 0.0f);
             }
@@ -52,8 +76,9 @@ TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
                     airborneFrames += !probeHitsGround(world);
                 }
             }
-            EXPECT_LE(worstUpward, 0.1f) << "speed " << speed << (separateMeshes ? " over 4 meshes" : "");
-            EXPECT_EQ(airborneFrames, 0) << "speed " << speed << (separateMeshes ? " over 4 meshes" : "");
+            const char* kind[] = {"one mesh", "four meshes", "degenerate triangles"};
+            EXPECT_LE(worstUpward, 0.1f) << "speed " << speed << " over " << kind[int(floor)];
+            EXPECT_EQ(airborneFrames, 0) << "speed " << speed << " over " << kind[int(floor)];
         }
     }
 }
@@ -88,4 +113,53 @@ TEST(Robustness, NoSpeedOrStepLengthPassesAThinWallOrFloor)
                 EXPECT_LT(p.y, -20.0f) << "speed " << c.speed << " dt " << c.dt << " step " << i;
         }
     }
+}
+
+// Random shots of the capsule at thin walls, from any distance, at any angle
+// and speed up to 2000 u/s, with frame times of 1/300 s to 1/10 s: none may
+// cross the middle of a wall within its extent.
+TEST(Robustness, RandomShotsNeverPassAThinWall)
+{
+    constexpr int SHOTS = 10000;
+    constexpr int WALLS = 16; // thicknesses from 0.05 to 0.5
+    constexpr float WALL_X = 50.0f; // the middle plane of the wall
+    constexpr float HALF_EXTENT = 150.0f; // along z; along y from -150 to below the death plane
+    std::mt19937 random(20240607);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    int passes = 0;
+    for (int w = 0; w < WALLS; ++w) {
+        const float thickness = 0.05f + 0.45f * float(w) / float(WALLS - 1);
+        TestWorld world;
+        GridMesh box;
+        for (float x : {WALL_X - thickness / 2.0f, WALL_X + thickness / 2.0f})
+            for (float y : {-HALF_EXTENT, 20.0f})
+                for (float z : {-HALF_EXTENT, HALF_EXTENT})
+                    box.vertices.emplace_back(x, y, z);
+        // Corner i has bits x (4), y (2), z (1); two triangles per face.
+        box.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                       2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+        world.addStaticMesh(box, FLOOR);
+        for (int shot = 0; shot < SHOTS / WALLS; ++shot) {
+            const glm::vec3 start(WALL_X - thickness / 2.0f - PLAYER_RADIUS - uniform(0.01f, 30.0f), -50.0f,
+                                  uniform(-50.0f, 50.0f));
+            const float yaw = uniform(-1.2f, 1.2f); // radians off the wall's normal
+            const float pitch = uniform(-0.5f, 0.5f);
+            const glm::vec3 direction(std::cos(pitch) * std::cos(yaw), std::sin(pitch),
+                                      std::cos(pitch) * std::sin(yaw));
+            world.placePlayer(start, direction * uniform(0.0f, 2000.0f));
+            for (int frame = 0; frame < 4; ++frame) {
+                const glm::vec3 before = world.bodyPosition();
+                world.frame(uniform(1.0f / 300.0f, 0.1f));
+                const glm::vec3 after = world.bodyPosition();
+                if (after.x <= WALL_X)
+                    continue;
+                // Crossing the middle plane where the wall is; not around
+                // its edges, nor by a respawn (which lands at the origin).
+                const glm::vec3 crossing = glm::mix(before, after, (WALL_X - before.x) / (after.x - before.x));
+                passes += std::abs(crossing.z) < HALF_EXTENT && crossing.y > -HALF_EXTENT;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(passes, 0) << "of " << SHOTS << " shots";
 }

@@ -1,11 +1,11 @@
 #include "GLContext.h"
 #include "RenderTestSupport.h"
+#include "render/ImageDecode.h"
 #include "render/Material.h"
 #include "render/MonoShader.h"
 #include "render/PostProcessingShaderPipeline.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <cmath>
@@ -94,17 +94,18 @@ void expectMatchesReference(const std::vector<std::uint8_t>& pixels, const std::
         stbi_flip_vertically_on_write(0);
         GTEST_SKIP() << "wrote " << path;
     }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_set_flip_vertically_on_load(1);
-    const std::unique_ptr<stbi_uc, void (*)(void*)> reference(stbi_load(path.c_str(), &width, &height, &channels, 4),
-                                                              stbi_image_free);
-    stbi_set_flip_vertically_on_load(0);
-    ASSERT_TRUE(reference) << path;
-    ASSERT_EQ(width, WIDTH);
-    ASSERT_EQ(height, HEIGHT);
-    const std::vector<std::uint8_t> expected(reference.get(), reference.get() + std::size_t(WIDTH) * HEIGHT * 4);
+    std::vector<unsigned char> bytes;
+    DecodedImage reference;
+    std::string error;
+    ASSERT_TRUE(readImageFile(path, bytes, error) && decodeImage(bytes, reference, error)) << path << ": " << error;
+    ASSERT_EQ(reference.width, WIDTH);
+    ASSERT_EQ(reference.height, HEIGHT);
+    // The file's rows run top first, glReadPixels' bottom first.
+    std::vector<std::uint8_t> expected;
+    const std::size_t row = std::size_t(WIDTH) * 4;
+    for (int y = HEIGHT - 1; y >= 0; --y)
+        expected.insert(expected.end(), reference.rgba.begin() + std::ptrdiff_t(row * std::size_t(y)),
+                        reference.rgba.begin() + std::ptrdiff_t(row * std::size_t(y + 1)));
     const std::size_t off = pixelsDifferingBy(pixels, expected, 24);
     EXPECT_LT(off, std::size_t(WIDTH) * HEIGHT / 200) << "pixels off by more than 24 against " << path;
 }

@@ -11,6 +11,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace velorun;
 using namespace velorun::test;
 
@@ -26,8 +28,11 @@ protected:
         TextManager::instance().setWindow(window);
         static ColorTarget* shared = new ColorTarget;
         target = shared;
-        // Scene objects live for the rest of the process, as in the game.
+        // Scene objects live for the rest of the process, as in the game:
+        // held here, so that the leak checker sees them kept, not lost.
+        static std::vector<Game*> games;
         game = new Game(window, new PlainNode);
+        games.push_back(game);
         hud = createHud(*game->contentRoot, &game->finished);
     }
 
@@ -48,23 +53,49 @@ protected:
     Hud hud{};
 };
 
+// Where the HUD's own numbers put a centred text (anchor a fraction of the
+// window): a node built here from them, not read from the HUD's nodes.
+Box centredTextBox(const char* text, glm::vec2 anchor, float scale)
+{
+    TextNode node(text, 0, anchor, scale, glm::vec3(1.0f));
+    node.setHorizontalAlignment(HorizontalAlignment::Center);
+    node.setVerticalAlignment(VerticalAlignment::Center);
+    node.setRelativePosition(TEXT_POSITION_RELATIVE);
+    return inkBox(nodeLayout(node));
+}
+
 } // namespace
 
 TEST_F(HudGL, TitleAndCreditsShowAtStartAndAreGoneAfterSixSeconds)
 {
     EXPECT_EQ(game->contentRoot->children,
               (std::vector<GameNode*>{hud.title, hud.credits, hud.timer, hud.winMessage}));
+    EXPECT_EQ(hud.title->text, "VELORUN");
+    // Title: centred at (0.5, 0.6) of the window, scale 2; credits line:
+    // centred at (0.5, 0.55), scale 0.5.
+    const Box title = centredTextBox("VELORUN", {0.5f, 0.6f}, 2.0f);
+    const Box credits = centredTextBox(hud.credits->text.c_str(), {0.5f, 0.55f}, 0.5f);
 
     const float dt = 1.0f / 60.0f;
     std::vector<glm::u8vec4> pixels = frame(dt);
-    EXPECT_GT(litInside(pixels, box(hud.title)), 500);
-    EXPECT_GT(litInside(pixels, box(hud.credits)), 50);
+    EXPECT_GT(litInside(pixels, title), 500);
+    EXPECT_GT(litInside(pixels, credits), 50);
     EXPECT_GT(litInside(pixels, box(hud.timer)), 100);
-    EXPECT_EQ(litOutside(pixels, {box(hud.title), box(hud.credits), box(hud.timer)}), 0);
+    EXPECT_EQ(litOutside(pixels, {title, credits, box(hud.timer)}), 0);
     // The credits line sits under the title.
-    EXPECT_LE(box(hud.credits).maxY, box(hud.title).minY + 2);
+    EXPECT_LE(credits.maxY, title.minY + 2);
 
-    for (int update = 1; update < 6 * 60; ++update)
+    // Fully shown for 5 s, then faded out over 0.5 s.
+    for (int update = 1; update < 299; ++update)
+        pixels = frame(dt);
+    EXPECT_EQ(hud.title->color.a, 1.0f) << "still held at 4.98 s";
+    EXPECT_EQ(hud.credits->color.a, 1.0f);
+    for (int update = 299; update < 315; ++update)
+        pixels = frame(dt);
+    EXPECT_GT(hud.title->color.a, 0.4f) << "half faded at 5.25 s";
+    EXPECT_LT(hud.title->color.a, 0.6f);
+    EXPECT_EQ(hud.credits->color.a, hud.title->color.a);
+    for (int update = 315; update < 6 * 60; ++update)
         pixels = frame(dt);
     EXPECT_TRUE(hud.title->fadedOut);
     EXPECT_GT(litInside(pixels, box(hud.timer)), 100);

@@ -1,0 +1,42 @@
+#pragma once
+// The textures of one level load. A file or embedded texture named by several
+// objects is decoded once and shared (keyed by the file's resolved path), and
+// the decoded images of a level together hold at most
+// LEVEL_TEXTURE_PIXEL_BUDGET pixels: a level file must not be able to exhaust
+// memory by naming a few small, highly compressed or lying images many times.
+// The size an image declares is weighed before it is decoded.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+struct aiScene;
+
+namespace velorun {
+
+class CTexture;
+
+// Decoded pixels (PNG, JPEG, TGA, BMP) of all of a level's texture files:
+// eight 2048x2048 images, or one of 8192x4096. DDS data stays compressed, no
+// larger than its file, and is not counted.
+constexpr std::uint64_t LEVEL_TEXTURE_PIXEL_BUDGET = std::uint64_t(32) * 1024 * 1024;
+
+class LevelTextures {
+public:
+    // The texture of a file found by the texture lookup. Throws
+    // std::runtime_error, one line naming the file and the budget, when its
+    // declared size would take the level over the budget; a file that cannot
+    // be decoded ends the program as CTexture does.
+    std::shared_ptr<CTexture> fromFile(const std::string& file);
+    // Embedded texture index of the scene (found by findEmbeddedTexture).
+    std::shared_ptr<CTexture> embedded(const aiScene& scene, int index);
+
+    std::uint64_t decodedPixels() const { return pixels; }
+
+private:
+    std::map<std::string, std::shared_ptr<CTexture>> files; // by resolved path
+    std::map<int, std::shared_ptr<CTexture>> embeddedTextures;
+    std::uint64_t pixels = 0;
+};
+
+} // namespace velorun

@@ -1,0 +1,87 @@
+#include "level/ObjNameLimits.h"
+
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace velorun {
+
+namespace {
+
+constexpr const char* WHITESPACE = " \t\r\f\v";
+
+std::string readAll(Assimp::IOSystem& io, const std::string& path)
+{
+    Assimp::IOStream* stream = io.Open(path.c_str(), "rb");
+    if (stream == nullptr)
+        return {};
+    std::string text(stream->FileSize(), '\0');
+    const std::size_t read = text.empty() ? 0 : stream->Read(text.data(), 1, text.size());
+    text.resize(read);
+    io.Close(stream);
+    return text;
+}
+
+// The keyword of a line and what follows it, both without surrounding white space.
+std::pair<std::string, std::string> splitLine(const std::string& line)
+{
+    const std::size_t start = line.find_first_not_of(WHITESPACE);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t keywordEnd = std::min(line.find_first_of(WHITESPACE, start), line.size());
+    const std::size_t restStart = std::min(line.find_first_not_of(WHITESPACE, keywordEnd), line.size());
+    const std::size_t restEnd = line.find_last_not_of(WHITESPACE);
+    const std::string rest = restEnd == std::string::npos || restEnd < restStart
+        ? std::string()
+        : line.substr(restStart, restEnd + 1 - restStart);
+    return {line.substr(start, keywordEnd - start), rest};
+}
+
+void scanMaterialLibrary(const std::string& text, ObjNameOverruns& overruns)
+{
+    std::istringstream lines(text);
+    std::string material;
+    for (std::string line; std::getline(lines, line);) {
+        const auto [keyword, rest] = splitLine(line);
+        if (keyword == "newmtl")
+            material = rest;
+        else if (keyword == "map_Kd" && rest.size() > LEVEL_NAME_LIMIT && !overruns.textureNames.contains(material))
+            overruns.textureNames[material] = rest.size();
+    }
+}
+
+} // namespace
+
+ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& objPath)
+{
+    ObjNameOverruns overruns;
+    std::istringstream lines(readAll(io, objPath));
+    std::vector<std::string> libraries;
+    for (std::string line; std::getline(lines, line);) {
+        const auto [keyword, rest] = splitLine(line);
+        if ((keyword == "o" || keyword == "g") && overruns.objectName.empty()) {
+            // The reader ends a name at the first space.
+            const std::string name = rest.substr(0, std::min(rest.find_first_of(WHITESPACE), rest.size()));
+            if (name.size() > LEVEL_NAME_LIMIT)
+                overruns.objectName = name;
+        } else if (keyword == "mtllib" && !rest.empty()) {
+            libraries.push_back(rest);
+        }
+    }
+    const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
+    for (const std::string& library : libraries)
+        scanMaterialLibrary(readAll(io, (folder / library).string()), overruns);
+    return overruns;
+}
+
+std::string nameLimitReason(std::size_t length)
+{
+    return "the name is " + std::to_string(length) + " bytes long; names must be at most "
+        + std::to_string(LEVEL_NAME_LIMIT) + " bytes";
+}
+
+} // namespace velorun

@@ -1,0 +1,40 @@
+#pragma once
+// Image decoding from memory, the one way the game turns PNG, JPEG, TGA and
+// BMP bytes into texels. Level files are shared between players, so the bytes
+// are untrusted: the declared size is checked against the dimension limit
+// before anything is allocated, and a file that cannot be decoded completely
+// is refused rather than handed on half-filled.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velorun {
+
+// Larger images count as undecodable: a level file must not be able to make us
+// allocate gigabytes from a few bytes of header.
+constexpr int TEXTURE_MAX_DIMENSION = 8192; // pixels, per side
+
+// The largest image file read: an uncompressed RGBA image at the dimension
+// limit and room for its headers. Nothing bigger can be a texture we accept.
+constexpr std::size_t IMAGE_MAX_FILE_BYTES = std::size_t(4) * TEXTURE_MAX_DIMENSION * TEXTURE_MAX_DIMENSION + (1u << 20);
+
+struct DecodedImage { int width = 0; int height = 0; std::vector<unsigned char> rgba; };
+
+// Decodes a PNG, JPEG, TGA or BMP held in memory into 8-bit RGBA, within the dimension limit;
+// false with a one-line reason in error.
+bool decodeImage(std::span<const unsigned char> bytes, DecodedImage& image, std::string& error);
+
+// The same, also giving the file's own component count (1 grey, 2 grey and
+// alpha, 3 RGB, 4 RGBA) in channels.
+bool decodeImage(std::span<const unsigned char> bytes, DecodedImage& image, int& channels, std::string& error);
+
+// The size an image's header declares, after the same checks as decodeImage
+// but without decoding: what a caller weighs before it commits memory.
+bool readImageSize(std::span<const unsigned char> bytes, int& width, int& height, std::string& error);
+
+// Reads a whole image file into bytes, refusing files over
+// IMAGE_MAX_FILE_BYTES; false with a one-line reason in error.
+bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
+
+} // namespace velorun

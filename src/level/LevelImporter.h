@@ -29,6 +29,7 @@
 #include "level/LevelLoadError.h"
 #include "scene/GameNode.h"
 
+#include <map>
 #include <string>
 
 namespace velorun {
@@ -38,6 +39,10 @@ struct LevelLoadOptions {
     // textures, shaders, materials or Geometry children, so no GL context
     // is needed (the headless simulator).
     bool graphics = true;
+    // Set: the level's files are these, by name (path is the model's name
+    // in it), and nothing is read from disk. Feeds made-up levels to the
+    // importer.
+    const std::map<std::string, std::string>* memoryFiles = nullptr;
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").

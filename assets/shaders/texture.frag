@@ -106,7 +106,14 @@ void main()
         color += surfaceColor() * (0.6 + 0.25 * sin(seconds() * 2.5));
 #endif
     }
+#ifdef GHOST
+    // The personal best's body: a pale, see-through silhouette, brighter at
+    // its rim so it reads against any surface.
+    float rim = 1.0 - abs(dot(n, normalize(camera_world - worldPosition)));
+    fragColor = vec4(mix(color, vec3(0.7, 0.9, 1.0), 0.6) + rim * 0.3, 0.35 + 0.3 * rim);
+#else
     fragColor = vec4(color, 1.0);
+#endif
 
     vec2 now = clipNow.xy / clipNow.w;
     vec2 before = clipBefore.xy / clipBefore.w;

@@ -1,12 +1,14 @@
 // What a frame costs at 1280x768 in a window made like the game's (4.1 core,
 // 4x MSAA): the bare clear-poll-swap loop, the post pass alone (a still
 // picture, then every pixel moving), and 80 lit meshes of 50k triangles in all
-// with the post pass while the view turns. Each iteration is one frame ended by
+// with the post pass while the view turns, without and with the personal
+// best's ghost standing big in front of the camera (argument 1). Each iteration is one frame ended by
 // glFinish, so real time is the frame time; "cpu_ms" is the main thread's own
 // CPU time per frame (the software rasteriser's threads are not in it).
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
+#include "render/GhostNode.h"
 #include "render/Material.h"
 #include "render/MonoShader.h"
 #include "render/PointLight.h"
@@ -186,6 +188,13 @@ void sceneWithPostPass(benchmark::State& state)
         meshes.back()->position = {float(i % 10) - 4.5f, 0.0f, float(i / 10) * 1.2f - 4.0f};
         root.addChild(meshes.back().get());
     }
+    std::unique_ptr<GhostNode> ghost;
+    if (state.range(0) == 1) {
+        ghost = std::make_unique<GhostNode>(0.25f, 0.65f);
+        ghost->hasPosition = true;
+        ghost->setPosition({0.3f, -2.6f, 6.0f});
+        root.addChild(ghost.get());
+    }
     FPCamera camera;
     camera.position = {0.0f, -3.0f, 8.0f};
     camera.setAspectRatio(double(WIDTH) / HEIGHT);
@@ -209,6 +218,6 @@ BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(postPassStill)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassEverythingMoving)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassTaps)->Arg(0)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(sceneWithPostPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(sceneWithPostPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // not timed. Aim: at least 20,000 frames/s, 300 times real time.
 #include "Autopilot.h"
 #include "Route.h"
+#include "run/PlaySession.h"
 #include "run/RunFile.h"
 #include "run/Simulation.h"
 #include "level/LevelImporter.h"
@@ -12,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 #include <string>
 
 namespace velorun {
@@ -28,14 +32,19 @@ struct LoadedLevel {
     std::unique_ptr<Simulation> simulation;
 };
 
+GameNode* loadShippedBodies()
+{
+    LevelLoadOptions options;
+    options.graphics = false;
+    return loadLevel(LEVEL, options);
+}
+
 LoadedLevel loadShippedLevel()
 {
     LoadedLevel loaded;
     auto* camera = new FPCamera(); // lives with its world
     loaded.world = buildHeadlessWorld(*camera);
-    LevelLoadOptions options;
-    options.graphics = false;
-    loaded.level = loadLevel(LEVEL, options);
+    loaded.level = loadShippedBodies();
     if (loaded.level) {
         loaded.simulation = std::make_unique<Simulation>(loaded.world, *camera);
         loaded.simulation->addLevel(loaded.level);
@@ -85,6 +94,59 @@ void BM_AutopilotRun(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AutopilotRun)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
+
+// What the game does at load when a personal best is kept: the level's bodies
+// imported headless and the best run (here the reference run) replayed for
+// the ghost's path. Aim: well under a second.
+void BM_GhostTrackAtLoad(benchmark::State& state)
+{
+    RunFile run;
+    std::string error;
+    if (!readRunFile(REFERENCE_RUN, run, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const LevelBodiesLoader bodies = [] { return loadShippedBodies(); };
+    std::size_t points = 0;
+    for (auto _ : state)
+        points += replayTrack(run, bodies).size();
+    state.counters["points"] = static_cast<double>(points) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GhostTrackAtLoad)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS);
+
+long residentKilobytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Backspace on the shipped level: the world built anew and the level's bodies
+// imported again. Aim: unnoticeable (well under a frame at 60 Hz would be
+// ideal; under 0.1 s is acceptable), and memory flat over many restarts
+// ("rss_growth_kb" over the timed restarts, after a warm-up).
+void BM_Restart(benchmark::State& state)
+{
+    FPCamera camera;
+    World world = buildHeadlessWorld(camera);
+    const LevelBodiesLoader bodies = [] { return loadShippedBodies(); };
+    GameNode* level = bodies();
+    world.engine->addPhysicsNodes(level);
+    world.contentRoot->addChild(level);
+    PlaySession session(SessionSetup{world, &camera, level, bodies, std::nullopt, nullptr, nullptr});
+    for (int i = 0; i < 20; ++i)
+        session.restart();
+    const long before = residentKilobytes();
+    for (auto _ : state)
+        session.restart();
+    state.counters["rss_growth_kb"] = static_cast<double>(residentKilobytes() - before);
+}
+BENCHMARK(BM_Restart)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 } // namespace velorun

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -17,21 +18,28 @@ struct OptionDeclaration {
     char shortName; // 0 when the option has none
     const char* longName;
     const char* description;
-    int Options::*value; // null for switches
+    int Options::*number;       // set for a size option
+    std::string Options::*text; // set for an option whose value is any text
+    bool takesValue() const { return number != nullptr || text != nullptr; }
 };
 
 constexpr OptionDeclaration OPTION_TABLE[] = {
-    {'h', "help", "Show help message", nullptr},
-    {'f', "fullscreen", "Run in fullscreen mode", nullptr},
-    {0, "width", "Window width - only applies when not fullscreen", &Options::width},
-    {0, "height", "Window height - only applies when not fullscreen", &Options::height},
-    {0, "cheat", "Cheat mode - enables F12 to cheat", nullptr},
+    {'h', "help", "Show help message", nullptr, nullptr},
+    {'f', "fullscreen", "Run in fullscreen mode", nullptr, nullptr},
+    {0, "width", "Window width - only applies when not fullscreen", &Options::width, nullptr},
+    {0, "height", "Window height - only applies when not fullscreen", &Options::height, nullptr},
+    {0, "cheat", "Cheat mode - enables F12 to cheat", nullptr, nullptr},
+    {0, "replay", "Watch a recorded run file (.vrun) instead of playing", nullptr, &Options::replay},
 };
 
 // The listing's description column: the longest option part plus two spaces,
 // kept within these bounds (characters, counting the two-space indent).
 constexpr std::size_t HELP_COLUMN_MIN = 20;
 constexpr std::size_t HELP_COLUMN_MAX = 38;
+
+// A window needs at least one pixel each way; the window system asserts on
+// less instead of refusing it.
+constexpr int MIN_WINDOW_SIZE = 1;
 
 bool* switchField(Options& options, std::string_view longName)
 {
@@ -40,6 +48,22 @@ bool* switchField(Options& options, std::string_view longName)
     if (longName == "fullscreen")
         return &options.fullscreen;
     return &options.cheat;
+}
+
+const OptionDeclaration* findLong(std::string_view name)
+{
+    for (const OptionDeclaration& declared : OPTION_TABLE)
+        if (name == declared.longName)
+            return &declared;
+    return nullptr;
+}
+
+const OptionDeclaration* findShort(char name)
+{
+    for (const OptionDeclaration& declared : OPTION_TABLE)
+        if (declared.shortName != 0 && name == declared.shortName)
+            return &declared;
+    return nullptr;
 }
 
 // Optional sign, then decimal digits only, within int's range: "010" is ten
@@ -54,23 +78,47 @@ bool parseInteger(const std::string& text, int& result)
     return status == std::errc{} && stop == end;
 }
 
-// A switch takes no value, so "--cheat=yes" names no option and is ignored
-// like any other unknown argument (the parser would otherwise read the value
-// as the switch's state). Everything after "--" is left as it is.
-std::vector<const char*> withoutSwitchValues(int argc, const char* const* argv)
+// An argument that reads as an option rather than as a value: a dash and a
+// letter ("-5" is a value, a negative one).
+bool looksLikeOption(std::string_view arg)
 {
-    std::vector<const char*> kept;
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
+    return arg.size() > 1 && arg.front() == '-' && std::isdigit(static_cast<unsigned char>(arg[1])) == 0;
+}
+
+// The arguments in the one form the parser is given: "--name" for a
+// switch, "--name=value" for a value option (an empty value when none
+// followed), "-h" and "-f" one per argument. Everything the game ignores is
+// left out here, so the parser never guesses: the arguments after the first
+// "--", unknown names and letters, switches given a value ("--cheat=yes"
+// names no option), and plain words.
+std::vector<std::string> normalised(int argc, const char* const* argv)
+{
+    std::vector<std::string> kept{argc > 0 ? argv[0] : "velorun"};
+    for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        optionsEnded = optionsEnded || arg == "--";
-        bool switchWithValue = false;
-        for (const OptionDeclaration& declared : OPTION_TABLE) {
-            const std::string prefix = "--" + std::string(declared.longName) + "=";
-            switchWithValue = switchWithValue || (declared.value == nullptr && arg.starts_with(prefix));
+        if (arg == "--")
+            break;
+        if (arg.starts_with("--")) {
+            const std::size_t equals = arg.find('=');
+            const OptionDeclaration* declared = findLong(arg.substr(2, equals - 2));
+            if (declared == nullptr)
+                continue;
+            const std::string name = "--" + std::string(declared->longName);
+            if (!declared->takesValue()) {
+                if (equals == std::string_view::npos)
+                    kept.push_back(name);
+            } else if (equals != std::string_view::npos) {
+                kept.push_back(name + std::string(arg.substr(equals)));
+            } else if (i + 1 < argc && std::string_view(argv[i + 1]) != "--" && !looksLikeOption(argv[i + 1])) {
+                kept.push_back(name + "=" + argv[++i]);
+            } else {
+                kept.push_back(name + "=");
+            }
+        } else if (looksLikeOption(arg)) {
+            for (const char letter : arg.substr(1))
+                if (const OptionDeclaration* declared = findShort(letter))
+                    kept.push_back(std::string("-") + declared->shortName);
         }
-        if (i == 0 || optionsEnded || !switchWithValue)
-            kept.push_back(argv[i]);
     }
     return kept;
 }
@@ -81,7 +129,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
 {
     CommandLine parsed;
     CLI::App app{"Allowed options"};
-    app.allow_extras();
     app.set_help_flag(); // our own listing, see helpText
 
     std::vector<CLI::Option*> registered;
@@ -89,20 +136,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         std::string names = "--" + std::string(declared.longName);
         if (declared.shortName != 0)
             names = std::string("-") + declared.shortName + "," + names;
-        if (declared.value == nullptr) {
+        if (!declared.takesValue()) {
             registered.push_back(app.add_flag(names, declared.description));
         } else {
-            // Zero or one value, checked below, so that a missing value gets our
-            // own message instead of an exception from deep inside the parser.
+            // Every value given is kept and checked below, so that one bad
+            // value is an error even when a good one follows it.
             registered.push_back(app.add_option(names, declared.description)
                                      ->expected(0, 1)
-                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
         }
     }
 
     try {
-        const std::vector<const char*> args = withoutSwitchValues(argc, argv);
-        app.parse(static_cast<int>(args.size()), args.data());
+        const std::vector<std::string> args = normalised(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& arg : args)
+            pointers.push_back(arg.c_str());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
         parsed.error = error.what();
         return parsed;
@@ -113,19 +163,31 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         const CLI::Option& option = *registered[i];
         if (option.count() == 0)
             continue;
-        if (declared.value == nullptr) {
+        if (!declared.takesValue()) {
             *switchField(parsed.options, declared.longName) = true;
             continue;
         }
         const std::string name = "--" + std::string(declared.longName);
         const std::vector<std::string>& results = option.results();
-        if (results.empty() || results.back().empty()) {
+        if (results.empty()) {
             parsed.error = "missing argument for " + name;
             return parsed;
         }
-        if (!parseInteger(results.back(), parsed.options.*declared.value)) {
-            parsed.error = "invalid argument for " + name + ": '" + results.back() + "'";
-            return parsed;
+        for (const std::string& value : results) {
+            if (value.empty()) {
+                parsed.error = "missing argument for " + name;
+                return parsed;
+            }
+            if (declared.text != nullptr) {
+                parsed.options.*declared.text = value;
+                continue;
+            }
+            int number = 0;
+            if (!parseInteger(value, number) || number < MIN_WINDOW_SIZE) {
+                parsed.error = "invalid argument for " + name + ": '" + value + "'";
+                return parsed;
+            }
+            parsed.options.*declared.number = number;
         }
     }
     return parsed;
@@ -141,8 +203,10 @@ std::string helpText()
         if (declared.shortName != 0)
             part += std::string("-") + declared.shortName + ", ";
         part += "--" + std::string(declared.longName);
-        if (declared.value != nullptr)
-            part += " arg (=" + std::to_string(defaults.*declared.value) + ")";
+        if (declared.takesValue())
+            part += " arg";
+        if (declared.number != nullptr)
+            part += " (=" + std::to_string(defaults.*declared.number) + ")";
         longest = std::max(longest, part.size());
         parts.push_back(std::move(part));
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The game's five command-line options and their help listing. Parsing is a
-// pure function: the arguments go in, the option values or one error line come
+// The game's command-line options and their help listing. Parsing is a pure
+// function: the arguments go in, the option values or one error line come
 // out; printing and exiting are the caller's business.
 #include <string>
 
@@ -12,6 +12,7 @@ struct Options {
     int width = 1280; // pixels, windowed mode only
     int height = 768; // pixels, windowed mode only
     bool cheat = false;
+    std::string replay; // a run file to watch; empty when none was given
 };
 
 struct CommandLine {
@@ -22,12 +23,15 @@ struct CommandLine {
 };
 
 // Long options take "--name value" or "--name=value"; -h and -f may share one
-// argument (-hf); "--" ends the options. Arguments that name no option, and
-// plain words, are ignored. A value that is not a decimal integer, or a value
-// option with nothing after it, is an error naming the option.
+// argument (-hf), where unknown letters are skipped (-xh is -h); every
+// argument after the first "--" is a plain one. Arguments that name no
+// option, and plain words, are ignored. A size that is not a decimal integer
+// of at least 1, or a value option with nothing after it, is an error naming
+// the option, wherever it stands among repeats of that option.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// The listing printed for --help: six lines, each ended by a line end.
+// The listing printed for --help: one line per option after the heading,
+// each ended by a line end.
 std::string helpText();
 
 } // namespace velorun

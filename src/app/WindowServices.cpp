@@ -106,6 +106,50 @@ void installGlDebugOutput()
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
 }
 
+GlSizeLimits queryGlSizeLimits()
+{
+    GlSizeLimits limits;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limits.renderbuffer);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.texture);
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    limits.viewportWidth = viewport[0];
+    limits.viewportHeight = viewport[1];
+    return limits;
+}
+
+std::string windowSizeProblem(int width, int height, const GlSizeLimits& limits)
+{
+    // The frame is drawn into textures and renderbuffers of the window's size
+    // before it reaches the screen, so each of their limits applies too.
+    const struct {
+        const char* side;
+        const char* option;
+        int size;
+        const char* limitName;
+        int limit;
+    } checks[] = {
+        {"width", "--width", width, "GL_MAX_VIEWPORT_DIMS", limits.viewportWidth},
+        {"height", "--height", height, "GL_MAX_VIEWPORT_DIMS", limits.viewportHeight},
+        {"width", "--width", width, "GL_MAX_TEXTURE_SIZE", limits.texture},
+        {"height", "--height", height, "GL_MAX_TEXTURE_SIZE", limits.texture},
+        {"width", "--width", width, "GL_MAX_RENDERBUFFER_SIZE", limits.renderbuffer},
+        {"height", "--height", height, "GL_MAX_RENDERBUFFER_SIZE", limits.renderbuffer},
+    };
+    for (const auto& check : checks) {
+        if (check.size > check.limit)
+            return std::string("Window ") + check.side + " " + std::to_string(check.size) +
+                   " is more than this GL can render (" + check.limitName + " is " + std::to_string(check.limit) +
+                   "); choose a smaller " + check.option;
+    }
+    return {};
+}
+
+std::string checkWindowSize(int width, int height)
+{
+    return windowSizeProblem(width, height, queryGlSizeLimits());
+}
+
 void applyRasterFlags()
 {
     if (backfaceCulling)

@@ -40,6 +40,25 @@ void onWindowKey(GLFWwindow* window, int key, int scancode, int action, int mods
 // Key callback and a hidden, unbounded (disabled) cursor for mouse look.
 void installWindowInput(GLFWwindow* window);
 
+// The largest sizes the GL renders, in pixels: a window beyond any of them
+// shows nothing but GL errors.
+struct GlSizeLimits {
+    int renderbuffer = 0; // GL_MAX_RENDERBUFFER_SIZE
+    int texture = 0;      // GL_MAX_TEXTURE_SIZE
+    int viewportWidth = 0;  // GL_MAX_VIEWPORT_DIMS
+    int viewportHeight = 0; // GL_MAX_VIEWPORT_DIMS
+};
+
+// The limits of the current context.
+GlSizeLimits queryGlSizeLimits();
+
+// One line naming the first limit a width x height frame exceeds, and the
+// option that sets that side; empty when the frame fits.
+std::string windowSizeProblem(int width, int height, const GlSizeLimits& limits);
+
+// With a current context: windowSizeProblem against its limits.
+std::string checkWindowSize(int width, int height);
+
 // Start-up: enables face culling and line mode for whichever flag is set
 // (neither, on a fresh start); GL's defaults stand otherwise.
 void applyRasterFlags();

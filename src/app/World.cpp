@@ -1,29 +1,108 @@
 #include "World.h"
 
 #include "physics/PhysicsEngine.h"
+#include "physics/PhysicsNode.h"
 #include "physics/Player.h"
 #include "physics/RigidDynamic.h"
 #include "physics/StartupBodies.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
+#include <algorithm>
+
 namespace velorun {
 
-World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat)
+namespace {
+
+struct Bodies {
+    PhysicsEngine* engine;
+    Player* player;
+};
+
+// Steps 16 to 19 of start-up. The order of creation is the order of the
+// scene's bodies, which decides the order of Bullet's pairs: a restart must
+// keep it.
+Bodies buildBodies(FPCamera& camera, bool cheat, bool offerDebugger)
+{
+    auto* engine = new PhysicsEngine();
+    engine->init(offerDebugger);
+    RigidDynamic* body = createPlayerActor(*engine);
+    auto* player = new Player(body, &camera);
+    player->cheatEnabled = cheat;
+    createDeathPlane(*engine);
+    return {engine, player};
+}
+
+void registerReceivers(Game& game, Player& player, FPCamera& camera)
+{
+    game.keyCallbacks.clear();
+    game.addKeyCallback(&player);
+    game.addKeyCallback(&camera);
+}
+
+void replaceChild(GameNode& parent, GameNode* old, GameNode* replacement)
+{
+    auto at = std::find(parent.children.begin(), parent.children.end(), old);
+    if (at == parent.children.end()) {
+        parent.addChild(replacement);
+        return;
+    }
+    *at = replacement;
+    replacement->parent = &parent;
+}
+
+} // namespace
+
+World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDebugger)
 {
     World world;
-    world.engine = new PhysicsEngine();
-    world.engine->init();
-    RigidDynamic* body = createPlayerActor(*world.engine);
-    world.player = new Player(body, &camera);
-    world.player->cheatEnabled = cheat;
-    createDeathPlane(*world.engine);
-
+    const Bodies bodies = buildBodies(camera, cheat, offerDebugger);
+    world.engine = bodies.engine;
+    world.player = bodies.player;
     world.contentRoot = new PlainNode();
     world.game = new Game(window, world.contentRoot, world.player, world.engine);
-    world.game->addKeyCallback(world.player);
-    world.game->addKeyCallback(&camera);
+    registerReceivers(*world.game, *world.player, camera);
     return world;
+}
+
+void renewWorld(World& world, FPCamera& camera)
+{
+    PhysicsEngine* oldEngine = world.engine;
+    Player* oldPlayer = world.player;
+    const Bodies bodies = buildBodies(camera, oldPlayer->cheatEnabled, false);
+
+    replaceChild(*world.contentRoot, oldEngine, bodies.engine);
+    replaceChild(*world.contentRoot, oldPlayer, bodies.player);
+    world.engine = bodies.engine;
+    world.player = bodies.player;
+    Game& game = *world.game;
+    game.physicsEngine = bodies.engine;
+    game.player = bodies.player;
+    game.finished = false;
+    game.finishTicks = 0;
+    registerReceivers(game, *bodies.player, camera);
+
+    // The camera already hangs below the new player's rig.
+    delete oldPlayer;
+    delete oldEngine;
+}
+
+void destroyWorld(World& world)
+{
+    for (GameNode* child : world.contentRoot->children) {
+        if (child == world.engine || child == world.player)
+            continue;
+        // What a headless import puts there: a plain root of physics nodes.
+        for (GameNode* object : child->children)
+            delete static_cast<PhysicsNode*>(object);
+        delete static_cast<PlainNode*>(child);
+    }
+    delete world.game;
+    world.player->camera->parent = nullptr; // its rig goes with the player
+    delete world.player;
+    delete world.engine;
+    delete static_cast<PlainNode*>(world.contentRoot);
+    world = World{};
 }
 
 } // namespace velorun

@@ -4,6 +4,10 @@
 // the content root and the Game over them, with the keyboard receivers
 // registered (player first, then camera). The game builds it with its window;
 // the headless simulator builds the same world with none.
+//
+// A restart gives the Game a world made anew rather than a reset one: Bullet
+// keeps contact caches and pair orders that no reset can rewind, while a new
+// engine built in the same order as the first is, bit for bit, a fresh start.
 struct GLFWwindow;
 
 namespace velorun {
@@ -21,8 +25,22 @@ struct World {
     Game* game = nullptr;
 };
 
-// Lives until the process ends. window may be null (no held keys are read
-// from it then; set a KeyState on the Game instead).
-World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat);
+// Lives until the process ends (or destroyWorld). window may be null (no held
+// keys are read from it then; set a KeyState on the Game instead).
+// offerDebugger false skips the visual debugger and its start-up lines.
+World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDebugger = true);
+
+// Restart: a new engine (without the debugger), player body, Player and death
+// plane take the old ones' places in the content root and the Game, which
+// keeps its window, content root, HUD and showText; its finished flag is
+// cleared. The old engine and player are destroyed, and with the engine
+// every body of its scene: the caller must first take the level's nodes out
+// of the tree (their bodies are gone) and import the level again.
+void renewWorld(World& world, FPCamera& camera);
+
+// Destroys a world built by buildWorld and not drawn (a headless replay
+// inside the game): its level nodes below the content root, player, engine,
+// content root and Game. The camera is left to its owner.
+void destroyWorld(World& world);
 
 } // namespace velorun

@@ -12,13 +12,20 @@
 #include "framework/Framework.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
+#include "physics/StartupBodies.h"
 #include "render/DirectionalLight.h"
+#include "render/GhostNode.h"
 #include "render/MonoShader.h"
 #include "render/PointLight.h"
 #include "render/PostProcessingShaderPipeline.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 #include "scene/GameNode.h"
+#include "run/LevelChecksum.h"
+#include "run/PlaySession.h"
+#include "run/RunKeys.h"
+#include "run/RunStore.h"
+#include "run/Simulation.h"
 #include "text/Hud.h"
 #include "text/TextManager.h"
 #include "text/TimerText.h"
@@ -26,8 +33,11 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +55,9 @@ constexpr float CLEAR_BLUE = 1.0f;
 // has no predecessor.
 constexpr float FIRST_FRAME_TIME = 1.0f / 60.0f; // seconds
 constexpr const char* LEVEL_FILE = "assets/models/level.obj";
+// Closer than this to the player's body, the ghost is not drawn: the two
+// capsules overlap and the camera would be inside it.
+constexpr float GHOST_OVERLAP_DISTANCE = 2.0f * (PLAYER_RADIUS + PLAYER_HALF_HEIGHT); // units
 
 void logLine(std::string_view line)
 {
@@ -115,6 +128,7 @@ void setInitialGlState()
 struct FrameResources {
     PostProcessingShaderPipeline* postProcessing = nullptr;
     Hud hud{};
+    RunHud runHud{};
     DirectionalLight directionalLight;
     PointLight pointLight;
 };
@@ -146,12 +160,11 @@ PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
 // Needs the Game: the importer reaches the engine through Game::instance.
 // Everything after this needs a level, so a level that cannot be loaded is a
 // start-up failure: the message for failStartup, empty when all went well.
-std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine)
+std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, std::string& path)
 {
-    const std::string path = findAssetPath(LEVEL_FILE);
+    path = findAssetPath(LEVEL_FILE);
     if (path.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
-    GameNode* root = nullptr;
     try {
         root = loadLevel(path);
     } catch (const LevelLoadError& error) {
@@ -185,27 +198,118 @@ float measureFrameTime(float now, float lastTime)
     return std::isfinite(length) && length >= 0.0f ? length : 0.0f;
 }
 
-void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& game, FrameResources& frame)
+// The timer before any restart is the design's: time since the process
+// started, frozen at the finish. After a restart it shows the run's own
+// time, the sum of its frame times, which is what a kept run is judged by.
+std::string runTimerText(const Game& game, const PlaySession& session, bool watching)
 {
+    if (!session.hasRestarted() && !watching)
+        return currentTimerText(game);
+    const Simulation& run = session.run();
+    const double seconds = run.finished() ? run.finishTime() : run.simulatedTime();
+    return formatTimerText(static_cast<int64_t>(seconds * 1e7));
+}
+
+// The best run's body at this run's time. The ghost's node and its shader
+// variant are made the first time there is a best to show, so a game without
+// one draws exactly what it drew before. It goes right after the level, so
+// the HUD is drawn over it, and it steps aside while it overlaps the player
+// (at the start, or standing at the finish): seen from inside, it would only
+// veil the view.
+void updateGhost(GhostNode*& ghost, GameNode& contentRoot, GameNode* levelRoot, const PlaySession& session,
+                 bool toggled)
+{
+    if (ghost == nullptr && !session.bestTrack().empty()) {
+        ghost = new GhostNode(PLAYER_RADIUS, PLAYER_HALF_HEIGHT);
+        auto& children = contentRoot.children;
+        auto after = std::find(children.begin(), children.end(), levelRoot);
+        children.insert(after == children.end() ? after : after + 1, ghost);
+        ghost->parent = &contentRoot;
+    }
+    if (ghost == nullptr)
+        return;
+    if (toggled)
+        ghost->shown = !ghost->shown;
+    const std::optional<glm::vec3> at = positionAt(session.bestTrack(), session.run().simulatedTime());
+    ghost->hasPosition = at && glm::distance(*at, session.run().position()) > GHOST_OVERLAP_DISTANCE;
+    if (at)
+        ghost->setPosition(*at);
+}
+
+void reportWarnings(PlaySession& session)
+{
+    for (const std::string& warning : session.warnings)
+        std::cerr << warning << std::endl;
+    session.warnings.clear();
+}
+
+// Returns the exit code: 0 after Escape or the close button, 1 when a restart
+// could not rebuild the level.
+// A run being watched: its frames are stepped at their recorded pace, as
+// many per drawn frame as the time drawn so far has room for, none skipped.
+struct Watching {
+    const RunFile* run = nullptr;
+    std::size_t next = 0;    // the next recorded frame to step
+    double shown = 0.0;      // seconds drawn so far
+    double stepped = 0.0;    // recorded seconds stepped so far
+
+    void advance(PlaySession& session, float frameTime)
+    {
+        shown += static_cast<double>(frameTime);
+        while (next < run->frames.size() && stepped + static_cast<double>(run->frames[next].dt) <= shown) {
+            session.frame(run->frames[next]);
+            stepped += static_cast<double>(run->frames[next].dt);
+            ++next;
+        }
+    }
+};
+
+int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
+                 FrameResources& frame, const RunFile* watched)
+{
+    Watching watching{watched};
+    GhostNode* ghost = nullptr;
     MouseLook look;
     float frameTime = FIRST_FRAME_TIME;
     auto lastTime = static_cast<float>(glfwGetTime());
     glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
+    reportWarnings(session);
 
     while (!glfwWindowShouldClose(window)) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        keys.beginFrame();
         glfwPollEvents();
+
+        if (keys.restartRequested && watched == nullptr) {
+            try {
+                session.restart();
+            } catch (const RestartError& error) {
+                std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
+                return 1;
+            }
+            // A new run starts like the first one: its first step is 1/60 s.
+            frameTime = FIRST_FRAME_TIME;
+        }
 
         double x = 0.0;
         double y = 0.0;
         glfwGetCursorPos(window, &x, &y);
         glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
         look.apply(x, y, size.width, size.height);
-        camera.setYawPitch(look.yaw, look.pitch);
         camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
 
-        frame.hud.timer->setText(currentTimerText(game));
-        game.update(frameTime);
+        Game& game = *session.world().game;
+        frame.hud.timer->setText(runTimerText(game, session, watched != nullptr));
+        // Sets the view from the frame's yaw and pitch, then updates the world.
+        if (watched != nullptr)
+            watching.advance(session, frameTime);
+        else
+            session.frame(RunFrame{frameTime, look.yaw, look.pitch, keys.bits()});
+        reportWarnings(session);
+        updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
+                     session.finishDifference());
+        updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
+
         beginFrameDrawing(frame, camera);
         game.draw();
         frame.postProcessing->end();
@@ -216,6 +320,35 @@ void runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, Game& g
         lastTime = now;
         glfwSwapBuffers(window);
     }
+    return 0;
+}
+
+// Reads a run file to watch and checks that it was recorded on the game's
+// level; the problem in one line, empty when it can be watched.
+std::string checkWatchedRun(const std::string& path, RunFile& run)
+{
+    std::string problem;
+    if (!readRunFile(path, run, problem))
+        return problem;
+    const std::string level = findAssetPath(LEVEL_FILE);
+    if (level.empty())
+        return std::string("Could not find level file: ") + LEVEL_FILE;
+    const std::optional<uint64_t> checksum = levelChecksum(level, problem);
+    if (!checksum)
+        return level + ": " + problem;
+    if (*checksum != run.levelChecksum)
+        return "recorded on another level (not " + level + " as it is now)";
+    return {};
+}
+
+// The level's bodies again, without graphics, for a restart or a replay.
+LevelBodiesLoader bodiesOf(const std::string& levelPath)
+{
+    return [levelPath] {
+        LevelLoadOptions options;
+        options.graphics = false;
+        return loadLevel(levelPath, options);
+    };
 }
 
 int run(int argc, char** argv)
@@ -229,6 +362,16 @@ int run(int argc, char** argv)
     if (options.help) {
         std::cout << helpText() << "\n" << std::flush;
         return 0;
+    }
+
+    // A run to watch is checked before any window opens: a damaged file or a
+    // run of another level stops here with one line, like velorun-sim's.
+    RunFile watched;
+    if (!options.replay.empty()) {
+        if (const std::string problem = checkWatchedRun(options.replay, watched); !problem.empty()) {
+            std::cerr << "velorun: " << options.replay << ": " << problem << std::endl;
+            return 1;
+        }
     }
 
     glfwSetErrorCallback(onGlfwError);
@@ -245,6 +388,8 @@ int run(int argc, char** argv)
         return failStartup("Failed to init GLEW: " + glewError);
     logLine("GLEW was initialized.");
     installGlDebugOutput();
+    if (const std::string sizeError = checkWindowSize(size.width, size.height); !sizeError.empty())
+        return failStartup(sizeError);
 
     if (!initFramework())
         return failStartup("Failed to init framework");
@@ -266,18 +411,45 @@ int run(int argc, char** argv)
     Game* game = world.game;
     GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
-    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine); !levelError.empty())
+    GameNode* levelRoot = nullptr;
+    std::string levelPath;
+    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, levelPath);
+        !levelError.empty())
         return failStartup(levelError);
     frame.hud = createHud(*contentRoot, &game->finished);
+    frame.runHud = createRunHud(*contentRoot, &game->finished);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 
-    runFrameLoop(window, size, *camera, *game, frame);
+    const bool watching = !options.replay.empty();
+    const WindowKeys windowKeys(window);
+    RunKeys keys(windowKeys, watching);
+    game->keyFilter = [&keys](int key, int action) { return keys.claim(key, action); };
+    // Watching keeps no run of its own.
+    const RunStore store(watching ? std::string() : defaultRunsFolder());
+    std::string checksumProblem;
+    std::optional<uint64_t> checksum;
+    if (!watching) {
+        checksum = levelChecksum(levelPath, checksumProblem);
+        if (!checksum)
+            std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
+    }
+    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
+                                     watching ? nullptr : &store});
+    if (checksum) {
+        // The ghost: where the best run's body was, frame by frame, found by
+        // playing it headless now (a fraction of a second).
+        std::string ignored; // the session has reported a damaged best
+        if (const std::optional<RunFile> best = store.best(*checksum, ignored))
+            session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
+    }
+
+    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr);
 
     camera.reset();
     shutdownFramework();
     glfwTerminate();
-    return 0;
+    return exitCode;
 }
 
 } // namespace

@@ -85,6 +85,11 @@ ObjectMetadata readObjectMetadata(const std::string& meshName)
     return result;
 }
 
+nlohmann::json parseBoundedJson(const std::string& text)
+{
+    return parseBounded(text);
+}
+
 FilterData filterDataForFlags(const ObjectFlags& flags)
 {
     FilterData data;

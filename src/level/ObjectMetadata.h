@@ -8,6 +8,8 @@
 #include "render/ShaderDefines.h"
 #include "physics/FilterData.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <set>
 #include <string>
 
@@ -26,6 +28,12 @@ inline constexpr const char* FLAG_NO_COLL = "NO_COLL";
 // Metadata nested deeper than this is refused as a parse error: level files
 // are shared between players and a deep nest buys nothing but a big stack.
 inline constexpr int MAX_METADATA_DEPTH = 32;
+
+// The one JSON reader for level metadata, for the importer and for tools:
+// the JSON library's parser with the depth limit. Throws the library's
+// exceptions (nlohmann::json::exception) for malformed text, numbers beyond a
+// double, and nests deeper than MAX_METADATA_DEPTH.
+nlohmann::json parseBoundedJson(const std::string& text);
 
 struct ObjectMetadata {
     ObjectFlags flags;

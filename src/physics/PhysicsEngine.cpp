@@ -14,12 +14,15 @@ PhysicsEngine::~PhysicsEngine()
         scene->setSimulationEventCallback(nullptr);
 }
 
-void PhysicsEngine::init()
+void PhysicsEngine::init(bool offerDebugger)
 {
     foundation = std::make_unique<PhysicsFoundation>(PHYSICS_VERSION);
     pvd = std::make_unique<VisualDebugger>();
-    const bool connected = pvd->connect(VISUAL_DEBUGGER_HOST, VISUAL_DEBUGGER_PORT, VISUAL_DEBUGGER_TIMEOUT_MS);
-    std::cout << "Connected? " << (connected ? 1 : 0) << std::endl;
+    if (offerDebugger) {
+        const bool connected
+            = pvd->connect(VISUAL_DEBUGGER_HOST, VISUAL_DEBUGGER_PORT, VISUAL_DEBUGGER_TIMEOUT_MS);
+        std::cout << "Connected? " << (connected ? 1 : 0) << std::endl;
+    }
 
     physics = std::make_unique<Physics>(*foundation, TolerancesScale{1.0f, 10.0f}, pvd.get());
 
@@ -34,7 +37,7 @@ void PhysicsEngine::init()
     scene->setSimulationEventCallback(eventCallback.get());
 
     // The debugger only has a scene client while it is connected.
-    if (pvd->isConnected())
+    if (offerDebugger && pvd->isConnected())
         std::cout << "We have a client!" << std::endl;
 
     cookingParams = std::make_unique<CookingParams>(physics->getTolerancesScale());

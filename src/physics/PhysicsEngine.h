@@ -26,14 +26,15 @@ constexpr int VISUAL_DEBUGGER_TIMEOUT_MS = 100;
 constexpr float GRAVITY = 45.0f; // units/s^2 along +y, which is down
 constexpr uint32_t PHYSICS_WORKER_THREADS = 2;
 
-class PhysicsEngine : public GameNode {
+class PhysicsEngine final : public GameNode {
 public:
     PhysicsEngine() = default;
     ~PhysicsEngine();
 
     // Builds the world; writes "Connected? 0|1" (and "We have a client!" when
-    // the debugger accepted) to standard output.
-    void init();
+    // the debugger accepted) to standard output. A world made again for a
+    // restart passes offerDebugger false: no connection attempt, no output.
+    void init(bool offerDebugger = true);
 
     // Adds one actor to the scene.
     void addActor(RigidActor* actor);

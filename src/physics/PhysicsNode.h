@@ -17,7 +17,9 @@ public:
     // The actor must already have its starting pose: that position is where
     // requestReset puts it back.
     explicit PhysicsNode(RigidActor* actor);
-    ~PhysicsNode() = default;
+    // Virtual because a restart destroys the level's nodes, and the player
+    // is a PhysicsNode too.
+    virtual ~PhysicsNode() = default;
 
     RigidActor* getActor() const { return actor; }
     // Puts a dynamic body back at its start, unturned and still, at the next

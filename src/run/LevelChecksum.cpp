@@ -1,10 +1,9 @@
 #include "run/LevelChecksum.h"
 
 #include "run/Fnv1a.h"
+#include "run/RegularFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -12,15 +11,14 @@ namespace velorun {
 
 namespace {
 
-std::optional<std::string> readBytes(const std::filesystem::path& path)
+// What is wrong with a file that was opened but not read, for "<what>: <problem>".
+std::string readProblem(const FileRead& file)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    if (file.status == FileReadStatus::notAFile)
+        return "it is " + file.kind + ", not a regular file";
+    if (file.status == FileReadStatus::tooLarge)
+        return "it is larger than the " + std::to_string(LEVEL_FILE_MAX_BYTES >> 20) + " MiB a level file may have";
+    return "it cannot be read";
 }
 
 // The names after "mtllib" keywords, in file order. Only plain file names
@@ -51,16 +49,26 @@ std::vector<std::string> materialLibraries(const std::string& model)
 
 std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error)
 {
-    const std::optional<std::string> model = readBytes(modelPath);
-    if (!model) {
+    const FileRead model = readRegularFile(modelPath, LEVEL_FILE_MAX_BYTES);
+    if (model.status == FileReadStatus::cannotOpen) {
         error = "cannot read the level file";
         return std::nullopt;
     }
-    uint64_t hash = fnv1a64(model->data(), model->size());
+    if (model.status != FileReadStatus::read) {
+        error = "cannot read the level file: " + readProblem(model);
+        return std::nullopt;
+    }
+    uint64_t hash = fnv1a64(model.bytes.data(), model.bytes.size());
     const std::filesystem::path folder = std::filesystem::path(modelPath).parent_path();
-    for (const std::string& name : materialLibraries(*model)) {
-        if (const std::optional<std::string> library = readBytes(folder / name))
-            hash = fnv1a64(library->data(), library->size(), hash);
+    for (const std::string& name : materialLibraries(model.bytes)) {
+        const FileRead library = readRegularFile((folder / name).string(), LEVEL_FILE_MAX_BYTES);
+        if (library.status == FileReadStatus::cannotOpen)
+            continue;
+        if (library.status != FileReadStatus::read) {
+            error = "cannot read its material library " + name + ": " + readProblem(library);
+            return std::nullopt;
+        }
+        hash = fnv1a64(library.bytes.data(), library.bytes.size(), hash);
     }
     return hash;
 }

@@ -1,10 +1,11 @@
 #include "run/RunFile.h"
 
 #include "run/Fnv1a.h"
+#include "run/RegularFile.h"
 
 #include <bit>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 
 namespace velorun {
@@ -156,6 +157,13 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
             error = "corrupt run file: frame " + std::to_string(i) + " holds invalid values";
             return false;
         }
+        if (frame.dt > RUN_FILE_MAX_DT) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(frame.dt));
+            error = "corrupt run file: frame " + std::to_string(i) + " lasts " + seconds + " s, more than the " +
+                    std::to_string(static_cast<int>(RUN_FILE_MAX_DT)) + " s a frame may last";
+            return false;
+        }
     }
     result.recorded.finishFrame = static_cast<int64_t>(in.u64());
     result.recorded.deaths = in.u32();
@@ -170,10 +178,12 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error)
 {
     const std::vector<uint8_t> bytes = encodeRunFile(run);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    const FileWrite file = writeRegularFile(path, std::string(bytes.begin(), bytes.end()));
+    if (file.status == FileWriteStatus::notAFile) {
+        error = "cannot write the run file: it is " + file.kind + ", not a regular file";
+        return false;
+    }
+    if (file.status != FileWriteStatus::written) {
         error = "cannot write the run file";
         return false;
     }
@@ -182,23 +192,24 @@ bool writeRunFile(const std::string& path, const RunFile& run, std::string& erro
 
 bool readRunFile(const std::string& path, RunFile& run, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    const FileRead file = readRegularFile(path, fileSizeFor(RUN_FILE_MAX_FRAMES));
+    switch (file.status) {
+    case FileReadStatus::read:
+        break;
+    case FileReadStatus::cannotOpen:
         error = "cannot open the run file";
         return false;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > fileSizeFor(RUN_FILE_MAX_FRAMES)) {
+    case FileReadStatus::notAFile:
+        error = "cannot read the run file: it is " + file.kind + ", not a regular file";
+        return false;
+    case FileReadStatus::tooLarge:
         error = "not a run file (far larger than any run)";
         return false;
-    }
-    in.seekg(0);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    case FileReadStatus::cannotRead:
         error = "cannot read the run file";
         return false;
     }
-    return decodeRunFile(bytes, run, error);
+    return decodeRunFile(std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()), run, error);
 }
 
 } // namespace velorun

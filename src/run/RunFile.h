@@ -15,6 +15,10 @@ namespace velorun {
 
 constexpr uint32_t RUN_FILE_VERSION = 1;
 constexpr uint32_t RUN_FILE_MAX_FRAMES = 10'000'000; // about 46 hours at 60 frames/s
+// The longest time step a frame may hold, in seconds. A real frame can hitch
+// for seconds (a slow disk, a debugger), not for a minute; a longer step is
+// damage, and a step of 1e19 s would fling the player to infinity.
+constexpr float RUN_FILE_MAX_DT = 60.0f;
 
 // Key bits of one frame. Held bits give the state the player's controller
 // polls; SPACE_PRESSED is a press event delivered before the frame's update
@@ -53,8 +57,9 @@ struct RunFile {
 
 // Writes the file; false with a one-line reason in error.
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error);
-// Reads and checks a file (magic, version, size, checksum, frame values);
-// false with a one-line reason in error (without the path).
+// Reads and checks a file (a regular file, magic, version, size, checksum,
+// frame values); false with a one-line reason in error (without the path).
+// Never reads more than the largest run file plus one byte.
 bool readRunFile(const std::string& path, RunFile& run, std::string& error);
 
 // The bytes of a run file, and their reverse (used by the two above).

@@ -68,12 +68,14 @@ bool Simulation::HeldKeys::isHeld(int key) const
     case GLFW_KEY_SPACE:
         return bits & RUN_KEY_SPACE;
     default:
-        return false;
+        return others != nullptr && others->isHeld(key);
     }
 }
 
-Simulation::Simulation(const World& world_, FPCamera& camera_) : world(world_), camera(camera_)
+Simulation::Simulation(const World& world_, FPCamera& camera_, const KeyState* otherKeys)
+    : world(world_), camera(camera_)
 {
+    keys.others = otherKeys;
     world.game->setKeyState(&keys);
     PhysicsScene& scene = *world.engine->scene;
     deathWatch = std::make_unique<DeathWatch>(scene.getSimulationEventCallback(), *world.player);
@@ -110,9 +112,9 @@ void Simulation::step(const RunFrame& frame)
         const bool isDown = keys.bits & bit;
         const bool pressed = (!wasDown && isDown) || (key == GLFW_KEY_SPACE && (frame.keys & RUN_KEY_SPACE_PRESSED));
         if (pressed)
-            world.game->onKey(key, 0, GLFW_PRESS, 0);
+            world.game->dispatchKey(key, 0, GLFW_PRESS, 0);
         if (wasDown && !isDown)
-            world.game->onKey(key, 0, GLFW_RELEASE, 0);
+            world.game->dispatchKey(key, 0, GLFW_RELEASE, 0);
     }
 
     camera.setYawPitch(frame.yaw, frame.pitch);

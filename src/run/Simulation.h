@@ -24,8 +24,9 @@ class Simulation {
 public:
     // Takes over the world's held keys and watches its deaths until it is
     // destroyed (then no key is held); the world and the camera must outlive
-    // the simulation.
-    Simulation(const World& world, FPCamera& camera);
+    // the simulation. Keys a run does not carry (W, S in debug mode) are
+    // asked of otherKeys when given (the game's window), else never held.
+    Simulation(const World& world, FPCamera& camera, const KeyState* otherKeys = nullptr);
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -53,6 +54,7 @@ public:
 private:
     struct HeldKeys final : KeyState {
         uint8_t bits = 0;
+        const KeyState* others = nullptr;
         bool isHeld(int key) const override;
     };
 

@@ -37,6 +37,11 @@ Game* Game::instance()
     return globalGame;
 }
 
+void Game::becomeInstance()
+{
+    globalGame = this;
+}
+
 void Game::finish()
 {
     if (finished)
@@ -53,6 +58,13 @@ void Game::addKeyCallback(KeyCallbackable* receiver)
 }
 
 void Game::onKey(int key, int scancode, int action, int mods)
+{
+    if (keyFilter && keyFilter(key, action))
+        return;
+    dispatchKey(key, scancode, action, mods);
+}
+
+void Game::dispatchKey(int key, int scancode, int action, int mods)
 {
     if (key == GLFW_KEY_F3 && action == GLFW_PRESS)
         showText = !showText;

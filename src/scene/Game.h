@@ -40,6 +40,9 @@ public:
     Game& operator=(const Game&) = delete;
 
     static Game* instance();
+    // Makes this the global instance again, after another Game (a headless
+    // world inside the game) was made and destroyed.
+    void becomeInstance();
 
     bool showText = true;
     bool finished = false;
@@ -59,8 +62,14 @@ public:
 
     void addKeyCallback(KeyCallbackable* receiver);
     // Keyboard dispatch: F3 toggles showText on press; every event then
-    // reaches every receiver in registration order.
+    // reaches every receiver in registration order, unless keyFilter claims
+    // it first (returns true): a recorded run takes its own keys that way and
+    // hands them to the world in its frame step.
     void onKey(int key, int scancode, int action, int mods);
+    std::function<bool(int key, int action)> keyFilter;
+    // The dispatch itself, past keyFilter: how a run's frame step hands the
+    // world the key events it carries.
+    void dispatchKey(int key, int scancode, int action, int mods);
 
     // Held keys, from the window unless another source was set.
     bool isKeyHeld(int key) const;

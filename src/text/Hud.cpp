@@ -1,6 +1,10 @@
 #include "Hud.h"
 
 #include "TextManager.h"
+#include "TimerText.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace velorun {
 
@@ -18,6 +22,19 @@ constexpr float TITLE_SCALE = 2.0f;
 constexpr float CREDITS_SCALE = 0.5f;
 constexpr float TIMER_SCALE = 1.0f;
 constexpr float WIN_SCALE = 2.0f;
+
+// The timer's line spans 48 px below its anchor; the speedometer sits on it
+// and the best hangs under it, both smaller so the timer still leads.
+constexpr glm::vec2 SPEED_ANCHOR{50.0f, 140.0f};
+constexpr glm::vec2 BEST_ANCHOR{50.0f, 44.0f};
+constexpr glm::vec2 DIFFERENCE_ANCHOR{0.5f, 0.42f};
+constexpr float SPEED_SCALE = 0.75f;
+constexpr float BEST_SCALE = 0.6f;
+constexpr float DIFFERENCE_SCALE = 1.0f;
+constexpr glm::vec3 BEST_COLOUR{1.0f, 0.85f, 0.35f};
+constexpr glm::vec4 FASTER_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};
+constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
+constexpr int64_t TICKS_PER_SECOND = 10'000'000;
 
 void place(TextNode& node, HorizontalAlignment horizontal, VerticalAlignment vertical, int32_t relative)
 {
@@ -50,6 +67,37 @@ Hud createHud(GameNode& parent, const bool* finished)
     place(*hud.winMessage, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
     parent.addChild(hud.winMessage);
     return hud;
+}
+
+RunHud createRunHud(GameNode& parent, const bool* finished)
+{
+    RunHud hud{};
+    hud.speed = new TextNode("", HUD_FONT_ID, SPEED_ANCHOR, SPEED_SCALE, WHITE);
+    place(*hud.speed, HorizontalAlignment::Left, VerticalAlignment::Top, TEXT_POSITION_PIXELS);
+    parent.addChild(hud.speed);
+
+    hud.best = new TextNode("", HUD_FONT_ID, BEST_ANCHOR, BEST_SCALE, BEST_COLOUR);
+    place(*hud.best, HorizontalAlignment::Left, VerticalAlignment::Top, TEXT_POSITION_PIXELS);
+    parent.addChild(hud.best);
+
+    hud.difference = new ConditionalText("", HUD_FONT_ID, DIFFERENCE_ANCHOR, DIFFERENCE_SCALE, FASTER_COLOUR, finished);
+    place(*hud.difference, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.difference);
+    return hud;
+}
+
+void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<double> difference)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f u/s", std::isfinite(speed) ? std::floor(speed) : 0.0);
+    hud.speed->setText(text);
+    hud.best->setText(best ? "PB " + formatTimerText(static_cast<int64_t>(*best * TICKS_PER_SECOND)) : "");
+    if (!difference) {
+        hud.difference->setText("");
+        return;
+    }
+    hud.difference->setText(formatTimeDifference(*difference));
+    hud.difference->color = *difference < 0.0 ? FASTER_COLOUR : SLOWER_COLOUR;
 }
 
 } // namespace velorun

@@ -7,6 +7,8 @@
 #include "ConditionalText.h"
 #include "TextNode.h"
 
+#include <optional>
+
 namespace velorun {
 
 constexpr const char* HUD_TITLE_TEXT = "VELORUN";
@@ -23,9 +25,24 @@ struct Hud {
     ConditionalText* winMessage;
 };
 
+// What the player's runs add below the design's four texts, drawn after them
+// and hidden with them by F3: the speedometer above the timer, the personal
+// best under it, and the finish time against the best beside "You win!".
+struct RunHud {
+    TextNode* speed;            // "57 u/s", horizontal speed
+    TextNode* best;             // "PB 00:29.017", empty until a best exists
+    ConditionalText* difference; // "-1.250" (faster, green) or "+0.412" (red), while finished
+};
+
 // Creates the four nodes on the heap (never freed, like the rest of the
 // scene), sets their alignment and positioning, and appends them to parent in
 // drawing order. The win message watches *finished (the game's flag).
 Hud createHud(GameNode& parent, const bool* finished);
+
+RunHud createRunHud(GameNode& parent, const bool* finished);
+// Texts for this frame: the horizontal speed in units/s, the best time in
+// seconds (none: no text), and the finish against the previous best (none:
+// no text).
+void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<double> difference);
 
 } // namespace velorun

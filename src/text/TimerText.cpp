@@ -3,6 +3,7 @@
 #include "framework/Clock.h"
 #include "scene/Game.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace velorun {
@@ -30,6 +31,16 @@ int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks)
 std::string currentTimerText(const Game& game)
 {
     return formatTimerText(timerReading(game.finished, game.finishTicks, systemTicks()) - startTime);
+}
+
+std::string formatTimeDifference(double difference)
+{
+    const auto milliseconds = static_cast<int64_t>(std::trunc(difference * 1000.0));
+    const int64_t magnitude = milliseconds < 0 ? -milliseconds : milliseconds;
+    char text[48];
+    std::snprintf(text, sizeof text, "%c%lld.%03lld", difference < 0.0 ? '-' : '+',
+                  static_cast<long long>(magnitude / 1000), static_cast<long long>(magnitude % 1000));
+    return text;
 }
 
 } // namespace velorun

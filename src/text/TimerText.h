@@ -13,6 +13,10 @@ class Game;
 // whole milliseconds: 70'420'000 ticks -> "00:07.042".
 std::string formatTimerText(int64_t elapsedTicks);
 
+// A run time against a best, in seconds with whole milliseconds, truncated
+// like the timer and always signed: "+0.412", "-1.250".
+std::string formatTimeDifference(double difference);
+
 // The clock reading the timer shows: the finish time once finished, else now.
 int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velorun;
@@ -24,9 +25,9 @@ struct OptionCase {
     Options expected;
 };
 
-Options with(bool help, bool fullscreen, int width, int height, bool cheat)
+Options with(bool help, bool fullscreen, int width, int height, bool cheat, std::string replay = "")
 {
-    return Options{help, fullscreen, width, height, cheat};
+    return Options{help, fullscreen, width, height, cheat, std::move(replay)};
 }
 
 void PrintTo(const OptionCase& c, std::ostream* os)
@@ -49,6 +50,7 @@ TEST_P(ValidArguments, GiveTheseOptions)
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
     EXPECT_EQ(got.cheat, want.cheat);
+    EXPECT_EQ(got.replay, want.replay);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,19 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"HelpWithCheat", {"--help", "--cheat"}, with(true, false, 1280, 768, true)},
         OptionCase{"FullscreenWithWidth", {"--fullscreen", "--width", "800"}, with(false, true, 800, 768, false)},
         OptionCase{"CheatAlone", {"--cheat"}, with(false, false, 1280, 768, true)},
-        // After "--" nothing is an option, not even a valid one.
+        // After the first "--" nothing is an option, not even a valid one,
+        // wherever it stands and whatever it follows.
         OptionCase{"DoubleDashEndsOptions", {"--", "--cheat", "-h", "--width", "5"}, with(false, false, 1280, 768, false)},
+        OptionCase{"DoubleDashAfterAValue", {"--height", "600", "--", "-h"}, with(false, false, 1280, 600, false)},
+        OptionCase{"DoubleDashAfterASwitch", {"--cheat", "--", "--help", "--width=abc"}, with(false, false, 1280, 768, true)},
+        OptionCase{"DoubleDashLast", {"-f", "--width=800", "--"}, with(false, true, 800, 768, false)},
+        OptionCase{"SecondDoubleDashIsPlain", {"--", "--", "-h"}, with(false, false, 1280, 768, false)},
         OptionCase{"UnknownOptions", {"--bogus", "--bogus=3", "-x"}, with(false, false, 1280, 768, false)},
         // A switch takes no value: with one it names no option.
         OptionCase{"SwitchesWithValues", {"--cheat=yes", "--help=1", "--fullscreen="}, with(false, false, 1280, 768, false)},
         OptionCase{"StrayWords", {"stray", "words", "--cheat", "here"}, with(false, false, 1280, 768, true)},
-        // An unknown letter does not spoil the known ones beside it.
+        // An unknown letter does not spoil the known ones beside it, before or after.
         OptionCase{"UnknownLetterBesideKnown", {"-fx"}, with(false, true, 1280, 768, false)},
+        OptionCase{"UnknownLetterBeforeKnown", {"-xh"}, with(true, false, 1280, 768, false)},
+        OptionCase{"KnownLettersAroundUnknown", {"-hqf"}, with(true, true, 1280, 768, false)},
         // Decimal only: a leading zero is not octal.
         OptionCase{"DecimalOnly", {"--width", "010", "--height=+600"}, with(false, false, 10, 600, false)},
-        // Accepted as numbers; the window system refuses them later.
-        OptionCase{"ZeroAndNegativeSizes", {"--width", "-5", "--height=0"}, with(false, false, -5, 0, false)},
-        OptionCase{"LastValueWins", {"--width", "800", "--width", "900"}, with(false, false, 900, 768, false)}),
+        OptionCase{"SmallestSize", {"--width", "1", "--height=1"}, with(false, false, 1, 1, false)},
+        OptionCase{"LastValueWins", {"--width", "800", "--width", "900"}, with(false, false, 900, 768, false)},
+        OptionCase{"ReplayAfterASpace", {"--replay", "runs/level.vrun"}, with(false, false, 1280, 768, false, "runs/level.vrun")},
+        OptionCase{"ReplayAfterEquals", {"--replay=my run.vrun", "--cheat"}, with(false, false, 1280, 768, true, "my run.vrun")},
+        // After "=" a value may start with a dash.
+        OptionCase{"ReplayNamedLikeAnOption", {"--replay=-h"}, with(false, false, 1280, 768, false, "-h")}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BadValuesNameTheOption)
@@ -92,15 +104,29 @@ TEST(CommandLine, BadValuesNameTheOption)
         {{"--width="}, "missing argument for --width"},
         // Help does not excuse a broken value.
         {{"--help", "--width", "abc"}, "invalid argument for --width: 'abc'"},
+        // A window needs a pixel each way.
+        {{"--width", "-5"}, "invalid argument for --width: '-5'"},
+        {{"--height=0"}, "invalid argument for --height: '0'"},
+        // A bad value is an error wherever it stands among repeats.
+        {{"--width", "abc", "--width", "800"}, "invalid argument for --width: 'abc'"},
+        {{"--width", "800", "--width=0"}, "invalid argument for --width: '0'"},
+        {{"--width", "--width", "800"}, "missing argument for --width"},
+        // "--" ends the options even where a value was due.
+        {{"--width", "--", "800"}, "missing argument for --width"},
+        {{"--replay"}, "missing argument for --replay"},
+        {{"--replay="}, "missing argument for --replay"},
+        {{"--replay", "--cheat"}, "missing argument for --replay"},
+        {{"--replay", "a.vrun", "--replay"}, "missing argument for --replay"},
     };
     for (const auto& c : cases) {
         const CommandLine parsed = parse(c.args);
-        EXPECT_FALSE(parsed.ok()) << c.args.front();
+        EXPECT_FALSE(parsed.ok()) << c.error;
         EXPECT_EQ(parsed.error, c.error);
     }
 }
 
-TEST(CommandLine, HelpTextIsTheSixLineListing)
+// The six lines a player knows, unchanged, then the options added since.
+TEST(CommandLine, HelpTextListsEveryOption)
 {
     EXPECT_EQ(helpText(),
               "Allowed options:\n"
@@ -108,5 +134,6 @@ TEST(CommandLine, HelpTextIsTheSixLineListing)
               "  -f, --fullscreen     Run in fullscreen mode\n"
               "  --width arg (=1280)  Window width - only applies when not fullscreen\n"
               "  --height arg (=768)  Window height - only applies when not fullscreen\n"
-              "  --cheat              Cheat mode - enables F12 to cheat\n");
+              "  --cheat              Cheat mode - enables F12 to cheat\n"
+              "  --replay arg         Watch a recorded run file (.vrun) instead of playing\n");
 }

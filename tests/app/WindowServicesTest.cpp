@@ -108,3 +108,31 @@ TEST(GlfwError, PrintsCodeAndDescription)
     onGlfwError(65537, "The GLFW library is not initialized");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GLFW error 65537: The GLFW library is not initialized\n");
 }
+
+// Each of the three limits refuses a side beyond it and names the option
+// that set that side; a frame that fits everywhere passes.
+TEST(WindowSize, RefusesASideBeyondAnyGlLimit)
+{
+    const GlSizeLimits limits{16384, 8192, 16384, 4096};
+    const struct {
+        int width;
+        int height;
+        GlSizeLimits limits;
+        std::string problem;
+    } cases[] = {
+        {1280, 768, limits, ""},
+        {8192, 4096, limits, ""},
+        {40000, 768, limits,
+         "Window width 40000 is more than this GL can render (GL_MAX_VIEWPORT_DIMS is 16384); choose a smaller --width"},
+        {1280, 5000, limits,
+         "Window height 5000 is more than this GL can render (GL_MAX_VIEWPORT_DIMS is 4096); choose a smaller --height"},
+        {8193, 768, limits,
+         "Window width 8193 is more than this GL can render (GL_MAX_TEXTURE_SIZE is 8192); choose a smaller --width"},
+        {2048, 768, GlSizeLimits{2000, 16384, 16384, 16384},
+         "Window width 2048 is more than this GL can render (GL_MAX_RENDERBUFFER_SIZE is 2000); choose a smaller --width"},
+        {1280, 2048, GlSizeLimits{2000, 16384, 16384, 16384},
+         "Window height 2048 is more than this GL can render (GL_MAX_RENDERBUFFER_SIZE is 2000); choose a smaller --height"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowSizeProblem(c.width, c.height, c.limits), c.problem) << c.width << " x " << c.height;
+}

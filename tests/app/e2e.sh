@@ -14,6 +14,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Kept runs and bests go here, never into the user's own data folder.
+export XDG_DATA_HOME="$work/data"
+runs_dir="$XDG_DATA_HOME/velorun/runs"
+source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+reference_run="$source_root/assets/runs/level.vrun"
 
 failures=0
 fail() {
@@ -39,6 +44,7 @@ help_text='Allowed options:
   --width arg (=1280)  Window width - only applies when not fullscreen
   --height arg (=768)  Window height - only applies when not fullscreen
   --cheat              Cheat mode - enables F12 to cheat
+  --replay arg         Watch a recorded run file (.vrun) instead of playing
 
 '
 
@@ -54,9 +60,30 @@ near() { # near VALUE WANTED: within 3 of it
 
 # Counts the near-white pixels (HUD text is pure white) in a screen box:
 # white_pixels WIDTH HEIGHT X Y.
-white_pixels() {
-  timeout 10 import -window root -depth 8 -crop "$1x$2+$3+$4" +repage png:- 2>/dev/null |
-    convert png:- -fx '(r>0.93 && g>0.93 && b>0.93) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
+white_pixels() { pixels_where '(r>0.93 && g>0.93 && b>0.93)' "$@"; }
+
+# Counts the pixels of the personal best's yellow: best_pixels WIDTH HEIGHT X Y.
+best_pixels() { pixels_where '(r>0.85 && g>0.7 && b<0.55)' "$@"; }
+
+# wait_for COUNTER LEAST TRIES WIDTH HEIGHT X Y: asks COUNTER (white_pixels,
+# best_pixels) about a box every 0.25 s until it counts more than LEAST, at
+# most TRIES times; prints the last count.
+wait_for() {
+  local counter="$1" least="$2" tries="$3" count=0
+  shift 3
+  for _ in $(seq 1 "$tries"); do
+    count="$("$counter" "$@")"
+    [ "${count:-0}" -gt "$least" ] && break
+    sleep 0.25
+  done
+  echo "${count:-0}"
+}
+
+# pixels_where CONDITION WIDTH HEIGHT X Y: the screen pixels of a box that
+# meet an imagemagick -fx condition.
+pixels_where() {
+  timeout 10 import -window root -depth 8 -crop "$2x$3+$4+$5" +repage png:- 2>/dev/null |
+    convert png:- -fx "$1 ? 1 : 0" -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
 }
 
 # start_game: runs the game in the background and waits for its window.
@@ -99,6 +126,7 @@ help)
   expect_run 0 "$help_text" "" --help
   expect_run 0 "$help_text" "" -h --cheat --width 800
   expect_run 0 "$help_text" "" -fh
+  expect_run 0 "$help_text" "" -xh
   ;;
 bad-options)
   expect_run 1 "" "invalid argument for --width: 'abc'
@@ -107,6 +135,25 @@ bad-options)
 " --height 600 --width
   expect_run 1 "" "invalid argument for --height: '1e3'
 " --help --height=1e3
+  # Sizes below one pixel are refused before the window system sees them.
+  expect_run 1 "" "invalid argument for --width: '-5'
+" --width -5
+  expect_run 1 "" "invalid argument for --width: 'abc'
+" --width abc --width 800
+  ;;
+window-size)
+  # A size the GL cannot render stops start-up with one line naming the
+  # limit and the option, before anything is drawn: no GL error follows it.
+  [ -n "${DISPLAY:-}" ] || { echo "window-size check needs an X server (DISPLAY)" >&2; exit 1; }
+  timeout 30 "$game" --width 40000 </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "--width 40000: exit code $code, expected 1"
+  [ "$(cat "$work/err")" = "" ] || fail "--width 40000: stderr was [$(cat "$work/err")]"
+  last="$(tail -n 1 "$work/out")"
+  echo "$last" | grep -qE "^ERROR: Window width 40000 is more than this GL can render \(GL_MAX_[A-Z_]+ is [0-9]+\); choose a smaller --width$" ||
+    fail "--width 40000: last line [$last]"
+  [ "$(grep -c '^ERROR' "$work/out")" -eq 1 ] || fail "--width 40000: more than one ERROR line"
+  if grep -q '^OpenGL Error' "$work/out"; then fail "--width 40000: GL errors were printed"; fi
   ;;
 no-display)
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" </dev/null >"$work/out" 2>"$work/err"
@@ -175,12 +222,7 @@ hud)
   start_game
   title_box=(400 140 440 220)
   timer_box=(280 90 30 630)
-  title_white=0
-  for _ in $(seq 1 20); do
-    title_white="$(white_pixels "${title_box[@]}")"
-    [ "${title_white:-0}" -gt 2000 ] && break
-    sleep 0.25
-  done
+  title_white="$(wait_for white_pixels 2000 20 "${title_box[@]}")"
   [ "${title_white:-0}" -gt 2000 ] || fail "title not drawn in the first seconds ($title_white white pixels)"
   echo "title: $title_white white pixels" >&2
   timer_white="$(white_pixels "${timer_box[@]}")"
@@ -232,7 +274,6 @@ level-errors)
   # tree of its own with a broken level in it. Each broken level is an
   # orderly stop: the reason on stderr, "ERROR: ..." on stdout, exit 1.
   [ -n "${DISPLAY:-}" ] || { echo "level check needs an X server (DISPLAY)" >&2; exit 1; }
-  source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
   tree="$work/tree"
   mkdir -p "$tree/bin" "$tree/assets/models" "$tree/assets/fonts/oswald"
   : >"$tree/CMakeLists.txt"
@@ -272,6 +313,56 @@ level-errors)
   expect_stop "line faces" "ERROR: Failed to load level: $level" \
     "Could not load object 'Wire' of level $level: the mesh has point or line faces; only triangles are supported
 "
+  ;;
+runs)
+  # Playing, restarting with Backspace and playing on keeps nothing: only a
+  # run that reaches the goal is kept. A kept best shows under the timer.
+  [ -n "${DISPLAY:-}" ] || { echo "runs check needs an X server (DISPLAY)" >&2; exit 1; }
+  mkdir -p "$runs_dir"
+  checksum="$(od -An -tx8 -j16 -N8 "$reference_run" | tr -d ' ')"
+  cp "$reference_run" "$runs_dir/$checksum.best.vrun"
+  start_game
+  best_box=(260 40 40 726)
+  shown="$(wait_for best_pixels 200 20 "${best_box[@]}")"
+  [ "${shown:-0}" -gt 200 ] || fail "the personal best is not shown under the timer ($shown pixels)"
+  timeout 10 xdotool keydown d
+  sleep 1
+  timeout 10 xdotool keyup d
+  timeout 10 xdotool key BackSpace
+  sleep 1
+  timeout 10 xdotool keydown a key space
+  sleep 1
+  timeout 10 xdotool keyup a
+  timeout 10 xdotool key BackSpace
+  sleep 0.5
+  quit_game
+  kept="$(find "$runs_dir" -type f ! -name "$checksum.best.vrun" | wc -l)"
+  [ "$kept" -eq 0 ] || fail "unfinished runs were kept: $(ls "$runs_dir")"
+  cmp -s "$reference_run" "$runs_dir/$checksum.best.vrun" || fail "the best run was changed"
+  if grep -q . "$work/err"; then fail "warnings: $(cat "$work/err")"; fi
+  ;;
+replay)
+  # The reference run watched in the window ends on the win text, at its
+  # recorded pace (29 s of run time), whatever the frame rate.
+  [ -n "${DISPLAY:-}" ] || { echo "replay check needs an X server (DISPLAY)" >&2; exit 1; }
+  start_game --replay "$reference_run"
+  win_box=(400 56 440 384)
+  white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
+  [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"
+  quit_game
+  [ ! -e "$runs_dir" ] || fail "watching kept a run: $(ls -R "$XDG_DATA_HOME")"
+  ;;
+replay-errors)
+  # A run that cannot be watched stops before any window: one line, exit 1.
+  expect_run 1 "" "velorun: $work/none.vrun: cannot open the run file
+" --replay "$work/none.vrun"
+  head -c 100 "$reference_run" >"$work/short.vrun"
+  timeout 20 "$game" --replay "$work/short.vrun" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "damaged run: exit code $code, expected 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^velorun: $work/short.vrun: " "$work/err" ||
+    fail "damaged run: stderr was [$(cat "$work/err")]"
+  [ ! -s "$work/out" ] || fail "damaged run: stdout was [$(cat "$work/out")]"
   ;;
 *)
   echo "unknown check: $check" >&2

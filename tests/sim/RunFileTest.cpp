@@ -62,6 +62,16 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, std::size_t size)
     return bytes;
 }
 
+TEST(RunFileTest, AFrameMayHitchForUpToAMinute)
+{
+    RunFile run = sampleRun();
+    run.frames[1].dt = RUN_FILE_MAX_DT;
+    RunFile back;
+    std::string error;
+    ASSERT_TRUE(decodeRunFile(encodeRunFile(run), back, error)) << error;
+    EXPECT_EQ(back.frames[1].dt, 60.0f);
+}
+
 TEST(RunFileTest, DamagedFilesAreRefused)
 {
     const std::vector<uint8_t> good = encodeRunFile(sampleRun());
@@ -69,6 +79,11 @@ TEST(RunFileTest, DamagedFilesAreRefused)
     withNan.frames[1].dt = std::numeric_limits<float>::quiet_NaN();
     RunFile withStrayBits = sampleRun();
     withStrayBits.frames[0].keys = 0x80;
+    // Finite, but a step no frame takes: the player would land at infinity.
+    RunFile withHugeStep = sampleRun();
+    withHugeStep.frames[2].dt = 1e19f;
+    RunFile withLongStep = sampleRun();
+    withLongStep.frames[0].dt = 61.0f;
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
 
@@ -92,6 +107,10 @@ TEST(RunFileTest, DamagedFilesAreRefused)
         {"a frame time that is not a number", encodeRunFile(withNan),
          "corrupt run file: frame 1 holds invalid values"},
         {"unknown key bits", encodeRunFile(withStrayBits), "corrupt run file: frame 0 holds invalid values"},
+        {"a frame of 1e19 s", encodeRunFile(withHugeStep),
+         "corrupt run file: frame 2 lasts 1e+19 s, more than the 60 s a frame may last"},
+        {"a frame over a minute", encodeRunFile(withLongStep),
+         "corrupt run file: frame 0 lasts 61 s, more than the 60 s a frame may last"},
     };
     for (const auto& c : cases) {
         RunFile run;

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace velorun {
 namespace {
@@ -74,6 +77,8 @@ TEST_F(SimulatorCommandTest, ReferenceRunReplaysToTheGoal)
     const Result result = run(quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN));
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_TRUE(result.out.starts_with("goal reached in ")) << result.out;
+    // A reference run that drifted from its recording is stale: record it again.
+    EXPECT_TRUE(result.out.ends_with(", as recorded\n")) << result.out;
     EXPECT_EQ(result.err, "");
 }
 
@@ -103,6 +108,12 @@ TEST_F(SimulatorCommandTest, DamagedRunFilesAreRefusedWithOneLine)
     ASSERT_GT(reference.size(), 1000u);
     std::string flipped = reference;
     flipped[reference.size() / 2] ^= 0x40;
+    // Whole and checksummed, but one frame lasts 1e19 s.
+    RunFile hugeStep;
+    std::string error;
+    ASSERT_TRUE(readRunFile(REFERENCE_RUN.string(), hugeStep, error)) << error;
+    hugeStep.frames[5].dt = 1e19f;
+    const std::vector<uint8_t> hugeStepBytes = encodeRunFile(hugeStep);
     const struct {
         const char* name;
         std::string bytes;
@@ -111,6 +122,8 @@ TEST_F(SimulatorCommandTest, DamagedRunFilesAreRefusedWithOneLine)
         {"truncated.vrun", reference.substr(0, reference.size() - 100), "truncated run file: "},
         {"corrupt.vrun", flipped, "corrupt run file: its checksum does not match its contents"},
         {"notes.txt", "not a run\n", "not a run file"},
+        {"huge-step.vrun", std::string(hugeStepBytes.begin(), hugeStepBytes.end()),
+         "corrupt run file: frame 5 lasts 1e+19 s, more than the 60 s a frame may last"},
     };
     for (const auto& c : cases) {
         std::ofstream(folder / c.name, std::ios::binary) << c.bytes;
@@ -150,22 +163,63 @@ TEST_F(SimulatorCommandTest, AutopilotFinishesInFairTimeAndItsRecordingReplaysBi
 
 TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
 {
+    // Small fixtures: anything a path can name that is not a level or a run,
+    // and levels whose route would make the autopilot's work unbounded.
+    const std::string triangle = "v 0 0 0\nv 3 0 0\nv 0 0 3\nf 1 2 3\n";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "folder-library.obj") << "mtllib sub\no Start\n" << triangle;
+    std::ofstream(folder / "long-route.obj") << "o Start||{\"route\":[[0,0,0],[5000000,0,0]]}\n" << triangle;
+    std::ofstream(folder / "far-route.obj") << "o Start||{\"route\":[[-3e38,0,-3e38],[3e38,0,3e38]]}\n" << triangle;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const std::string sim = "velorun-sim: ";
+    const auto file = [&](const fs::path& path) { return sim + path.string() + ": "; };
+
     const struct {
         std::string arguments;
         std::string error;
     } cases[] = {
-        {quoted(folder / "none.obj") + " --autopilot",
-         "velorun-sim: " + (folder / "none.obj").string() + ": cannot read the level file\n"},
-        {quoted(LEVEL), "velorun-sim: one of --autopilot and --replay is required\n"},
+        {quoted(folder / "none.obj") + " --autopilot", file(folder / "none.obj") + "cannot read the level file\n"},
+        {quoted(LEVEL), sim + "one of --autopilot and --replay is required\n"},
         {quoted(LEVEL) + " --autopilot --replay " + quoted(REFERENCE_RUN), ""},
         {quoted(LEVEL) + " --autopilot --time-limit 1e300", ""}, // its run could not be written
+        // Not a number of seconds at all.
+        {quoted(LEVEL) + " --autopilot --time-limit nan", sim + "--time-limit: 'nan' is not a number of seconds\n"},
+        {quoted(LEVEL) + " --autopilot --time-limit inf", sim + "--time-limit: 'inf' is not a number of seconds\n"},
+        {quoted(LEVEL) + " --autopilot --time-limit -5", ""},
+        {quoted(LEVEL) + " --autopilot --time-limit soon", sim + "--time-limit: 'soon' is not a number of seconds\n"},
+        // Not files: folders, devices that never end, a pipe nobody writes.
+        {quoted(folder) + " --autopilot", file(folder) + "cannot read the level file: it is a folder, not a regular file\n"},
+        {"/dev/zero --autopilot", file("/dev/zero") + "cannot read the level file: it is a device, not a regular file\n"},
+        {quoted(folder / "pipe") + " --autopilot",
+         file(folder / "pipe") + "cannot read the level file: it is a named pipe, not a regular file\n"},
+        {quoted(folder / "folder-library.obj") + " --autopilot",
+         file(folder / "folder-library.obj") +
+             "cannot read its material library sub: it is a folder, not a regular file\n"},
+        {quoted(LEVEL) + " --replay " + quoted(folder),
+         file(folder) + "cannot read the run file: it is a folder, not a regular file\n"},
+        {quoted(LEVEL) + " --replay /dev/urandom",
+         file("/dev/urandom") + "cannot read the run file: it is a device, not a regular file\n"},
+        {quoted(LEVEL) + " --replay " + quoted(folder / "pipe"),
+         file(folder / "pipe") + "cannot read the run file: it is a named pipe, not a regular file\n"},
+        // Nobody reads the pipe: refused at once, not written when a reader comes.
+        {quoted(LEVEL) + " --autopilot --time-limit 0.1 --record " + quoted(folder / "pipe"),
+         file(folder / "pipe") + "cannot write the run file\n"},
+        // Routes the autopilot could never finish setting up.
+        {quoted(folder / "long-route.obj") + " --autopilot --time-limit 1",
+         file(folder / "long-route.obj") +
+             "the route of Start is 5e+06 units long, longer than the 10000 a route may be\n"},
+        {quoted(folder / "far-route.obj") + " --autopilot --time-limit 1",
+         file(folder / "far-route.obj") +
+             "the route of Start is 8.48528e+38 units long, longer than the 10000 a route may be\n"},
     };
     for (const auto& c : cases) {
         const Result result = run(c.arguments);
         EXPECT_EQ(result.exitCode, 2) << c.arguments;
-        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.out, "") << c.arguments;
         if (!c.error.empty()) {
             EXPECT_EQ(result.err, c.error);
+        } else {
+            EXPECT_TRUE(result.err.starts_with(sim)) << result.err;
         }
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }

@@ -148,20 +148,34 @@ bool Autopilot::landable(float s) const
     // margin beyond it does not matter.
     const float from = std::max(0.0f, s - LANDING_MARGIN);
     const float to = std::min(lengths.back(), s + LANDING_MARGIN);
-    for (float at = from; at <= to + 1e-3f; at += PROFILE_STEP)
-        if (!sampleAt(at).safe)
+    // Counted, not summed: a float sum stalls once the step is below its precision.
+    const auto steps = static_cast<int>(std::floor((to + 1e-3f - from) / PROFILE_STEP));
+    for (int k = 0; k <= steps; ++k)
+        if (!sampleAt(from + static_cast<float>(k) * PROFILE_STEP).safe)
             return false;
     return true;
 }
 
-float Autopilot::nextLandingStart(float s) const
+std::vector<float> Autopilot::nextLandingStarts() const
 {
-    float at = s;
-    while (at < lengths.back() && sampleAt(at).safe)
-        at += PROFILE_STEP;
-    while (at < lengths.back() && !landable(at))
-        at += PROFILE_STEP;
-    return std::min(at, lengths.back());
+    // For the sample at each index: where the next stretch of landable ground
+    // begins after the stretch of safe ground holding it. Found backwards in
+    // one pass over the samples, so the set-up grows with the route's length
+    // and not with its square.
+    const float end = lengths.back();
+    std::size_t last = 0; // the first index at or past the route's end
+    while (last < samples.size() && static_cast<float>(last) * PROFILE_STEP < end)
+        ++last;
+    std::vector<std::size_t> landingFrom(last + 1, last); // first landable index at or after i
+    std::vector<std::size_t> unsafeFrom(last + 1, last);  // first unsafe index at or after i
+    for (std::size_t i = last; i-- > 0;) {
+        landingFrom[i] = landable(static_cast<float>(i) * PROFILE_STEP) ? i : landingFrom[i + 1];
+        unsafeFrom[i] = samples[i].safe ? unsafeFrom[i + 1] : i;
+    }
+    std::vector<float> starts(samples.size(), end);
+    for (std::size_t i = 0; i < last; ++i)
+        starts[i] = std::min(static_cast<float>(landingFrom[unsafeFrom[i]]) * PROFILE_STEP, end);
+    return starts;
 }
 
 float Autopilot::project(const glm::vec3& position) const
@@ -202,11 +216,12 @@ void Autopilot::planSpeeds()
     // hop must clear a gap that a cruising hop would not, less before a turn
     // (braking in time for it).
     const float airReach = 0.5f * AIR_ACCELERATION_PLANNED * FLAT_HOP_TIME * FLAT_HOP_TIME;
+    const std::vector<float> landingStarts = nextLandingStarts();
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float s = static_cast<float>(i) * PROFILE_STEP;
         float speed = CRUISE_SPEED;
         if (!landable(s + CRUISE_SPEED * FLAT_HOP_TIME)) {
-            const float gap = nextLandingStart(s) - s;
+            const float gap = landingStarts[i] - s;
             speed = std::max(speed, (gap - airReach) / FLAT_HOP_TIME + LANDING_SPEED_LOSS);
         }
         samples[i].speed = std::min(speed, MAX_LANDING_SPEED);
@@ -239,9 +254,15 @@ std::optional<Autopilot::Target> Autopilot::chooseTarget(const glm::vec3& positi
     // Every PLAN_STEP ahead, and the route's end itself. A short hop back on
     // the same ground can set up what the hop ahead could not make.
     const float end = std::min(lengths.back(), progressS + MAX_HOP);
+    const float start = std::max(0.0f, progressS - MAX_HOP_BACK);
+    constexpr auto MAX_TRIED = static_cast<int>((MAX_HOP_BACK + MAX_HOP) / PLAN_STEP) + 1;
     std::vector<float> tried;
-    for (float s = std::max(0.0f, progressS - MAX_HOP_BACK); s < end; s += PLAN_STEP)
+    for (int k = 0; k < MAX_TRIED; ++k) {
+        const float s = start + static_cast<float>(k) * PLAN_STEP;
+        if (!(s < end))
+            break;
         tried.push_back(s);
+    }
     tried.push_back(end);
 
     std::optional<Target> best;

@@ -30,7 +30,8 @@ constexpr float AUTOPILOT_FRAME_TIME = 1.0f / 60.0f; // seconds; fixed, so a run
 
 class Autopilot {
 public:
-    // The route as findRoute gives it; the scene is looked at once, here.
+    // The route as findRoute gives it (its bounds bound the work here and in
+    // every frame); the scene is looked at once, here.
     Autopilot(const std::vector<glm::vec3>& route, const PhysicsScene& scene);
 
     // The inputs of the next frame, from the state the last frame left.
@@ -55,8 +56,9 @@ private:
     float standingYAt(float s) const;
     const Sample& sampleAt(float s) const;
     bool landable(float s) const;
-    // Where the next stretch of landable ground begins after the one holding s.
-    float nextLandingStart(float s) const;
+    // For each sample: where the next stretch of landable ground begins after
+    // the stretch of safe ground holding it.
+    std::vector<float> nextLandingStarts() const;
     float project(const glm::vec3& position) const;
     std::optional<Target> chooseTarget(const glm::vec3& position, const glm::vec3& velocity, float verticalSpeed) const;
 

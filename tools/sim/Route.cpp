@@ -1,11 +1,15 @@
 #include "Route.h"
 
+#include "level/ObjectMetadata.h"
 #include "scene/GameNode.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace velorun {
 
@@ -43,6 +47,28 @@ bool readPoints(const nlohmann::json& value, std::vector<glm::vec3>& points)
     return true;
 }
 
+// Summed in double: legs between points near float's limits overflow a float.
+double routeLength(const std::vector<glm::vec3>& points)
+{
+    double length = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const glm::dvec3 leg = glm::dvec3(points[i]) - glm::dvec3(points[i - 1]);
+        length += std::sqrt(leg.x * leg.x + leg.y * leg.y + leg.z * leg.z);
+    }
+    return length;
+}
+
+// Metadata that the importer's parser refuses is the game's business (it
+// reports it at load); here it simply carries no route.
+std::optional<nlohmann::json> parseMetadata(const std::string& text)
+{
+    try {
+        return parseBoundedJson(text);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool findRoute(const GameNode& levelRoot, std::vector<glm::vec3>& route, std::string& error)
@@ -52,12 +78,10 @@ bool findRoute(const GameNode& levelRoot, std::vector<glm::vec3>& route, std::st
         const std::size_t at = child->name.find(METADATA_SEPARATOR);
         if (at == std::string::npos)
             continue;
-        // Metadata the game cannot read is the game's business (it reports
-        // it at load); here it simply carries no route.
-        const nlohmann::json metadata =
-            nlohmann::json::parse(child->name.substr(at + 2), nullptr, false);
-        if (!metadata.is_object() || !metadata.contains(ROUTE_MEMBER))
+        const std::optional<nlohmann::json> parsed = parseMetadata(child->name.substr(at + 2));
+        if (!parsed || !parsed->is_object() || !parsed->contains(ROUTE_MEMBER))
             continue;
+        const nlohmann::json& metadata = *parsed;
         if (!carrier.empty()) {
             error = "two objects carry a route (" + carrier + " and " + displayName(child->name) + ")";
             return false;
@@ -66,6 +90,23 @@ bool findRoute(const GameNode& levelRoot, std::vector<glm::vec3>& route, std::st
         std::vector<glm::vec3> points;
         if (!readPoints(metadata[ROUTE_MEMBER], points)) {
             error = "the route of " + carrier + " is not a list of at least two [x,y,z] points";
+            return false;
+        }
+        if (points.size() > ROUTE_MAX_POINTS) {
+            error = "the route of " + carrier + " has " + std::to_string(points.size()) + " points, more than the " +
+                    std::to_string(ROUTE_MAX_POINTS) + " a route may have";
+            return false;
+        }
+        if (const double length = routeLength(points); !(length <= ROUTE_MAX_LENGTH)) {
+            // Six digits, or as many as show it is over the limit.
+            char number[32];
+            std::snprintf(number, sizeof number, "%.6g", length);
+            if (std::strtod(number, nullptr) <= ROUTE_MAX_LENGTH)
+                std::snprintf(number, sizeof number, "%.9g", length);
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%.0f", ROUTE_MAX_LENGTH);
+            error = "the route of " + carrier + " is " + number + " units long, longer than the " + limit +
+                    " a route may be";
             return false;
         }
         route = std::move(points);

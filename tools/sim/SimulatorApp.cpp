@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,19 @@ struct Options {
     double timeLimit = AUTOPILOT_DEFAULT_TIME_LIMIT;
 };
 
+// Checked before the range: "nan" is in no range but passes every
+// comparison, and "inf" is no length of time.
+const CLI::Validator FINITE_SECONDS(
+    [](std::string& text) -> std::string {
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        const auto [stop, status] = std::from_chars(text.data(), end, value);
+        if (status != std::errc{} || stop != end || !std::isfinite(value))
+            return "'" + text + "' is not a number of seconds";
+        return {};
+    },
+    "SECONDS");
+
 int unusable(std::ostream& err, const std::string& file, const std::string& problem)
 {
     err << PROGRAM << ": " << file << ": " << problem << std::endl;
@@ -88,6 +102,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     app.add_option("--record", options.record, "write the autopilot's run to this file")->needs(autopilot);
     app.add_option("--time-limit", options.timeLimit, "seconds of simulated time before an autopilot run gives up")
         ->needs(autopilot)
+        ->check(FINITE_SECONDS)
         // A longer run would not fit in a run file.
         ->check(CLI::Range(static_cast<double>(AUTOPILOT_FRAME_TIME), RUN_FILE_MAX_FRAMES * static_cast<double>(AUTOPILOT_FRAME_TIME)));
     autopilot->excludes(replay);

@@ -1,0 +1,27 @@
+#pragma once
+// The personal best's body, raced against: a translucent capsule of the
+// player's size, put each frame where the best run was at the same run time.
+// It is drawn after the level, blended over it, and writes neither depth nor
+// velocity, so it hides nothing and the motion blur never smears the world
+// with it. It has no body in the physics: nothing can touch it.
+#include "scene/GameNode.h"
+
+namespace velorun {
+
+class Geometry;
+
+class GhostNode final : public GameNode {
+public:
+    // radius and halfHeight as the player's capsule; needs a current GL context.
+    GhostNode(float radius, float halfHeight);
+
+    bool shown = true;      // G
+    bool hasPosition = false; // false until a best run gives it one
+
+    void onDraw() override;
+
+private:
+    Geometry* body; // drawn by onDraw between the blend states, not as a child
+};
+
+} // namespace velorun

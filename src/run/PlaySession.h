@@ -1,0 +1,98 @@
+#pragma once
+// The runs of one game session on one level: each frame goes through the same
+// step as velorun-sim (Simulation), and the session keeps what makes runs
+// count. It records every run's inputs from program start or a restart until
+// the goal, keeps a finished run at once (unless debug mode was on at any
+// moment of it), and tracks the personal best and the body's path, which
+// becomes the ghost when the run is a new best.
+#include "app/World.h"
+#include "run/Restart.h"
+#include "run/RunFile.h"
+#include "run/RunStore.h"
+#include "run/Simulation.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velorun {
+
+class FPCamera;
+class GameNode;
+class KeyState;
+
+// Where the player's body was after a frame, at the run's time then.
+struct TrackPoint {
+    double time; // seconds since the run began
+    glm::vec3 position;
+};
+
+// The body's position at run time t along a track: interpolated between the
+// frames around t, the last point after the end. Empty: none.
+std::optional<glm::vec3> positionAt(const std::vector<TrackPoint>& track, double t);
+
+// Replays a run headless, in a world of its own (the current Game stays the
+// global instance afterwards), and gives the body's path; empty when the
+// level cannot be loaded.
+std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader& importBodies);
+
+struct SessionSetup {
+    World world;
+    FPCamera* camera = nullptr;
+    GameNode* levelRoot = nullptr;    // already in the world
+    LevelBodiesLoader reloadLevel;    // for restarts
+    std::optional<uint64_t> levelChecksum; // none: runs are not kept
+    const KeyState* otherKeys = nullptr;
+    const RunStore* store = nullptr;  // none: runs are not kept, and there is no best
+};
+
+class PlaySession {
+public:
+    explicit PlaySession(SessionSetup setup);
+
+    // The world back at its start, a new run begun (RestartError when the
+    // level cannot be loaded again: the world then has no level).
+    void restart();
+    // One frame of play.
+    void frame(const RunFrame& input);
+
+    const Simulation& run() const { return *simulation; }
+    const World& world() const { return setup.world; }
+    GameNode* levelRoot() const { return setup.levelRoot; }
+    bool hasRestarted() const { return restarts > 0; }
+    bool debugUsed() const { return debugSeen; }
+
+    // The best time before the current run finished, if any.
+    std::optional<double> bestTime() const { return best; }
+    // After a finish: this run against the best before it.
+    std::optional<double> finishDifference() const { return difference; }
+    // The best run's path (the ghost), when there is one.
+    const std::vector<TrackPoint>& bestTrack() const { return ghost; }
+    void setBest(const RunFile& run, std::vector<TrackPoint> track);
+
+    // Where the last finished run was kept; warnings (one line each) that
+    // the caller reports, then clears.
+    std::string keptPath;
+    std::vector<std::string> warnings;
+
+private:
+    void beginRun();
+    void finishRun();
+
+    SessionSetup setup;
+    std::unique_ptr<Simulation> simulation;
+    RunFile recording;
+    std::vector<TrackPoint> track;
+    std::vector<TrackPoint> ghost;
+    std::optional<double> best;
+    std::optional<double> difference;
+    bool debugSeen = false;
+    bool done = false;
+    int restarts = 0;
+};
+
+} // namespace velorun

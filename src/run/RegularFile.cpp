@@ -1,0 +1,127 @@
+#include "run/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace velorun {
+
+namespace {
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd_) : fd(fd_) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+} // namespace
+
+FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
+{
+    FileRead result;
+    // Non-blocking: opening a named pipe for reading would otherwise wait for
+    // a writer. The type is then checked on what was opened, not on the
+    // path, so nothing can be swapped in between.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0) {
+        result.status = FileReadStatus::cannotOpen;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) {
+        result.status = FileReadStatus::cannotRead;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.status = FileReadStatus::notAFile;
+        result.kind = kindOf(info.st_mode);
+        return result;
+    }
+    // The size fstat reports is only a hint (a file may grow while it is
+    // read): the read itself stops one byte past the limit.
+    const std::size_t limit = maxBytes + 1;
+    if (info.st_size > 0 && static_cast<std::size_t>(info.st_size) < limit)
+        result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    while (result.bytes.size() < limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - result.bytes.size());
+        const ssize_t got = ::read(file.fd, buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            result.status = FileReadStatus::cannotRead;
+            result.bytes.clear();
+            return result;
+        }
+        if (got == 0)
+            break;
+        result.bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (result.bytes.size() > maxBytes) {
+        result.status = FileReadStatus::tooLarge;
+        result.bytes.clear();
+        return result;
+    }
+    result.status = FileReadStatus::read;
+    return result;
+}
+
+FileWrite writeRegularFile(const std::string& path, const std::string& bytes)
+{
+    FileWrite result;
+    // Not truncated on opening: only a regular file is emptied. Non-blocking,
+    // so that a named pipe nobody reads refuses at once instead of waiting.
+    const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (file.fd < 0) {
+        result.status = FileWriteStatus::cannotOpen;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.status = FileWriteStatus::notAFile;
+        result.kind = kindOf(info.st_mode);
+        return result;
+    }
+    if (::ftruncate(file.fd, 0) != 0) {
+        result.status = FileWriteStatus::cannotWrite;
+        return result;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            result.status = FileWriteStatus::cannotWrite;
+            return result;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    result.status = FileWriteStatus::written;
+    return result;
+}
+
+} // namespace velorun

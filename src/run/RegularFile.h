@@ -1,0 +1,46 @@
+#pragma once
+// Reading a file named by a user or by a level, which may be anything a path
+// can name: a folder, a device that never ends (/dev/zero), a named pipe
+// that blocks until someone writes. Only regular files are read, and never
+// more than a stated size.
+#include <cstddef>
+#include <string>
+
+namespace velorun {
+
+enum class FileReadStatus {
+    read,        // the whole file is in bytes
+    cannotOpen,  // missing, not permitted, ...
+    notAFile,    // a folder, device, pipe or socket: kind says which
+    tooLarge,    // more than maxBytes
+    cannotRead,  // an error while reading
+};
+
+struct FileRead {
+    FileReadStatus status = FileReadStatus::cannotOpen;
+    std::string kind; // "a folder", "a device", ... when notAFile
+    std::string bytes;
+};
+
+// Opens without blocking and checks the type of what was opened before
+// reading it, then reads at most maxBytes + 1 bytes, whatever size the file
+// claims.
+FileRead readRegularFile(const std::string& path, std::size_t maxBytes);
+
+enum class FileWriteStatus {
+    written,
+    cannotOpen,  // no such folder, not permitted, a pipe nobody reads, ...
+    notAFile,    // kind says what is there instead
+    cannotWrite, // an error while writing
+};
+
+struct FileWrite {
+    FileWriteStatus status = FileWriteStatus::cannotOpen;
+    std::string kind; // as for FileRead
+};
+
+// Creates or replaces a regular file with these bytes. Something other than
+// a regular file at the path is left as it is.
+FileWrite writeRegularFile(const std::string& path, const std::string& bytes);
+
+} // namespace velorun

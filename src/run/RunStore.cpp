@@ -1,0 +1,206 @@
+#include "run/RunStore.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velorun {
+
+namespace {
+
+std::string hex(uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+std::string systemError(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The rename itself is only durable once the folder's entry is on disk.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A temporary file beside target, fully written and flushed to disk; its
+// path, or empty with a reason.
+std::string writeTemporary(const std::string& target, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::string temporary = target + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = systemError("cannot create a file in " + std::filesystem::path(target).parent_path().string());
+        return {};
+    }
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok)
+        error = systemError("cannot write " + temporary);
+    if (::close(fd) != 0 && ok) {
+        error = systemError("cannot write " + temporary);
+        ::unlink(temporary.c_str());
+        return {};
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return {};
+    }
+    return temporary;
+}
+
+bool makeFolder(const std::string& folder, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code || !std::filesystem::is_directory(folder, code)) {
+        error = "cannot create the folder " + folder + (code ? ": " + code.message() : "");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string defaultRunsFolder()
+{
+    // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/')
+        return std::string(dataHome) + "/velorun/runs";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/velorun/runs";
+    return {};
+}
+
+std::optional<double> runTime(const RunFile& run)
+{
+    if (!run.recorded.reachedGoal() || run.recorded.finishFrame >= static_cast<int64_t>(run.frames.size()))
+        return std::nullopt;
+    double time = 0.0;
+    for (int64_t i = 0; i <= run.recorded.finishFrame; ++i)
+        time += static_cast<double>(run.frames[static_cast<std::size_t>(i)].dt);
+    return time;
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    const std::string temporary = writeTemporary(path, bytes, error);
+    if (temporary.empty())
+        return false;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = systemError("cannot rename " + temporary + " to " + path);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(std::filesystem::path(path).parent_path().string());
+    return true;
+}
+
+bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std::string& error) const
+{
+    if (folder.empty()) {
+        error = "no folder for runs (neither XDG_DATA_HOME nor HOME is set)";
+        return false;
+    }
+    if (!makeFolder(folder, error))
+        return false;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string stem = folder + "/" + hex(run.levelChecksum) + "-" + stamp;
+
+    const std::string temporary = writeTemporary(stem + ".vrun", encodeRunFile(run), error);
+    if (temporary.empty())
+        return false;
+    // link() never replaces an existing file, so two runs finished within one
+    // second both stay: the second takes the next free suffix.
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        path = attempt == 1 ? stem + ".vrun" : stem + "-" + std::to_string(attempt) + ".vrun";
+        if (::link(temporary.c_str(), path.c_str()) == 0) {
+            ::unlink(temporary.c_str());
+            syncFolder(folder);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = systemError("cannot keep the run as " + path);
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::string RunStore::bestPath(uint64_t levelChecksum) const
+{
+    return folder + "/" + hex(levelChecksum) + ".best.vrun";
+}
+
+std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error) const
+{
+    error.clear();
+    if (folder.empty())
+        return std::nullopt;
+    const std::string path = bestPath(levelChecksum);
+    std::error_code code;
+    if (!std::filesystem::exists(path, code))
+        return std::nullopt;
+    RunFile run;
+    if (!readRunFile(path, run, error)) {
+        error = path + ": " + error;
+        return std::nullopt;
+    }
+    if (run.levelChecksum != levelChecksum || !runTime(run)) {
+        error = path + ": not a finished run of this level";
+        return std::nullopt;
+    }
+    return run;
+}
+
+bool RunStore::offerBest(const RunFile& run, bool& improved, std::string& error) const
+{
+    improved = false;
+    const std::optional<double> time = runTime(run);
+    if (!time) {
+        error = "the run did not reach the goal";
+        return false;
+    }
+    std::string ignored;
+    const std::optional<RunFile> current = best(run.levelChecksum, ignored);
+    if (current && *runTime(*current) <= *time)
+        return true;
+    if (!makeFolder(folder, error) || !writeFileAtomically(bestPath(run.levelChecksum), encodeRunFile(run), error))
+        return false;
+    improved = true;
+    return true;
+}
+
+} // namespace velorun

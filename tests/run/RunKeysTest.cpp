@@ -1,0 +1,75 @@
+// The window's key events as a run's key bits: what the run carries is
+// exactly what the window delivered within the frame.
+#include "run/RunFile.h"
+#include "run/RunKeys.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace velorun {
+namespace {
+
+struct HeldSet final : KeyState {
+    std::set<int> keys;
+    bool isHeld(int key) const override { return keys.count(key) > 0; }
+};
+
+TEST(RunKeysTest, AFrameCarriesTheHeldKeysAndAnySpacePressWithinIt)
+{
+    using Events = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* name;
+        Events events;
+        std::set<int> heldAfter;
+        uint8_t bits;
+    } cases[] = {
+        {"nothing", {}, {}, 0},
+        {"strafing", {{GLFW_KEY_A, GLFW_PRESS}}, {GLFW_KEY_A}, RUN_KEY_A},
+        {"both strafes held", {}, {GLFW_KEY_A, GLFW_KEY_D}, RUN_KEY_A | RUN_KEY_D},
+        {"space pressed and held", {{GLFW_KEY_SPACE, GLFW_PRESS}}, {GLFW_KEY_SPACE},
+         RUN_KEY_SPACE | RUN_KEY_SPACE_PRESSED},
+        {"a tap within the frame", {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}}, {},
+         RUN_KEY_SPACE_PRESSED},
+        {"space held from before", {{GLFW_KEY_SPACE, GLFW_REPEAT}}, {GLFW_KEY_SPACE}, RUN_KEY_SPACE},
+        {"space let go", {{GLFW_KEY_SPACE, GLFW_RELEASE}}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        HeldSet held;
+        RunKeys keys(held);
+        keys.beginFrame();
+        for (const auto& [key, action] : c.events)
+            EXPECT_TRUE(keys.claim(key, action)) << c.name;
+        held.keys = c.heldAfter;
+        EXPECT_EQ(keys.bits(), c.bits) << c.name;
+        keys.beginFrame();
+        EXPECT_EQ(keys.bits() & RUN_KEY_SPACE_PRESSED, 0) << c.name << ": a press belongs to its frame only";
+    }
+}
+
+TEST(RunKeysTest, OtherKeysPassOnAndWatchingClaimsWhatWouldMoveThePlayer)
+{
+    HeldSet held;
+    RunKeys playing(held);
+    for (int key : {GLFW_KEY_F3, GLFW_KEY_F12, GLFW_KEY_W, GLFW_KEY_ESCAPE, GLFW_KEY_R, GLFW_KEY_F1})
+        EXPECT_FALSE(playing.claim(key, GLFW_PRESS)) << key;
+    EXPECT_TRUE(playing.claim(GLFW_KEY_BACKSPACE, GLFW_PRESS));
+    EXPECT_TRUE(playing.restartRequested);
+    EXPECT_TRUE(playing.claim(GLFW_KEY_G, GLFW_PRESS));
+    EXPECT_TRUE(playing.claim(GLFW_KEY_G, GLFW_RELEASE));
+    EXPECT_TRUE(playing.ghostToggled);
+
+    RunKeys watching(held, true);
+    for (int key : {GLFW_KEY_A, GLFW_KEY_D, GLFW_KEY_SPACE, GLFW_KEY_W, GLFW_KEY_S, GLFW_KEY_F12, GLFW_KEY_BACKSPACE})
+        EXPECT_TRUE(watching.claim(key, GLFW_PRESS)) << key;
+    EXPECT_FALSE(watching.claim(GLFW_KEY_ESCAPE, GLFW_RELEASE));
+    held.keys = {GLFW_KEY_A, GLFW_KEY_SPACE};
+    EXPECT_EQ(watching.bits(), 0);
+    EXPECT_FALSE(watching.restartRequested) << "a watched run is not restarted";
+}
+
+} // namespace
+} // namespace velorun

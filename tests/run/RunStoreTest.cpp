@@ -1,0 +1,188 @@
+// Kept runs and personal bests on disk: names, never losing an earlier file,
+// the best replaced only by a faster run, and clear reasons when the folder
+// cannot be used.
+#include "run/RunStore.h"
+#include "text/TimerText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace velorun {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t LEVEL = 0x0123456789abcdefULL;
+
+// A finished run of `frames` frames of dt each, reaching the goal on the last.
+RunFile finishedRun(int frames, float dt)
+{
+    RunFile run;
+    run.levelChecksum = LEVEL;
+    run.frames.assign(static_cast<std::size_t>(frames), RunFrame{dt, 0.0f, 3.14f, 0});
+    run.recorded.finishFrame = frames - 1;
+    return run;
+}
+
+class RunStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("velorun_runs_" + std::to_string(::getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::vector<fs::path> files() const
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path folder;
+};
+
+TEST(RunTimeTest, SumsFrameTimesThroughTheFinishFrameOnly)
+{
+    RunFile run = finishedRun(4, 0.25f);
+    run.frames.push_back(RunFrame{10.0f, 0.0f, 3.14f, 0}); // after the goal: not counted
+    run.recorded.finishFrame = 3;
+    EXPECT_EQ(runTime(run), 1.0);
+    run.recorded.finishFrame = -1;
+    EXPECT_FALSE(runTime(run));
+    run.recorded.finishFrame = 9; // beyond the frames: a damaged outcome, not a time
+    EXPECT_FALSE(runTime(run));
+}
+
+TEST(RunTimeTest, DifferencesShowTheSignAndWholeMilliseconds)
+{
+    const struct {
+        double difference;
+        const char* text;
+    } cases[] = {{0.412, "+0.412"}, {-1.25, "-1.250"}, {0.0, "+0.000"}, {-0.0004, "-0.000"}, {75.0009, "+75.000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatTimeDifference(c.difference), c.text) << c.difference;
+}
+
+TEST_F(RunStoreTest, KeepsEveryRunUnderItsOwnNameAndNeverReplacesOne)
+{
+    const RunStore store(folder.string());
+    const std::time_t when = 1'800'000'000;
+    std::string first;
+    std::string second;
+    std::string error;
+    ASSERT_TRUE(store.keep(finishedRun(3, 0.5f), when, first, error)) << error;
+    ASSERT_TRUE(store.keep(finishedRun(5, 0.5f), when, second, error)) << error;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(fs::path(first).filename().string().rfind("0123456789abcdef-", 0), 0u) << first;
+    EXPECT_EQ(files().size(), 2u); // no temporary file left behind
+
+    RunFile read;
+    ASSERT_TRUE(readRunFile(first, read, error)) << error;
+    EXPECT_EQ(read.frames.size(), 3u);
+    ASSERT_TRUE(readRunFile(second, read, error)) << error;
+    EXPECT_EQ(read.frames.size(), 5u);
+}
+
+TEST_F(RunStoreTest, BestIsReplacedOnlyByAFasterRun)
+{
+    const RunStore store(folder.string());
+    std::string error;
+    bool improved = false;
+    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    EXPECT_TRUE(improved);
+    ASSERT_TRUE(store.offerBest(finishedRun(12, 0.5f), improved, error)) << error;
+    EXPECT_FALSE(improved);
+    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    EXPECT_FALSE(improved) << "a tie keeps the older best";
+    ASSERT_TRUE(store.offerBest(finishedRun(8, 0.5f), improved, error)) << error;
+    EXPECT_TRUE(improved);
+
+    const std::optional<RunFile> best = store.best(LEVEL, error);
+    ASSERT_TRUE(best) << error;
+    EXPECT_EQ(runTime(*best), 4.0);
+    EXPECT_FALSE(store.best(LEVEL + 1, error)) << "another level has no best";
+}
+
+TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
+{
+    const RunStore store(folder.string());
+    std::string error;
+    bool improved = false;
+    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+
+    // A disk that takes no more than 100 bytes of a file, even from root.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    const bool written = store.offerBest(finishedRun(60, 0.01f), improved, error);
+    std::string path;
+    const bool kept = store.keep(finishedRun(60, 0.01f), 0, path, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(improved);
+    EXPECT_FALSE(kept);
+    EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
+    EXPECT_EQ(runTime(*store.best(LEVEL, error)), 5.0) << "the old best is whole";
+    EXPECT_EQ(files().size(), 1u) << "nothing half-written is left behind";
+}
+
+TEST_F(RunStoreTest, UnusableFoldersAndDamagedBestsAreReportedNotFatal)
+{
+    // A file where the folder should be.
+    fs::create_directories(folder);
+    std::ofstream(folder / "blocker") << "x";
+    const RunStore blocked((folder / "blocker" / "runs").string());
+    std::string path;
+    std::string error;
+    EXPECT_FALSE(blocked.keep(finishedRun(2, 0.5f), 0, path, error));
+    EXPECT_NE(error.find("blocker"), std::string::npos) << error;
+
+    const RunStore store(folder.string());
+    std::ofstream(store.bestPath(LEVEL), std::ios::binary) << "not a run";
+    EXPECT_FALSE(store.best(LEVEL, error));
+    EXPECT_NE(error.find(".best.vrun"), std::string::npos) << error;
+    bool improved = false;
+    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    EXPECT_TRUE(improved) << "a damaged best is replaced by any finished run";
+}
+
+TEST(RunsFolderTest, FollowsXdgDataHomeThenHome)
+{
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keepData = savedData ? savedData : "";
+    const std::string keepHome = savedHome ? savedHome : "";
+
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    ::setenv("HOME", "/home/p", 1);
+    EXPECT_EQ(defaultRunsFolder(), "/data/velorun/runs");
+    ::setenv("XDG_DATA_HOME", "relative", 1); // not absolute: ignored
+    EXPECT_EQ(defaultRunsFolder(), "/home/p/.local/share/velorun/runs");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(defaultRunsFolder(), "/home/p/.local/share/velorun/runs");
+    ::unsetenv("HOME");
+    EXPECT_EQ(defaultRunsFolder(), "");
+
+    savedData ? ::setenv("XDG_DATA_HOME", keepData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    savedHome ? ::setenv("HOME", keepHome.c_str(), 1) : ::unsetenv("HOME");
+}
+
+} // namespace
+} // namespace velorun

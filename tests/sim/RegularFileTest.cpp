@@ -1,0 +1,74 @@
+// Files named by a user or a level may be anything a path names: only a
+// regular file is read, never past its limit, and nothing blocks.
+#include "run/RegularFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace velorun {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegularFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("velorun_regular_" + std::to_string(::getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder / "sub");
+        std::ofstream(folder / "ten", std::ios::binary) << "0123456789";
+        ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheLimit)
+{
+    const struct {
+        fs::path path;
+        std::size_t maxBytes;
+        FileReadStatus status;
+        const char* kind;
+    } cases[] = {
+        {folder / "ten", 10, FileReadStatus::read, ""},
+        {folder / "ten", 9, FileReadStatus::tooLarge, ""},
+        {folder / "none", 10, FileReadStatus::cannotOpen, ""},
+        {folder / "sub", 10, FileReadStatus::notAFile, "a folder"},
+        // Would block until a writer came, without the type check first.
+        {folder / "pipe", 10, FileReadStatus::notAFile, "a named pipe"},
+        // Would never end: a device reports no size.
+        {"/dev/zero", 10, FileReadStatus::notAFile, "a device"},
+        {"/dev/urandom", 10, FileReadStatus::notAFile, "a device"},
+    };
+    for (const auto& c : cases) {
+        const FileRead file = readRegularFile(c.path.string(), c.maxBytes);
+        EXPECT_EQ(file.status, c.status) << c.path;
+        EXPECT_EQ(file.kind, c.kind) << c.path;
+        EXPECT_EQ(file.bytes, c.status == FileReadStatus::read ? "0123456789" : "") << c.path;
+    }
+}
+
+TEST_F(RegularFileTest, WritesOnlyRegularFiles)
+{
+    EXPECT_EQ(writeRegularFile((folder / "ten").string(), "abc").status, FileWriteStatus::written);
+    EXPECT_EQ(readRegularFile((folder / "ten").string(), 10).bytes, "abc"); // replaced, not overwritten in place
+    const FileWrite toFolder = writeRegularFile((folder / "sub").string(), "abc");
+    EXPECT_EQ(toFolder.status, FileWriteStatus::cannotOpen);
+    // Nobody reads the pipe: refused at once instead of waiting for a reader.
+    EXPECT_EQ(writeRegularFile((folder / "pipe").string(), "abc").status, FileWriteStatus::cannotOpen);
+    const FileWrite toDevice = writeRegularFile("/dev/null", "abc");
+    EXPECT_EQ(toDevice.status, FileWriteStatus::notAFile);
+    EXPECT_EQ(toDevice.kind, "a device");
+}
+
+} // namespace
+} // namespace velorun

@@ -30,7 +30,7 @@ constexpr std::string_view MTL_SEPARATOR = "\n#mtl\n";
 World& headlessWorld()
 {
     static FPCamera camera;
-    static World world = buildWorld(nullptr, camera, false);
+    static World world = buildWorld(nullptr, camera, false, false);
     return world;
 }
 

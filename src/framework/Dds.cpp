@@ -1,9 +1,11 @@
 #include "Dds.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 namespace velorun {
 
@@ -78,38 +80,27 @@ DdsImage notLoaded(const std::string& path)
 
 } // namespace
 
-DdsImage loadDdsImage(const std::string& path)
+DdsImage decodeDdsImage(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return notLoaded(path);
-    file.seekg(0, std::ios::end);
-    const std::streamoff fileSize = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (fileSize < std::streamoff(MAGIC_BYTES + HEADER_BYTES))
-        return notLoaded(path);
-
-    std::array<std::uint8_t, MAGIC_BYTES + HEADER_BYTES + DX10_HEADER_BYTES> head{};
-    file.read(reinterpret_cast<char*>(head.data()), MAGIC_BYTES + HEADER_BYTES);
-    if (!file || head[0] != 'D' || head[1] != 'D' || head[2] != 'S' || head[3] != ' ')
-        return notLoaded(path);
-    const std::uint8_t* header = head.data() + MAGIC_BYTES;
+    const std::uint64_t fileSize = bytes.size();
+    if (fileSize < MAGIC_BYTES + HEADER_BYTES)
+        return notLoaded(name);
+    if (bytes[0] != 'D' || bytes[1] != 'D' || bytes[2] != 'S' || bytes[3] != ' ')
+        return notLoaded(name);
+    const std::uint8_t* header = bytes.data() + MAGIC_BYTES;
     const std::uint32_t height = readLe32(header + HEIGHT_OFFSET);
     const std::uint32_t width = readLe32(header + WIDTH_OFFSET);
     if (width == 0 || height == 0)
-        return notLoaded(path);
+        return notLoaded(name);
 
     std::uint32_t format = 0;
-    std::streamoff dataOffset = MAGIC_BYTES + HEADER_BYTES;
+    std::uint64_t dataOffset = MAGIC_BYTES + HEADER_BYTES;
     const std::uint32_t code = readLe32(header + FOURCC_OFFSET);
     if (readLe32(header + PIXEL_FLAGS_OFFSET) & PIXEL_FLAG_FOURCC) {
         if (code == fourCC("DX10")) {
-            if (fileSize < std::streamoff(MAGIC_BYTES + HEADER_BYTES + DX10_HEADER_BYTES))
-                return notLoaded(path);
-            file.read(reinterpret_cast<char*>(head.data() + MAGIC_BYTES + HEADER_BYTES), DX10_HEADER_BYTES);
-            if (!file)
-                return notLoaded(path);
-            format = glFormatOfDxgi(readLe32(head.data() + MAGIC_BYTES + HEADER_BYTES));
+            if (fileSize < MAGIC_BYTES + HEADER_BYTES + DX10_HEADER_BYTES)
+                return notLoaded(name);
+            format = glFormatOfDxgi(readLe32(bytes.data() + MAGIC_BYTES + HEADER_BYTES));
             // The blocks follow the extended header; reading them from the end
             // of the plain header would turn its 20 bytes into texels.
             dataOffset += DX10_HEADER_BYTES;
@@ -118,7 +109,7 @@ DdsImage loadDdsImage(const std::string& path)
         }
     }
     if (format == 0) {
-        std::cout << "Unable to load DDS image file [" << path << "] due to an unsupported format." << std::endl;
+        std::cout << "Unable to load DDS image file [" << name << "] due to an unsupported format." << std::endl;
         return {};
     }
 
@@ -129,22 +120,39 @@ DdsImage loadDdsImage(const std::string& path)
     // could not, hence the division on the other side.
     const std::uint64_t blockBytes = format == DDS_GL_DXT1 ? 8 : 16;
     const std::uint64_t blocks = (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4);
-    const std::uint64_t available = std::uint64_t(fileSize - dataOffset);
+    const std::uint64_t available = fileSize - dataOffset;
     if (blocks > available / blockBytes || blocks * blockBytes > std::numeric_limits<std::uint32_t>::max())
-        return notLoaded(path); // truncated: the top level is not all there
+        return notLoaded(name); // truncated: the top level is not all there
     const std::uint64_t size = blocks * blockBytes;
 
     DdsImage image;
     image.data = std::make_unique<std::uint8_t[]>(size);
-    file.seekg(dataOffset, std::ios::beg);
-    file.read(reinterpret_cast<char*>(image.data.get()), std::streamsize(size));
-    if (!file)
-        return notLoaded(path);
+    std::memcpy(image.data.get(), bytes.data() + dataOffset, size);
     image.width = width;
     image.height = height;
     image.size = std::uint32_t(size);
     image.format = format;
     return image;
+}
+
+DdsImage loadDdsImage(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return notLoaded(path);
+    file.seekg(0, std::ios::end);
+    const std::streamoff fileSize = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (fileSize < 0)
+        return notLoaded(path);
+    // Whatever lies past the bound (lower mip levels of a huge file) cannot
+    // change the outcome, so it is never read.
+    const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t(fileSize), DDS_MAX_FILE_BYTES);
+    std::vector<std::uint8_t> bytes(length);
+    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
+    if (!file)
+        return notLoaded(path);
+    return decodeDdsImage(bytes, path);
 }
 
 } // namespace velorun

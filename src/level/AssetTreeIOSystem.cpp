@@ -2,6 +2,8 @@
 
 #include "level/TreePath.h"
 
+#include <assimp/MemoryIOWrapper.h>
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -35,6 +37,21 @@ AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_) : root(resolve(root_
         root = root.parent_path();
 }
 
+AssetTreeIOSystem::AssetTreeIOSystem(const std::map<std::string, std::string>& memoryFiles_)
+    : memoryFiles(&memoryFiles_)
+{
+}
+
+// Assimp names a file next to the model as "./name" or "name"; both mean the
+// map's entry.
+const std::string* AssetTreeIOSystem::memoryFile(const char* file) const
+{
+    if (file == nullptr)
+        return nullptr;
+    const auto found = memoryFiles->find(fs::path(file).lexically_normal().string());
+    return found == memoryFiles->end() ? nullptr : &found->second;
+}
+
 fs::path AssetTreeIOSystem::rootFor(const std::string& levelPath)
 {
     const fs::path level = resolve(levelPath);
@@ -54,11 +71,18 @@ bool AssetTreeIOSystem::allows(const std::string& file) const
 
 bool AssetTreeIOSystem::Exists(const char* file) const
 {
+    if (memoryFiles != nullptr)
+        return memoryFile(file) != nullptr;
     return file != nullptr && allows(file) && DefaultIOSystem::Exists(file);
 }
 
 Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
 {
+    if (memoryFiles != nullptr) {
+        const std::string* bytes = readOnly(mode) ? memoryFile(file) : nullptr;
+        return bytes == nullptr ? nullptr
+                                : new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    }
     if (file == nullptr || !readOnly(mode) || !allows(file))
         return nullptr;
     return DefaultIOSystem::Open(file, mode);

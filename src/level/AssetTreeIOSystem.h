@@ -7,6 +7,7 @@
 #include <assimp/DefaultIOSystem.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace velorun {
@@ -14,6 +15,10 @@ namespace velorun {
 class AssetTreeIOSystem final : public Assimp::DefaultIOSystem {
 public:
     explicit AssetTreeIOSystem(const std::filesystem::path& root);
+    // Files held in memory, by name: only these exist and nothing is read
+    // from disk (made-up levels fed to the importer). The map must outlive
+    // the import.
+    explicit AssetTreeIOSystem(const std::map<std::string, std::string>& memoryFiles);
 
     // The folder a level may read from: the nearest enclosing folder named
     // "assets", or the level's own folder when none encloses it.
@@ -26,6 +31,9 @@ public:
 
 private:
     std::filesystem::path root; // resolved
+    const std::map<std::string, std::string>* memoryFiles = nullptr;
+
+    const std::string* memoryFile(const char* file) const;
 };
 
 } // namespace velorun

@@ -221,7 +221,8 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
     PhysicsEngine& engine = *game->getPhysicsEngine();
 
     Assimp::Importer importer;
-    importer.SetIOHandler(new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
+    importer.SetIOHandler(options.memoryFiles != nullptr ? new AssetTreeIOSystem(*options.memoryFiles)
+                                                         : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
     const aiScene* scene = importer.ReadFile(path, SAFE_IMPORT_FLAGS);
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
         std::cerr << "ERROR::ASSIMP::" << importer.GetErrorString() << std::endl;

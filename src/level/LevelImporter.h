@@ -33,6 +33,7 @@
 #include "level/TextureLookup.h"
 #include "scene/GameNode.h"
 
+#include <map>
 #include <string>
 
 namespace velorun {
@@ -44,6 +45,10 @@ struct LevelLoadOptions {
     bool graphics = true;
     // Where texture files are looked for ("assets/..." in, a file or "" out).
     AssetFinder findAsset = findAssetPath;
+    // Set: the level's files are these, by name (path is the model's name
+    // in it), and nothing is read from disk. Feeds made-up levels to the
+    // importer.
+    const std::map<std::string, std::string>* memoryFiles = nullptr;
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").

@@ -223,16 +223,22 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
     Assimp::Importer importer;
     importer.SetIOHandler(options.memoryFiles != nullptr ? new AssetTreeIOSystem(*options.memoryFiles)
                                                          : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
+    // Read before the model reader: some of what it finds would crash it.
+    ObjNameOverruns overruns;
+    if (isObjFile(path))
+        overruns = findObjNameOverruns(*importer.GetIOHandler(), path);
+    if (!overruns.statementBeforeMaterial.empty()) {
+        std::cerr << "ERROR::MATERIAL::" << overruns.statementBeforeMaterial << std::endl;
+        std::cerr << "\t Path: " << path << "\n" << std::flush;
+        return nullptr;
+    }
+
     const aiScene* scene = importer.ReadFile(path, SAFE_IMPORT_FLAGS);
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
         std::cerr << "ERROR::ASSIMP::" << importer.GetErrorString() << std::endl;
         std::cerr << "\t Path: " << path << "\n" << std::flush;
         return nullptr;
     }
-
-    ObjNameOverruns overruns;
-    if (isObjFile(path))
-        overruns = findObjNameOverruns(*importer.GetIOHandler(), path);
     if (!overruns.objectName.empty())
         throw LevelLoadError(path, overruns.objectName.substr(0, NAME_SHOWN) + "...",
                              nameLimitReason(overruns.objectName.size()));

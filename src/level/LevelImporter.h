@@ -19,7 +19,9 @@
 // - the file cannot be imported (unreadable, outside the asset tree, or
 //   failing Assimp's validation: a mesh without vertices, a face index
 //   beyond the mesh's vertices): "ERROR::ASSIMP::<importer error>" and
-//   "\t Path: <path>" on stderr, and the result is null;
+//   "\t Path: <path>" on stderr, and the result is null; likewise a
+//   material library with a statement before its first "newmtl", which
+//   would crash the model reader: "ERROR::MATERIAL::<library>: line N: ...";
 // - an object cannot be built (metadata element that is not a string, point
 //   or line faces, cooking failure, an OBJ object or texture name longer than
 //   the model reader keeps, textures over the level's pixel budget): throws

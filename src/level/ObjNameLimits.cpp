@@ -41,14 +41,23 @@ std::pair<std::string, std::string> splitLine(const std::string& line)
     return {line.substr(start, keywordEnd - start), rest};
 }
 
-void scanMaterialLibrary(const std::string& text, ObjNameOverruns& overruns)
+void scanMaterialLibrary(const std::string& library, const std::string& text, ObjNameOverruns& overruns)
 {
     std::istringstream lines(text);
     std::string material;
+    bool inMaterial = false;
+    int number = 0;
     for (std::string line; std::getline(lines, line);) {
+        ++number;
         const auto [keyword, rest] = splitLine(line);
-        if (keyword == "newmtl")
+        if (!inMaterial && !keyword.empty() && keyword[0] != '#' && keyword != "newmtl"
+            && overruns.statementBeforeMaterial.empty())
+            overruns.statementBeforeMaterial = library + ": line " + std::to_string(number) + ": '" + keyword
+                + "' comes before any 'newmtl'";
+        if (keyword == "newmtl") {
             material = rest;
+            inMaterial = true;
+        }
         else if (keyword == "map_Kd" && rest.size() > LEVEL_NAME_LIMIT && !overruns.textureNames.contains(material))
             overruns.textureNames[material] = rest.size();
     }
@@ -73,8 +82,19 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
         }
     }
     const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
-    for (const std::string& library : libraries)
-        scanMaterialLibrary(readAll(io, (folder / library).string()), overruns);
+    // The model reader opens the model's own name with ".mtl" in place of
+    // ".obj" when a library it is told of is not there.
+    const std::string fallback = objPath.substr(0, objPath.size() - 3) + "mtl";
+    bool fallbackRead = false;
+    for (const std::string& library : libraries) {
+        const std::string path = (folder / library).string();
+        if (io.Exists(path.c_str())) {
+            scanMaterialLibrary(library, readAll(io, path), overruns);
+        } else if (!fallbackRead && io.Exists(fallback.c_str())) {
+            fallbackRead = true;
+            scanMaterialLibrary(std::filesystem::path(fallback).filename().string(), readAll(io, fallback), overruns);
+        }
+    }
     return overruns;
 }
 

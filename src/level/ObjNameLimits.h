@@ -23,10 +23,14 @@ struct ObjNameOverruns {
     // Material ("newmtl") name -> byte length of its "map_Kd" texture name,
     // for texture names over the limit.
     std::map<std::string, std::size_t> textureNames;
+    // A material library statement before its first "newmtl", which the
+    // model reader would apply to a material that does not exist (it
+    // crashes): "<library>: line N: 'map_Kd' comes before any 'newmtl'", or "".
+    std::string statementBeforeMaterial;
 };
 
 // Reads objPath and the material libraries it names ("mtllib", relative to
-// its folder) through io. Files io does not open are skipped: the model
+// its folder) through io, before the model reader sees them. Files io does not open are skipped: the model
 // reader does not see them either.
 ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& objPath);
 

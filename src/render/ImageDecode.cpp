@@ -42,13 +42,35 @@ bool isJpeg(std::span<const unsigned char> bytes)
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
+// A Huffman table holds at most 256 codes; the decoder we build with trusts
+// the 16 code counts and writes past its tables when they add up to more (as
+// it reads, bytes past the end of the file count as zeros).
+std::string checkHuffmanTables(std::span<const unsigned char> bytes, std::size_t body, std::size_t end)
+{
+    constexpr std::size_t MAX_CODES = 256;
+    const auto byteAt = [&bytes](std::size_t i) -> std::size_t { return i < bytes.size() ? bytes[i] : 0; };
+    std::size_t at = body;
+    // Tables follow one another until the segment ends (or the file does:
+    // from there on the decoder sees only empty tables).
+    while (at + 17 <= end && at < bytes.size()) {
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i)
+            codes += byteAt(at + i);
+        if (codes > MAX_CODES)
+            return "the JPEG declares a Huffman table of " + std::to_string(codes) + " codes, more than " +
+                   std::to_string(MAX_CODES);
+        at += 17 + codes;
+    }
+    return {};
+}
+
 // The decoder fills a component only from scans that start its coefficients
 // (spectral start 0, no successive approximation); a frame whose component
 // has no such scan would decode to whatever its buffer held. Walks the
 // markers, skipping entropy-coded data, and asks each frame component for one.
 std::string checkJpeg(std::span<const unsigned char> bytes)
 {
-    constexpr unsigned char SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, SOS = 0xDA, EOI = 0xD9;
+    constexpr unsigned char SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, SOS = 0xDA, EOI = 0xD9;
     std::vector<unsigned char> frameComponents;
     std::vector<unsigned char> startedComponents;
     bool haveFrame = false;
@@ -67,6 +89,12 @@ std::string checkJpeg(std::span<const unsigned char> bytes)
         const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
         const std::size_t body = at + 4;
         const std::size_t end = at + 2 + length;
+        // Checked before the segment's end is: the decoder reads a Huffman
+        // table even when the file ends inside it.
+        if (marker == DHT) {
+            if (std::string problem = checkHuffmanTables(bytes, body, end); !problem.empty())
+                return problem;
+        }
         if (length < 2 || end > bytes.size())
             break;
         if ((marker == SOF0 || marker == SOF1 || marker == SOF2) && !haveFrame && length >= 8) {

@@ -1,30 +1,24 @@
 // Level textures are shared between players: a PNG, JPEG, TGA or BMP file
-// goes through the image decoder as the game configures it (StbImage.cpp:
-// those four formats and the texture size limit) and asks it (four channels).
-#include "render/CTexture.h"
+// goes through decodeImage, the game's one way in, which checks headers
+// before stb_image sees them and holds images to the dimension limit.
+#include "render/ImageDecode.h"
 
-#include <stb/stb_image.h>
-
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > static_cast<std::size_t>(INT_MAX))
-        return 0;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
-    if (pixels == nullptr)
+    velorun::DecodedImage image;
+    std::string error;
+    if (!velorun::decodeImage(std::span<const unsigned char>(data, size), image, error))
         return 0;
     // The upload reads width * height * 4 bytes: they must all be there.
-    if (width <= 0 || height <= 0 || width > velorun::TEXTURE_MAX_DIMENSION || height > velorun::TEXTURE_MAX_DIMENSION)
+    if (image.width <= 0 || image.height <= 0 || image.width > velorun::TEXTURE_MAX_DIMENSION
+        || image.height > velorun::TEXTURE_MAX_DIMENSION
+        || image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
         std::abort();
-    volatile stbi_uc last = pixels[static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 - 1];
-    (void)last;
-    stbi_image_free(pixels);
     return 0;
 }

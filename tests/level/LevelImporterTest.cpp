@@ -126,6 +126,10 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         {"texture name over the limit", "level.obj", "mtllib level.mtl\no Crate\nusemtl wood\n" + TRIANGLE, "Crate",
          "the texture of its material wood: the name is 1034 bytes long; names must be at most 1023 bytes",
          "newmtl wood\nmap_Kd " + longTexture + "\n"},
+        // The model reader writes through a material that does not exist yet.
+        {"material statement before any material", "level.obj", "mtllib level.mtl\no Crate\n" + TRIANGLE, "",
+         "ERROR::MATERIAL::level.mtl: line 2: 'map_Kd' comes before any 'newmtl'\n",
+         "# comments come first\nmap_Kd wood.png\nnewmtl wood\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

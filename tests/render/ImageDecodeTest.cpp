@@ -116,6 +116,20 @@ TEST(ImageDecode, SmallImagesComeOutAsRgbaRowsTopFirst)
     }
 }
 
+// Start of image, then one whole Huffman table segment with these 16 counts.
+Bytes huffmanJpeg(const std::vector<unsigned char>& counts)
+{
+    std::size_t codes = 0;
+    for (unsigned char count : counts)
+        codes += count;
+    const std::size_t length = 2 + 1 + counts.size() + codes;
+    Bytes bytes{0xFF, 0xD8, 0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    bytes.push_back(0x00); // a DC table, id 0
+    bytes.insert(bytes.end(), counts.begin(), counts.end());
+    bytes.resize(bytes.size() + codes, 0);
+    return bytes;
+}
+
 TEST(ImageDecode, HostileFilesAreRefusedWithTheirReason)
 {
     const std::string limit = std::to_string(TEXTURE_MAX_DIMENSION);
@@ -135,6 +149,12 @@ TEST(ImageDecode, HostileFilesAreRefusedWithTheirReason)
         {"JPEG without scans", jpeg({1}, {}), "the JPEG has no scan data for component 1"},
         {"JPEG scan for one of three components", jpeg({1, 2, 3}, {{1}}),
          "the JPEG has no scan data for component 2"},
+        // The decoder writes past its Huffman tables when their counts add
+        // up to more than 256, even when the file ends inside the table.
+        {"JPEG Huffman table cut short", Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x63, 0x63, 0x00, 0xFF, 0x63},
+         "the JPEG declares a Huffman table of 354 codes, more than 256"},
+        {"JPEG Huffman table of 257 codes", huffmanJpeg({16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17}),
+         "the JPEG declares a Huffman table of 257 codes, more than 256"},
         {"TGA over the limit", tga(TEXTURE_MAX_DIMENSION + 1, 1, {}),
          "declared size " + std::to_string(TEXTURE_MAX_DIMENSION + 1) + "x1 is outside 1 to " + limit
              + " pixels a side"},

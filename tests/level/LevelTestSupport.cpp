@@ -17,9 +17,10 @@ World& levelWorld()
 
 GameNode* keepLevel(GameNode* root)
 {
-    static std::vector<GameNode*> levels;
+    // Never destroyed: the leak check runs after static destructors.
+    static auto* levels = new std::vector<GameNode*>;
     if (root != nullptr)
-        levels.push_back(root);
+        levels->push_back(root);
     return root;
 }
 

@@ -30,9 +30,10 @@ protected:
         target = shared;
         // Scene objects live for the rest of the process, as in the game:
         // held here, so that the leak checker sees them kept, not lost.
-        static std::vector<Game*> games;
+        // (Never destroyed: the leak check runs after static destructors.)
+        static auto* games = new std::vector<Game*>;
         game = new Game(window, new PlainNode);
-        games.push_back(game);
+        games->push_back(game);
         hud = createHud(*game->contentRoot, &game->finished);
     }
 

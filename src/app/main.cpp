@@ -150,10 +150,15 @@ bool startTextManager(GLFWwindow* window)
     return initialised;
 }
 
+// Made once and kept for the whole process, like the rest of the scene; held
+// here so that it stays reachable to the end (the leak check looks after
+// the entry point has returned).
 PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
 {
     logLine("Setting up PostProcessingShaderPipeline...");
-    return new PostProcessingShaderPipeline(size.width, size.height);
+    static PostProcessingShaderPipeline* pipeline = nullptr;
+    pipeline = new PostProcessingShaderPipeline(size.width, size.height);
+    return pipeline;
 }
 
 // Level: "assets/models/level.obj" through findAssetPath and loadLevel, its

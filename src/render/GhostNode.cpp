@@ -54,10 +54,12 @@ GhostNode::GhostNode(float radius, float halfHeight)
     name = "ghost";
     auto material = std::make_shared<Material>(getShader({"GHOST", "NO_TEXTURE"}), glm::vec3(0.3f),
                                                glm::vec3(0.8f), glm::vec3(0.5f), 16.0f);
-    body = new Geometry(capsuleMesh(radius, halfHeight), material);
+    body = std::make_unique<Geometry>(capsuleMesh(radius, halfHeight), material);
     body->name = "ghost geometry";
     body->parent = this; // placed by this node, drawn by it
 }
+
+GhostNode::~GhostNode() = default;
 
 void GhostNode::onDraw()
 {

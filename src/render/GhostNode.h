@@ -6,6 +6,8 @@
 // with it. It has no body in the physics: nothing can touch it.
 #include "scene/GameNode.h"
 
+#include <memory>
+
 namespace velorun {
 
 class Geometry;
@@ -14,6 +16,7 @@ class GhostNode final : public GameNode {
 public:
     // radius and halfHeight as the player's capsule; needs a current GL context.
     GhostNode(float radius, float halfHeight);
+    ~GhostNode();
 
     bool shown = true;      // G
     bool hasPosition = false; // false until a best run gives it one
@@ -21,7 +24,7 @@ public:
     void onDraw() override;
 
 private:
-    Geometry* body; // drawn by onDraw between the blend states, not as a child
+    std::unique_ptr<Geometry> body; // drawn by onDraw between the blend states, not as a child
 };
 
 } // namespace velorun

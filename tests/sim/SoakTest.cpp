@@ -107,7 +107,11 @@ TEST(SoakTest, AnHourOfCarelessFramesOnTheShippedLevel)
               << " hitches, " << deaths << " deaths, farthest " << farthest << " units from the origin; RSS "
               << rssWarm / 1024 << " KiB after warm-up, " << rssEnd / 1024 << " KiB at the end; " << seconds
               << " s of wall time" << std::endl;
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back in quarantine: there the
+    // resident size says nothing about leaks (its leak check does).
     EXPECT_LE(rssEnd - rssWarm, MAX_RSS_GROWTH);
+#endif
 }
 
 } // namespace

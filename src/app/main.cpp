@@ -127,7 +127,7 @@ void setInitialGlState()
 
 // What the frame loop draws with, made once at start-up and kept for the run.
 struct FrameResources {
-    PostProcessingShaderPipeline* postProcessing = nullptr;
+    std::unique_ptr<PostProcessingShaderPipeline> postProcessing;
     Hud hud{};
     RunHud runHud{};
     DirectionalLight directionalLight;
@@ -150,15 +150,12 @@ bool startTextManager(GLFWwindow* window)
     return initialised;
 }
 
-// Made once and kept for the whole process, like the rest of the scene; held
-// here so that it stays reachable to the end (the leak check looks after
-// the entry point has returned).
-PostProcessingShaderPipeline* startPostProcessing(WindowSize size)
+// Made once and kept for the run; its GL objects are never deleted, so
+// freeing the object itself at the end touches no GL.
+std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize size)
 {
     logLine("Setting up PostProcessingShaderPipeline...");
-    static PostProcessingShaderPipeline* pipeline = nullptr;
-    pipeline = new PostProcessingShaderPipeline(size.width, size.height);
-    return pipeline;
+    return std::make_unique<PostProcessingShaderPipeline>(size.width, size.height);
 }
 
 // Level: "assets/models/level.obj" through findAssetPath and loadLevel, its

@@ -14,6 +14,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The game's leak check at exit (sanitizer builds) sees only the GL driver's
+# unloaded allocations; see tests/app/CMakeLists.txt.
+if [ "${VELORUN_E2E_GAME_LSAN:-}" = off ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
 # Kept runs and bests go here, never into the user's own data folder.
 export XDG_DATA_HOME="$work/data"
 runs_dir="$XDG_DATA_HOME/velorun/runs"

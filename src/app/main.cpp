@@ -429,13 +429,10 @@ int run(int argc, char** argv)
     }
     PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
                                      watching ? nullptr : &store});
-    if (checksum) {
-        // The ghost: where the best run's body was, frame by frame, found by
-        // playing it headless now (a fraction of a second).
-        std::string ignored; // the session has reported a damaged best
-        if (const std::optional<RunFile> best = store.best(*checksum, ignored))
-            session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
-    }
+    // The ghost: where the best run's body was, frame by frame, found by
+    // playing it headless now (a fraction of a second).
+    if (const std::optional<RunFile>& best = session.keptBest())
+        session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
 
     const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr);
 

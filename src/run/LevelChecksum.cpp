@@ -3,6 +3,9 @@
 #include "run/Fnv1a.h"
 #include "run/RegularFile.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -71,6 +74,13 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
         hash = fnv1a64(library.bytes.data(), library.bytes.size(), hash);
     }
     return hash;
+}
+
+std::string checksumText(uint64_t checksum)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, checksum);
+    return text;
 }
 
 } // namespace velorun

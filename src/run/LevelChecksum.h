@@ -22,4 +22,7 @@ constexpr std::size_t LEVEL_FILE_MAX_BYTES = 256u << 20;
 // folder, is skipped (the importer will not open it either).
 std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error);
 
+// A checksum as run files and messages show it: 16 lower-case hex digits.
+std::string checksumText(uint64_t checksum);
+
 } // namespace velorun

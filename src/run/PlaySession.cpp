@@ -59,7 +59,8 @@ PlaySession::PlaySession(SessionSetup setup_) : setup(std::move(setup_))
 {
     if (setup.store && setup.levelChecksum) {
         std::string problem;
-        if (const std::optional<RunFile> kept = setup.store->best(*setup.levelChecksum, problem))
+        kept = setup.store->best(*setup.levelChecksum, problem);
+        if (kept)
             best = runTime(*kept);
         else if (!problem.empty())
             warnings.push_back("Personal best ignored: " + problem);

@@ -66,6 +66,9 @@ public:
     bool hasRestarted() const { return restarts > 0; }
     bool debugUsed() const { return debugSeen; }
 
+    // The level's best run as kept when the session began, read once here
+    // (the game replays it for the ghost's path).
+    const std::optional<RunFile>& keptBest() const { return kept; }
     // The best time before the current run finished, if any.
     std::optional<double> bestTime() const { return best; }
     // After a finish: this run against the best before it.
@@ -88,6 +91,7 @@ private:
     RunFile recording;
     std::vector<TrackPoint> track;
     std::vector<TrackPoint> ghost;
+    std::optional<RunFile> kept;
     std::optional<double> best;
     std::optional<double> difference;
     bool debugSeen = false;

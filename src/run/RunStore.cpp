@@ -1,5 +1,7 @@
 #include "run/RunStore.h"
 
+#include "run/LevelChecksum.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -14,13 +16,6 @@
 namespace velorun {
 
 namespace {
-
-std::string hex(uint64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%016" PRIx64, value);
-    return text;
-}
 
 std::string systemError(const std::string& what)
 {
@@ -137,7 +132,7 @@ bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string stem = folder + "/" + hex(run.levelChecksum) + "-" + stamp;
+    const std::string stem = folder + "/" + checksumText(run.levelChecksum) + "-" + stamp;
 
     const std::string temporary = writeTemporary(stem + ".vrun", encodeRunFile(run), error);
     if (temporary.empty())
@@ -161,7 +156,7 @@ bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std
 
 std::string RunStore::bestPath(uint64_t levelChecksum) const
 {
-    return folder + "/" + hex(levelChecksum) + ".best.vrun";
+    return folder + "/" + checksumText(levelChecksum) + ".best.vrun";
 }
 
 std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error) const

@@ -23,13 +23,6 @@ namespace {
 
 constexpr const char* PROGRAM = "velorun-sim";
 
-std::string hex(uint64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%016" PRIx64, value);
-    return text;
-}
-
 // Nine significant digits give every float back exactly.
 std::string exact(float value)
 {
@@ -129,8 +122,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
             return unusable(err, options.replay, problem);
         if (recorded.levelChecksum != *checksum)
             return unusable(err, options.replay,
-                            "recorded on another level (its level checksum is " + hex(recorded.levelChecksum) + ", " +
-                                options.level + " has " + hex(*checksum) + ")");
+                            "recorded on another level (its level checksum is " + checksumText(recorded.levelChecksum) + ", " +
+                                options.level + " has " + checksumText(*checksum) + ")");
     }
 
     FPCamera& camera = *new FPCamera(); // lives with the world, until the process ends

@@ -11,9 +11,6 @@ out vec4 fragColor;
 
 uniform sampler2D screenTexture;
 uniform sampler2D velocityTexture;
-// False when the frame's view did not move: all motion is the camera's, so
-// the velocity target then holds zeros and need not be read.
-uniform bool sceneMoves = true;
 
 // Most samples per moving pixel. In a software renderer each costs about
 // 2 ms a frame at 1280x768: this is the frame's biggest knob.
@@ -75,6 +72,16 @@ vec3 smoothEdges(ivec2 pixel, ivec2 size)
     return far.g < lumaMin || far.g > lumaMax ? near : far;
 }
 
+#ifdef STILL_VIEW
+// Built for frames whose view did not move: all motion is the camera's, so
+// nothing moved and the velocity target need not be read. A software renderer
+// runs both sides of a branch, so leaving the blur out of this program is
+// what makes a still frame cheaper.
+void main()
+{
+    fragColor = vec4(smoothEdges(ivec2(gl_FragCoord.xy), textureSize(screenTexture, 0)), 1.0);
+}
+#else
 // An average of a few samples along the smear; short smears take fewer, one
 // a pixel, since samples closer than that read the same texels.
 vec3 blur(ivec2 pixel, ivec2 size, vec2 smear, float smearLength)
@@ -101,9 +108,7 @@ void main()
     // cost a quarter of filtered ones.
     ivec2 pixel = ivec2(gl_FragCoord.xy);
     ivec2 size = textureSize(screenTexture, 0);
-    vec2 smear = vec2(0.0);
-    if (sceneMoves)
-        smear = texelFetch(velocityTexture, pixel, 0).xy * SHUTTER * vec2(size);
+    vec2 smear = texelFetch(velocityTexture, pixel, 0).xy * SHUTTER * vec2(size);
     float smearLength = length(smear);
     vec3 color;
     if (smearLength < STILL_PIXELS)
@@ -112,3 +117,4 @@ void main()
         color = blur(pixel, size, smear, smearLength);
     fragColor = vec4(color, 1.0);
 }
+#endif

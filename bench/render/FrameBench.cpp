@@ -38,6 +38,8 @@
 #include <glm/gtc/constants.hpp>
 
 #include <ctime>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -196,10 +198,12 @@ void postPassStill(benchmark::State& state)
 {
     gameWindow();
     PostProcessingShaderPipeline& post = pipeline();
+    post.sceneMoves = false;
     measureFrames(state, [&] {
         post.begin();
         post.end();
     });
+    post.sceneMoves = true;
 }
 
 // The worst case for the blur: every pixel moves.
@@ -315,23 +319,28 @@ void drawShippedFrame(ShippedLevel& level)
     drawGameFrame(*level.world.game, level.camera, level.sun, level.lamp, pipeline());
 }
 
-// The post program built with edge smoothing off: no contrast counts as an edge.
-GLuint postProgramWithoutSmoothing()
+// The post programs built with edge smoothing off: no contrast counts as an
+// edge. Still frames use the second.
+std::pair<GLuint, GLuint> postProgramsWithoutSmoothing()
 {
     std::string fragment = readTextFile(findAssetPath("assets/shaders/post.frag"));
     const std::string edgeLine = "const float EDGE_MIN = ";
     const std::size_t at = fragment.find(edgeLine);
     fragment.replace(at, fragment.find(';', at) - at, edgeLine + "1e9");
-    return compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER),
-                          readTextFile(findAssetPath("assets/shaders/post.vert")), fragment);
+    const std::string vertex = readTextFile(findAssetPath("assets/shaders/post.vert"));
+    const std::size_t lineEnd = fragment.find('\n') + 1;
+    const std::string still = fragment.substr(0, lineEnd) + "#define STILL_VIEW\n" + fragment.substr(lineEnd);
+    return {compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER), vertex, fragment),
+            compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER), vertex, still)};
 }
 
 void shippedLevel(benchmark::State& state)
 {
     static ShippedLevel level;
     const GLuint shipped = pipeline().program;
+    const GLuint shippedStill = pipeline().stillProgram;
     if (state.range(1) == 0)
-        pipeline().program = postProgramWithoutSmoothing();
+        std::tie(pipeline().program, pipeline().stillProgram) = postProgramsWithoutSmoothing();
     // The machine is shared: the reference is taken before and after, for
     // about a second in all, and averaged.
     const double bareBefore = bareFrameSeconds(200);
@@ -388,6 +397,7 @@ void shippedLevel(benchmark::State& state)
     state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
     state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
     pipeline().program = shipped;
+    pipeline().stillProgram = shippedStill;
 }
 
 } // namespace

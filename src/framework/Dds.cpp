@@ -16,9 +16,12 @@ constexpr std::size_t HEADER_BYTES = 124;
 constexpr std::size_t DX10_HEADER_BYTES = 20;
 
 // Offsets inside the 124-byte header.
+constexpr std::size_t FLAGS_OFFSET = 4;
 constexpr std::size_t HEIGHT_OFFSET = 8;
 constexpr std::size_t WIDTH_OFFSET = 12;
+constexpr std::size_t MIP_COUNT_OFFSET = 24;
 constexpr std::size_t PIXEL_FLAGS_OFFSET = 76;
+constexpr std::uint32_t FLAG_MIP_COUNT = 0x20000;
 constexpr std::size_t FOURCC_OFFSET = 80;
 constexpr std::uint32_t PIXEL_FLAG_FOURCC = 0x4;
 
@@ -70,6 +73,21 @@ std::uint32_t glFormatOfDxgi(std::uint32_t dxgi)
     default:
         return 0;
     }
+}
+
+// Bytes of one level's 4x4 blocks; fits 64 bits for any 32-bit size.
+std::uint64_t levelBytes(std::uint32_t width, std::uint32_t height, std::uint64_t blockBytes)
+{
+    return (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4) * blockBytes;
+}
+
+// Levels in a full chain from width x height down to 1x1.
+std::uint32_t fullChainLength(std::uint32_t width, std::uint32_t height)
+{
+    std::uint32_t levels = 1;
+    for (std::uint32_t side = std::max(width, height); side > 1; side /= 2)
+        ++levels;
+    return levels;
 }
 
 DdsImage notLoaded(const std::string& path)
@@ -125,9 +143,28 @@ DdsImage decodeDdsImage(std::span<const std::uint8_t> bytes, const std::string& 
         return notLoaded(name); // truncated: the top level is not all there
     const std::uint64_t size = blocks * blockBytes;
 
+    // Further levels are taken only as announced (a count of 0 or 1 means the
+    // top alone), never beyond a full chain, and only while each is wholly in
+    // the file: a cut-off chain keeps the levels before the cut.
+    std::uint32_t announced = 1;
+    if (readLe32(header + FLAGS_OFFSET) & FLAG_MIP_COUNT)
+        announced = std::clamp<std::uint32_t>(readLe32(header + MIP_COUNT_OFFSET), 1, fullChainLength(width, height));
     DdsImage image;
-    image.data = std::make_unique<std::uint8_t[]>(size);
-    std::memcpy(image.data.get(), bytes.data() + dataOffset, size);
+    image.levels.push_back({width, height, 0, std::uint32_t(size)});
+    std::uint64_t total = size;
+    for (std::uint32_t level = 1; level < announced; ++level) {
+        const DdsLevel& above = image.levels.back();
+        const std::uint32_t levelWidth = std::max<std::uint32_t>(above.width / 2, 1);
+        const std::uint32_t levelHeight = std::max<std::uint32_t>(above.height / 2, 1);
+        const std::uint64_t levelSize = levelBytes(levelWidth, levelHeight, blockBytes);
+        if (levelSize > available - total)
+            break;
+        image.levels.push_back({levelWidth, levelHeight, total, std::uint32_t(levelSize)});
+        total += levelSize;
+    }
+
+    image.data = std::make_unique<std::uint8_t[]>(total);
+    std::memcpy(image.data.get(), bytes.data() + dataOffset, total);
     image.width = width;
     image.height = height;
     image.size = std::uint32_t(size);

@@ -5,6 +5,7 @@
 #include "framework/Fatal.h"
 
 #include <assimp/texture.h>
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -12,12 +13,44 @@ namespace velorun {
 
 namespace {
 
-void setSampling()
+// Beyond this, sharper grazing floors cost more than they show.
+constexpr GLfloat MAX_ANISOTROPY = 8.0f;
+
+// A renderer that draws on the processor pays for every texel it reads:
+// llvmpipe's anisotropic filtering, measured on the shipped level's spawn
+// view, doubles the scene's cost. There trilinear filtering alone is used.
+bool drawsOnTheProcessor()
+{
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr)
+        return false;
+    const std::string name(renderer);
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos
+        || name.find("SwiftShader") != std::string::npos;
+}
+
+GLfloat anisotropy()
+{
+    if (!(GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic) || drawsOnTheProcessor())
+        return 1.0f;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return std::min(largest, MAX_ANISOTROPY);
+}
+
+// Trilinear minification keeps floors and lava from crawling at a distance;
+// anisotropic filtering, where the driver has it at a fair cost, keeps them
+// sharp at a grazing angle too. Needs every level of the bound texture in
+// place.
+void setMipmappedSampling()
 {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    static const GLfloat chosen = anisotropy();
+    if (chosen > 1.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, chosen);
 }
 
 } // namespace
@@ -49,9 +82,11 @@ CTexture::CTexture(const aiTexture& embedded)
 {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(embedded.mWidth), GLsizei(embedded.mHeight), 0, GL_RGBA,
+    // Assimp's texels are b, g, r, a in memory.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(embedded.mWidth), GLsizei(embedded.mHeight), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, embedded.pcData);
-    setSampling();
+    glGenerateMipmap(GL_TEXTURE_2D);
+    setMipmappedSampling();
 }
 
 void CTexture::bind(GLuint unit) const
@@ -67,11 +102,19 @@ void CTexture::loadDds(const std::string& path)
     glBindTexture(GL_TEXTURE_2D, id);
     // An empty image uploads nothing: the texture stays incomplete.
     if (!image.empty()) {
-        glCompressedTexImage2D(GL_TEXTURE_2D, 0, image.format, GLsizei(image.width), GLsizei(image.height), 0,
-                               GLsizei(image.size), image.data.get());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        for (std::size_t level = 0; level < image.levels.size(); ++level) {
+            const DdsLevel& at = image.levels[level];
+            glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), image.format, GLsizei(at.width),
+                                   GLsizei(at.height), 0, GLsizei(at.size), image.data.get() + at.offset);
+        }
+        // A file's own levels are used as they are, and a chain it stops
+        // early ends there; a file without levels gets them made.
+        if (image.levels.size() > 1)
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(image.levels.size() - 1));
+        else
+            glGenerateMipmap(GL_TEXTURE_2D);
     }
-    setSampling();
+    setMipmappedSampling();
 }
 
 void CTexture::loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes)
@@ -84,7 +127,6 @@ void CTexture::loadDecoded(const std::string& path, std::span<const unsigned cha
 
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    setSampling();
     GLint internalFormat = GL_RGBA;
     switch (channels) {
     case 4:
@@ -102,6 +144,8 @@ void CTexture::loadDecoded(const std::string& path, std::span<const unsigned cha
     }
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    setMipmappedSampling();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

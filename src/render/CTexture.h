@@ -4,7 +4,9 @@
 // files; anything else goes through the image decoder (PNG, JPEG, TGA, BMP, at
 // most TEXTURE_MAX_DIMENSION pixels a side). A file that cannot be read ends
 // the program (console-fatal); a grey image loads as a red texture with a
-// warning. Every texture repeats and filters linearly; none is ever deleted.
+// warning. Every texture repeats and has a full mip chain (a DDS file's own
+// levels where it holds them), sampled trilinearly and, where the driver
+// offers it in hardware, anisotropically; none is ever deleted.
 #include "render/ImageDecode.h"
 
 #include <GL/glew.h>

@@ -4,6 +4,7 @@
 #include "framework/AssetPath.h"
 
 #include <iostream>
+#include <string>
 
 namespace velorun {
 
@@ -62,6 +63,13 @@ private:
     GLboolean culling = GL_FALSE;
 };
 
+// The source with "#define name" after its version line, which must stay first.
+std::string withDefine(const std::string& source, const std::string& name)
+{
+    const std::size_t lineEnd = source.find('\n');
+    return source.substr(0, lineEnd + 1) + "#define " + name + "\n" + source.substr(lineEnd + 1);
+}
+
 } // namespace
 
 PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height)
@@ -86,9 +94,10 @@ PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height
 
     const std::string vertexSource = readTextFile(findAssetPath("assets/shaders/post.vert"));
     const std::string fragmentSource = readTextFile(findAssetPath("assets/shaders/post.frag"));
-    const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    program = compileAndLink(vertexShader, fragmentShader, vertexSource, fragmentSource);
+    program = compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER), vertexSource,
+                             fragmentSource);
+    stillProgram = compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER), vertexSource,
+                                  withDefine(fragmentSource, "STILL_VIEW"));
 
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadBuffer);
@@ -116,15 +125,15 @@ void PostProcessingShaderPipeline::end()
 {
     glDisable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glUseProgram(program);
+    const GLuint drawing = sceneMoves ? program : stillProgram;
+    glUseProgram(drawing);
     glBindVertexArray(quadVao);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colorTexture);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, velocityTexture);
-    glUniform1i(glGetUniformLocation(program, "screenTexture"), 0);
-    glUniform1i(glGetUniformLocation(program, "velocityTexture"), 1);
-    glUniform1i(glGetUniformLocation(program, "sceneMoves"), sceneMoves ? 1 : 0);
+    glUniform1i(glGetUniformLocation(drawing, "screenTexture"), 0);
+    glUniform1i(glGetUniformLocation(drawing, "velocityTexture"), 1);
     {
         const FilledQuadState filled;
         glDrawArrays(GL_TRIANGLES, 0, QUAD_VERTEX_COUNT);

@@ -22,12 +22,14 @@ public:
     GLuint depthRenderbuffer = 0; // DEPTH_COMPONENT24
     GLuint quadVao = 0;
     GLuint quadBuffer = 0;
-    GLuint program = 0;
+    GLuint program = 0; // blur and edge smoothing
+    GLuint stillProgram = 0; // edge smoothing alone, for frames whose view did not move
     GLuint velocityTexture = 0; // attachment 1, RG16F, zero where nothing was drawn
 
     // Whether this frame's view moved since the last. Every motion in the
-    // velocity target is the camera's, so when it did not, end() skips
-    // reading that target. Stays true unless the frame says otherwise.
+    // velocity target is the camera's, so when it did not, end() draws with
+    // stillProgram, which neither reads that target nor blurs. Stays true
+    // unless the frame says otherwise.
     bool sceneMoves = true;
 
     // Binds and clears the off-screen targets: colour and depth to the global

@@ -173,6 +173,12 @@ TEST_F(PostProcessing, StillCameraIsSharpAndTurningBlurs)
     for (float v : velocity())
         ASSERT_EQ(v, 0.0f);
     expectMatchesReference(still, "cube_scene.png");
+    // A frame whose view did not move is drawn by the program without the
+    // blur: the same picture.
+    pipeline->sceneMoves = false;
+    scene.frame(*pipeline);
+    pipeline->sceneMoves = true;
+    EXPECT_EQ(pixelsDifferingBy(window(), still, 0), 0u);
 
     scene.turn(0.08f);
     scene.frame(*pipeline);

@@ -356,7 +356,6 @@ void shippedLevel(benchmark::State& state)
         if (state.range(0) == 2)
             yaw += TURN_PER_FRAME;
         level.camera.setYawPitch(0.2f * std::sin(yaw), state.range(0) == 0 ? downPitch : levelPitch);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glfwPollEvents();
         drawShippedFrame(level);
         endFrame();
@@ -378,8 +377,8 @@ void shippedLevel(benchmark::State& state)
             parts[part] += now - at;
             at = now;
         };
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        setAllFrameUniforms(level.camera, level.sun, level.lamp);
+        const FrameView view = setAllFrameUniforms(level.camera, level.sun, level.lamp);
+        pipeline().sceneMoves = view.previousViewProjection != view.viewProjection;
         pipeline().begin();
         TextManager::instance().holdText();
         level.world.game->draw();

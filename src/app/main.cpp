@@ -270,7 +270,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     reportWarnings(session);
 
     while (!glfwWindowShouldClose(window)) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // No clear of the window: the post pass covers every pixel of it.
         keys.beginFrame();
         glfwPollEvents();
 

@@ -114,6 +114,15 @@ PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height
 void PostProcessingShaderPipeline::begin()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (!sceneMoves) {
+        // Nothing will read the velocity: it is neither cleared nor written.
+        const GLenum colourOnly[] = {GL_COLOR_ATTACHMENT0, GL_NONE};
+        glDrawBuffers(2, colourOnly);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, both);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The clear colour went into both targets; where nothing is drawn the
     // velocity must read zero instead.

@@ -27,13 +27,15 @@ public:
     GLuint velocityTexture = 0; // attachment 1, RG16F, zero where nothing was drawn
 
     // Whether this frame's view moved since the last. Every motion in the
-    // velocity target is the camera's, so when it did not, end() draws with
-    // stillProgram, which neither reads that target nor blurs. Stays true
-    // unless the frame says otherwise.
+    // velocity target is the camera's, so when it did not, the frame neither
+    // clears nor writes that target, and end() draws with stillProgram, which
+    // neither reads it nor blurs. Stays true unless the frame says otherwise;
+    // set it before begin().
     bool sceneMoves = true;
 
     // Binds and clears the off-screen targets: colour and depth to the global
-    // clear values, velocity to zero. Call after the frame uniforms.
+    // clear values, velocity to zero (a still frame leaves velocity out). Call
+    // after the frame uniforms.
     void begin();
     // Draws the blurred image into the window. Leaves frame buffer 0, no program,
     // no vertex array, texture unit 1 active and the depth test on.

@@ -25,8 +25,8 @@ const float STILL_PIXELS = 0.5;
 // Edge smoothing. Contrast below the larger of these (in luma) is no edge.
 const float EDGE_MIN = 1.0 / 24.0;
 const float EDGE_SHARE = 1.0 / 8.0; // of the brightest luma around
-// How far along an edge the smoothing reads, in pixels, and how strongly a
-// weak gradient is stretched towards that.
+// The longest step along an edge, in pixels, and how strongly a weak gradient
+// is stretched towards it; the reads lie a sixth of the step to either side.
 const float SPAN_MAX = 8.0;
 const float REDUCE_SHARE = 1.0 / 8.0;
 const float REDUCE_MIN = 1.0 / 128.0;
@@ -39,8 +39,10 @@ vec3 pixelAt(ivec2 pixel, ivec2 size)
 // The pixel, or where it lies on an edge, the average of the picture along
 // the edge. Green stands in for brightness: two gathers read it for the
 // pixel's eight neighbours' corners (below-left and above-right blocks), from
-// which the edge's direction follows; two or four filtered reads along it
-// then blend the steps away. Flat areas cost the two gathers and one read.
+// which the edge's direction follows; two filtered reads along it then blend
+// the steps away. Two more reads further out would smooth long, shallow
+// edges a little better, at a fifth of the frame in a software renderer.
+// Flat areas cost the two gathers and one read.
 vec3 smoothEdges(ivec2 pixel, ivec2 size)
 {
     vec2 texel = 1.0 / vec2(size);
@@ -65,11 +67,7 @@ vec3 smoothEdges(ivec2 pixel, ivec2 size)
     float scale = 1.0 / (min(abs(direction.x), abs(direction.y)) + reduce);
     direction = clamp(direction * scale, -SPAN_MAX, SPAN_MAX) * texel;
 
-    vec3 near = 0.5 * (texture(screenTexture, at - direction / 6.0).rgb + texture(screenTexture, at + direction / 6.0).rgb);
-    vec3 far = 0.5 * near
-        + 0.25 * (texture(screenTexture, at - direction * 0.5).rgb + texture(screenTexture, at + direction * 0.5).rgb);
-    // Reading that far crossed into another surface: keep the nearer average.
-    return far.g < lumaMin || far.g > lumaMax ? near : far;
+    return 0.5 * (texture(screenTexture, at - direction / 6.0).rgb + texture(screenTexture, at + direction / 6.0).rgb);
 }
 
 #ifdef STILL_VIEW

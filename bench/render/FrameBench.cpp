@@ -4,7 +4,8 @@
 // with the post pass while the view turns, without and with the personal
 // best's ghost standing big in front of the camera (argument 1). Each iteration is one frame ended by
 // glFinish, so real time is the frame time; "cpu_ms" is the main thread's own
-// CPU time per frame (the software rasteriser's threads are not in it).
+// CPU time per frame (the software rasteriser's threads are not in it;
+// "all_cpu_ms" has them).
 //
 // shippedLevel draws the game's own frame of the shipped level (level, lights,
 // post pass, HUD) from the spawn, and prints its mean frame against a bare
@@ -114,6 +115,15 @@ void endFrame()
 {
     glfwSwapBuffers(glfwGetCurrentContext());
     glFinish();
+}
+
+// CPU time of the whole process, the software rasteriser's threads with it:
+// on a loaded machine steadier than the wall clock for comparing two builds.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 double wallSeconds()
@@ -350,9 +360,11 @@ void shippedLevel(benchmark::State& state)
     double game = 0.0;
     int frames = 0;
     double cpu = 0.0;
+    double processCpu = 0.0;
     for (auto _ : state) {
         const double start = wallSeconds();
         const double cpuStart = threadCpuSeconds();
+        const double processCpuStart = processCpuSeconds();
         if (state.range(0) == 2)
             yaw += TURN_PER_FRAME;
         level.camera.setYawPitch(0.2f * std::sin(yaw), state.range(0) == 0 ? downPitch : levelPitch);
@@ -360,6 +372,7 @@ void shippedLevel(benchmark::State& state)
         drawShippedFrame(level);
         endFrame();
         cpu += threadCpuSeconds() - cpuStart;
+        processCpu += processCpuSeconds() - processCpuStart;
         game += wallSeconds() - start;
         ++frames;
     }
@@ -393,6 +406,7 @@ void shippedLevel(benchmark::State& state)
     state.counters["post_ms"] = benchmark::Counter(parts[1] * 1e3 / SPLIT_FRAMES);
     state.counters["hud_swap_ms"] = benchmark::Counter(parts[2] * 1e3 / SPLIT_FRAMES);
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(frames));
+    state.counters["all_cpu_ms"] = benchmark::Counter(processCpu * 1e3 / double(frames));
     state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
     state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
     pipeline().program = shipped;

@@ -41,7 +41,7 @@ vec3 pixelAt(ivec2 pixel, ivec2 size)
 // pixel's eight neighbours' corners (below-left and above-right blocks), from
 // which the edge's direction follows; two filtered reads along it then blend
 // the steps away. Two more reads further out would smooth long, shallow
-// edges a little better, at a fifth of the frame in a software renderer.
+// edges a little better, at about a tenth of the frame in a software renderer.
 // Flat areas cost the two gathers and one read.
 vec3 smoothEdges(ivec2 pixel, ivec2 size)
 {

@@ -299,12 +299,14 @@ def build_course():
     route.append(standing(54, -3.0, 112))
 
     # Turn left (-x): a short landing and a long slide down into a long jump.
+    # The slide ends in a flat lip: a jump off the slope itself starts with
+    # the body already falling along it and carries too short for the gap.
     ramp_down = Mesh("Ramp_down", "ramp")
-    profile_solid(ramp_down, (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (24.0, 1.0)])
+    profile_solid(ramp_down, (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (22.0, 1.0), (26.0, 1.0)])
     meshes.append(ramp_down)  # gap 12 from Crusher_landing
     route.append(standing(36, -3.0, 112))
-    route.append(standing(17, 0.75, 112))
-    platform("Far_ledge", -8, 112, 12, 12, 2.0)  # gap 18 off the slide
+    route.append(standing(16, 1.0, 112))
+    platform("Far_ledge", -8, 112, 12, 12, 2.0)  # gap 16 off the slide's lip
     route.append(standing(-8, 2.0, 112))
 
     # Turn right (+z): a small stepping stone, then the goal.

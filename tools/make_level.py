@@ -6,6 +6,12 @@ Python 3 standard library only, and deterministic: running it again writes the
 same bytes. `make_level.py --check` rebuilds into a temporary folder and fails
 when the committed files differ.
 
+`make_level.py --scale N --out FOLDER [--seed S]` writes a big course for
+measuring how the game copes with size: N varied copies of the course side by
+side (the first one is the shipped course where the player spawns), with
+their own textures, as FOLDER/assets/models/level.obj and the rest of an asset
+tree. Such levels are for a temporary folder, never for the project.
+
 World conventions the course is built around: +Y is down (gravity 45 u/s^2),
 the player spawns at (0, -10, 0) and respawns at (0, 0, 0), the death plane is
 y = 10. The player capsule is 1.8 tall (centre 0.9 above its feet), a jump is a
@@ -18,6 +24,7 @@ import filecmp
 import json
 import math
 import os
+import random
 import struct
 import sys
 import tempfile
@@ -299,12 +306,14 @@ def build_course():
     route.append(standing(54, -3.0, 112))
 
     # Turn left (-x): a short landing and a long slide down into a long jump.
+    # The slide ends in a flat lip: a jump off the slope itself starts with
+    # the body already falling along it and carries too short for the gap.
     ramp_down = Mesh("Ramp_down", "ramp")
-    profile_solid(ramp_down, (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (24.0, 1.0)])
+    profile_solid(ramp_down, (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (22.0, 1.0), (26.0, 1.0)])
     meshes.append(ramp_down)  # gap 12 from Crusher_landing
     route.append(standing(36, -3.0, 112))
-    route.append(standing(17, 0.75, 112))
-    platform("Far_ledge", -8, 112, 12, 12, 2.0)  # gap 18 off the slide
+    route.append(standing(16, 1.0, 112))
+    platform("Far_ledge", -8, 112, 12, 12, 2.0)  # gap 16 off the slide's lip
     route.append(standing(-8, 2.0, 112))
 
     # Turn right (+z): a small stepping stone, then the goal.
@@ -602,12 +611,65 @@ TEXTURES = [
 ]
 
 
+# --- Courses at scale ----------------------------------------------------------------
+
+SCALE_CELL = (160.0, 260.0)  # x, z between copies: the lava of one copy is 140 x 240
+SCALE_HEIGHT_JITTER = 1.5  # a copy sits this much higher or lower, at most
+SCALE_PLATFORM_JITTER = 0.75  # a lone platform moves this far across, at most
+SCALE_BLOB_JITTER = 3.0  # the landmark hangs this much higher or lower, at most
+# Platforms with nothing resting on them, free to move a little within a copy.
+LONE_PLATFORMS = ("Step_1", "Step_2", "High_deck", "Island", "Crusher_landing", "Far_ledge", "Stepping_stone")
+
+
+def translate(mesh, offset):
+    mesh.positions = [add(p, offset) for p in mesh.positions]
+
+
+def display_name(mesh):
+    return mesh.name.split("||", 1)[0]
+
+
+def scaled_course(copies, seed):
+    """`copies` copies of the course in a grid of cells. Copy 0 is the
+    shipped course, route and all, at the spawn; every other copy is moved
+    up or down as a whole, its lone platforms shifted a little across and its
+    landmark raised or lowered, and its object names carry the copy's
+    number. Only copy 0 holds a route: a level carries one."""
+    rng = random.Random(seed)
+    columns = max(1, int(math.ceil(math.sqrt(copies))))
+    meshes = []
+    for k in range(copies):
+        course = build_course()
+        if k > 0:
+            cell = (SCALE_CELL[0] * (k % columns), rng.uniform(-SCALE_HEIGHT_JITTER, SCALE_HEIGHT_JITTER), SCALE_CELL[1] * (k // columns))
+            for mesh in course:
+                name = display_name(mesh)
+                metadata = mesh.name[len(name):]
+                if name == "Start":
+                    metadata = ""  # the route stays with copy 0
+                mesh.name = "%s_%d%s" % (name, k, metadata)
+                offset = cell
+                if name in LONE_PLATFORMS:
+                    offset = add(offset, (rng.uniform(-SCALE_PLATFORM_JITTER, SCALE_PLATFORM_JITTER), 0.0, rng.uniform(-SCALE_PLATFORM_JITTER, SCALE_PLATFORM_JITTER)))
+                elif name == "Beacon_blob":
+                    offset = add(offset, (0.0, rng.uniform(-SCALE_BLOB_JITTER, SCALE_BLOB_JITTER), 0.0))
+                translate(mesh, offset)
+        meshes.extend(course)
+    return meshes
+
+
+def inside(path, folder):
+    path, folder = os.path.realpath(path), os.path.realpath(folder)
+    return os.path.commonpath([path, folder]) == folder
+
+
 # --- Output -----------------------------------------------------------------------
 
 
-def level_files():
-    """Every output file as (path relative to the project root, bytes)."""
-    meshes = build_course()
+def level_files(copies=None, seed=0):
+    """Every output file as (path relative to the project root, bytes): the
+    shipped course, or `copies` copies of it (see scaled_course)."""
+    meshes = build_course() if copies is None else scaled_course(copies, seed)
     files = [
         ("assets/models/level.obj", write_obj(meshes).encode("ascii")),
         ("assets/models/level.mtl", write_mtl().encode("ascii")),
@@ -632,7 +694,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=project_root, help="project root to write into (default: this project)")
     parser.add_argument("--check", action="store_true", help="rebuild into a temporary folder and compare with the committed files")
+    parser.add_argument("--scale", type=int, metavar="N", help="write N varied copies of the course (a big level for measuring) into --out")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the copies' variations (default 1)")
     args = parser.parse_args()
+
+    if args.scale is not None:
+        if args.check:
+            parser.error("--scale and --check do not go together")
+        if not 1 <= args.scale <= 1000:
+            parser.error("--scale takes a number of copies from 1 to 1000")
+        # A level this big is for measuring, never for committing.
+        if inside(args.out, project_root):
+            parser.error("--scale writes into a folder outside the project; give one with --out")
+        files, meshes = level_files(args.scale, args.seed)
+        write_files(args.out, files)
+        triangles = sum(m.triangle_count() for m in meshes)
+        print("make_level: %d copies, %d objects, %d triangles, in %s" % (args.scale, len(meshes), triangles, os.path.join(args.out, "assets/models/level.obj")))
+        return 0
 
     files, meshes = level_files()
     if args.check:

@@ -179,7 +179,7 @@ window)
   for _ in $(seq 1 40); do
     colour="$(pixel_at 640 384)"
     read -r r g b <<<"$colour"
-    if [ -n "$colour" ] && ! { near "$r" 217 && near "$g" 230 && near "$b" 255; }; then
+    if [ -n "$colour" ] && ! { near "$r" 64 && near "$g" 115 && near "$b" 191; }; then
       break
     fi
     colour="wrong: $colour"
@@ -196,7 +196,7 @@ window)
   for _ in $(seq 1 40); do
     colour="$(pixel_at 100 100)"
     read -r r g b <<<"$colour"
-    if [ -n "$colour" ] && near "$r" 217 && near "$g" 230 && near "$b" 255; then
+    if [ -n "$colour" ] && near "$r" 64 && near "$g" 115 && near "$b" 191; then
       break
     fi
     colour="wrong: $colour"

@@ -66,6 +66,40 @@ TEST(SimulationTest, AutopilotFinishesTheCourseWithPlayerInputsOnly)
     }
 }
 
+TEST(SimulationTest, AutopilotJumpsOffASlopeItIsSlidingDown)
+{
+    // A body sliding down a slope keeps falling with it: that counts as
+    // landed, or the autopilot would run off the slope's end without jumping.
+    test::TestWorld world;
+    const FilterData plain = filterDataForFlags({});
+    world.addStaticMesh(test::makeQuad({-4.0f, 0.0f, -10.0f}, {4.0f, 0.0f, -10.0f}, {4.0f, 0.0f, 0.0f},
+                                       {-4.0f, 0.0f, 0.0f}),
+                        plain)
+        ->name = "Start||{\"route\":[[0,-0.9,-8],[0,-0.9,0],[0,5.1,24],[0,5.1,44]]}";
+    // Down 1 in 4 along +z, then a gap of 12 to the goal.
+    world.addStaticMesh(test::makeQuad({-4.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {4.0f, 6.0f, 24.0f},
+                                       {-4.0f, 6.0f, 24.0f}),
+                        plain, 0.5f);
+    world.addBox({0.0f, 7.0f, 44.0f}, {4.0f, 1.0f, 8.0f}, filterDataForFlags({FLAG_GOAL}), false);
+    world.addBox({0.0f, 9.5f, 20.0f}, {20.0f, 0.5f, 40.0f}, filterDataForFlags({FLAG_DEATH}), false);
+    Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()}, world.camera);
+    const std::vector<glm::vec3> route{{0.0f, -0.9f, -8.0f}, {0.0f, -0.9f, 0.0f}, {0.0f, 5.1f, 24.0f}, {0.0f, 5.1f, 44.0f}};
+    Autopilot pilot(route, *world.engine.scene);
+    world.placePlayer({0.0f, -0.9f, -8.0f});
+
+    bool jumpedOnTheSlope = false;
+    while (!simulation.finished() && simulation.outcome().deaths == 0 && simulation.frameCount() < AUTOPILOT_FRAME_LIMIT) {
+        const RunFrame frame = pilot.nextFrame(simulation);
+        const glm::vec3 at = simulation.position();
+        jumpedOnTheSlope = jumpedOnTheSlope || (simulation.grounded() && at.z > 1.0f && at.z < 23.0f &&
+                                                (frame.keys & RUN_KEY_SPACE_PRESSED) != 0);
+        simulation.step(frame);
+    }
+    EXPECT_TRUE(jumpedOnTheSlope);
+    EXPECT_TRUE(simulation.finished());
+    EXPECT_EQ(simulation.outcome().deaths, 0u);
+}
+
 TEST(SimulationTest, ReplayReproducesTheRunBitForBit)
 {
     RunFile recorded;

@@ -36,7 +36,8 @@ constexpr float TURN_BRAKING = 40.0f;        // units/s^2 planned for slowing do
 constexpr float HEADING_SPAN = 3.0f;         // units before and after a point that give the route's heading there
 constexpr float FINAL_APPROACH_TIME = 0.1f;  // seconds before a landing when only its point still counts
 constexpr float MAX_CORNER_CUT = 1.5f;       // units a hop may stray from the route
-constexpr float SETTLED_FALL_SPEED = 3.0f;   // units/s; slower than this the body has landed
+constexpr float SETTLED_FALL_SPEED = 3.0f;   // units/s; slower than this (against the ground) the body has landed
+constexpr float SLOPE_SPAN = 0.5f;           // units before and after a point that give the ground's slope there
 constexpr float RECOVERY_GAIN = 4.0f;        // per second, back to the route when no landing is in reach
 constexpr float KEY_SWITCH_MARGIN = 0.2f;    // how much better the other key's view must face the travel
 constexpr float LOOK_DOWN = 0.15f;           // radians below level
@@ -202,6 +203,18 @@ float Autopilot::project(const glm::vec3& position) const
         }
     }
     return bestS;
+}
+
+float Autopilot::groundFallSpeed(glm::vec2 velocity) const
+{
+    // The ground's slope along the route where the player is, from the
+    // samples on either side; unknown (flat) where either has no ground.
+    const Sample& before = sampleAt(progressS - SLOPE_SPAN);
+    const Sample& after = sampleAt(progressS + SLOPE_SPAN);
+    if (!before.safe || !after.safe)
+        return 0.0f;
+    const float slope = (after.standingY - before.standingY) / (2.0f * SLOPE_SPAN);
+    return slope * glm::dot(velocity, headingAt(progressS));
 }
 
 glm::vec2 Autopilot::headingAt(float s) const
@@ -401,7 +414,10 @@ RunFrame Autopilot::nextFrame(const Simulation& simulation)
     // Jump as soon as the landing has stopped the fall, so little speed is
     // lost to the ground. Not earlier: the ground probe reaches a little
     // below the feet, and a jump fired while the body still falls is wasted.
-    if (landedOnce && !simulation.jumpPending() && grounded && std::abs(velocity.y) < SETTLED_FALL_SPEED)
+    // On a slope the body keeps falling with the ground, which is settled too:
+    // waiting for the fall to stop there runs off the slope's end unjumped.
+    if (landedOnce && !simulation.jumpPending() && grounded &&
+        std::abs(velocity.y - groundFallSpeed(flat(velocity))) < SETTLED_FALL_SPEED)
         frame.keys |= RUN_KEY_SPACE_PRESSED;
     return frame;
 }

@@ -52,6 +52,9 @@ private:
 
     glm::vec2 pointAt(float s) const;
     glm::vec2 headingAt(float s) const;
+    // How fast (units/s, +y down) the ground under the player falls away at
+    // this horizontal velocity: the vertical speed of a body moving along it.
+    float groundFallSpeed(glm::vec2 velocity) const;
     void planSpeeds();
     float standingYAt(float s) const;
     const Sample& sampleAt(float s) const;

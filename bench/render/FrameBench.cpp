@@ -13,7 +13,8 @@
 // same run: "x_bare" is the ratio. First argument: 0 looks straight down as
 // the game starts, 1 along the course (the README's view), 2 along the course
 // while the view turns. Second: 1 as shipped, 0 with the post pass's edge
-// smoothing off, to see what the anti-aliasing costs.
+// smoothing off, to see what the anti-aliasing costs. With VELORUN_FRAME_PPM
+// set to a folder, each case also leaves its picture there as a PPM file.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
 #include "app/World.h"
 #include "level/LevelImporter.h"
@@ -38,7 +39,11 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/constants.hpp>
 
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <memory>
@@ -68,7 +73,7 @@ GLFWwindow* gameWindow()
         glfwMakeContextCurrent(created);
         glewExperimental = GL_TRUE;
         glewInit();
-        glClearColor(0.85f, 0.9f, 1.0f, 1.0f);
+        glClearColor(CLEAR_RED, CLEAR_GREEN, CLEAR_BLUE, 1.0f);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -344,6 +349,20 @@ std::pair<GLuint, GLuint> postProgramsWithoutSmoothing()
             compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER), vertex, still)};
 }
 
+// The window's back buffer as a binary PPM, rows top first: what a frame
+// looks like, for the docs' crops (scripts turn it into PNG).
+void saveWindow(const std::string& path)
+{
+    std::vector<std::uint8_t> rgb(std::size_t(WIDTH) * HEIGHT * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << WIDTH << " " << HEIGHT << "\n255\n";
+    for (int row = HEIGHT - 1; row >= 0; --row)
+        file.write(reinterpret_cast<const char*>(rgb.data() + std::size_t(row) * WIDTH * 3), std::streamsize(WIDTH) * 3);
+}
+
 void shippedLevel(benchmark::State& state)
 {
     static ShippedLevel level;
@@ -409,6 +428,13 @@ void shippedLevel(benchmark::State& state)
     state.counters["all_cpu_ms"] = benchmark::Counter(processCpu * 1e3 / double(frames));
     state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
     state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
+
+    if (const char* folder = std::getenv("VELORUN_FRAME_PPM")) {
+        drawShippedFrame(level);
+        saveWindow(std::string(folder) + "/shippedLevel-" + std::to_string(state.range(0)) + "-"
+                   + std::to_string(state.range(1)) + ".ppm");
+        endFrame();
+    }
     pipeline().program = shipped;
     pipeline().stillProgram = shippedStill;
 }

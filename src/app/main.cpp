@@ -48,11 +48,6 @@ namespace {
 
 constexpr const char* WINDOW_TITLE = "Velorun";
 constexpr int WINDOWED_REFRESH_RATE = 120; // Hz; full screen takes the monitor's
-// The sky: a blue deep enough that the HUD's white title reads against it
-// (contrast about 4.7 : 1).
-constexpr float CLEAR_RED = 0.25f;
-constexpr float CLEAR_GREEN = 0.45f;
-constexpr float CLEAR_BLUE = 0.75f;
 // Each frame is stepped by the length of the frame before it; the first one
 // has no predecessor.
 constexpr float FIRST_FRAME_TIME = 1.0f / 60.0f; // seconds

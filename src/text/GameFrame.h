@@ -6,6 +6,12 @@
 // it is the one place where the scene and the HUD meet.
 namespace velorun {
 
+// The sky, the clear colour behind everything: a blue deep enough that the
+// HUD's white title reads against it (contrast about 4.7 : 1).
+constexpr float CLEAR_RED = 0.25f;
+constexpr float CLEAR_GREEN = 0.45f;
+constexpr float CLEAR_BLUE = 0.75f;
+
 class FPCamera;
 class GameNode;
 class PostProcessingShaderPipeline;

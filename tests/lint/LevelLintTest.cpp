@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -227,4 +228,138 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
     ASSERT_EQ(result.lines.size(), expected.size()) << result.out;
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(result.lines[i], expected[i]);
+}
+
+// The problems of the level as a whole, each on an otherwise clean level.
+TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
+{
+    std::ostringstream manyTriangles;
+    manyTriangles << "usemtl plain\no Field\n";
+    constexpr int FIELD_SIDE = 224; // 2 * 224 * 224 = 100,352 triangles
+    for (int i = 0; i <= FIELD_SIDE; ++i)
+        for (int j = 0; j <= FIELD_SIDE; ++j)
+            manyTriangles << "v " << 300 + i << " 1 " << j << "\n";
+    for (int i = 0; i < FIELD_SIDE; ++i)
+        for (int j = 0; j < FIELD_SIDE; ++j) {
+            const int a = -(FIELD_SIDE + 1) * (FIELD_SIDE + 1) + i * (FIELD_SIDE + 1) + j;
+            manyTriangles << "f " << a << " " << a + 1 << " " << a + FIELD_SIDE + 2 << "\nf " << a << " "
+                          << a + FIELD_SIDE + 2 << " " << a + FIELD_SIDE + 1 << "\n";
+        }
+    struct Case {
+        const char* name;
+        std::string obj;
+        std::vector<std::string> lines; // after "FILE: "
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"clean", cleanLevel().str(), {"no problems in 2 objects (4 triangles)"}, LINT_EXIT_CLEAN},
+        {"no_goal",
+         cleanLevel("", "{}").str(),
+         {"(level): no object is flagged \"GOAL\": a run can never be finished",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"deadly_ground",
+         cleanLevel(R"("ft":["DEATH"])").str(),
+         {"(level): the ground under the spawn point (0, -10, 0) is deadly (Start)",
+          "(level): the ground under the respawn point (0, 0, 0) is deadly (Start)",
+          "Start: the ground under route point 1 (0, 0.1, 0) is deadly (Start)",
+          "Start: the ground under route point 2 (0, 0.1, 4) is deadly (Start)",
+          "4 errors, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"nothing_under_the_spawn",
+         cleanLevel("", R"({"ft":["GOAL"]})", 20.0f).str(),
+         {"(level): nothing solid is under the spawn point (0, -10, 0)",
+          "(level): nothing solid is under the respawn point (0, 0, 0)",
+          "Start: nothing solid is under route point 1 (0, 0.1, 0)",
+          "Start: nothing solid is under route point 2 (0, 0.1, 4)",
+          "4 errors, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"no_route",
+         ObjWriter()
+             .raw("mtllib fixture.mtl")
+             .object("Start", square(0, 0, 5), SQUARE_FACES)
+             .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
+             .str(),
+         {"(level): the level has no route (no object carries \"route\" in its metadata)",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        // Over the budget the level still plays: a warning, and exit 0.
+        {"over_the_triangle_budget",
+         cleanLevel().raw(manyTriangles.str()).str(),
+         {"(level): warning: 100356 triangles, over the budget of 100000",
+          "0 errors, 1 warning in 3 objects (100356 triangles)"},
+         LINT_EXIT_CLEAN},
+    };
+    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
+        const Result result = lint(level);
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+            expected.push_back(level + ": " + line);
+        EXPECT_EQ(result.lines, expected) << c.name;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    }
+}
+
+// --json holds the entries the lines show, for CI tools; --textures adds
+// which file each texture name resolved to, Windows-style names included.
+TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
+{
+    const std::string level = write("assets/models/notes.obj",
+                                    cleanLevel()
+                                        .object("Windows", square(100, 0, 1), SQUARE_FACES, "windows")
+                                        .object(R"(Odd||{"ft":["Death"]})", square(100, 10, 1), SQUARE_FACES)
+                                        .str());
+    write("assets/models/fixture.mtl", "newmtl plain\nnewmtl windows\nmap_Kd .\\sub\\ok.png\n");
+    fs::create_directories(folder.path / "assets/textures/sub");
+    test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 3, std::vector<std::uint8_t>(12, 9));
+
+    const Result text = lint(level, {"--textures"});
+    const std::vector<std::string> expected{
+        level + ": Windows: note: texture \".\\\\sub\\\\ok.png\" is assets/textures/sub/ok.png",
+        level + ": Odd: metadata: unknown flag \"Death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL)",
+        level + ": 1 error, 0 warnings in 4 objects (8 triangles)",
+    };
+    EXPECT_EQ(text.lines, expected);
+    EXPECT_EQ(text.exitCode, LINT_EXIT_PROBLEMS);
+
+    const Result json = lint(level, {"--json", "--textures"});
+    EXPECT_EQ(json.exitCode, LINT_EXIT_PROBLEMS);
+    const nlohmann::json entries = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(entries.is_array());
+    ASSERT_EQ(entries.size(), expected.size() - 1);
+    const std::pair<std::string, std::string> kinds[] = {{"Windows", "note"}, {"Odd", "error"}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i]["file"], level);
+        EXPECT_EQ(entries[i]["object"], kinds[i].first);
+        EXPECT_EQ(entries[i]["severity"], kinds[i].second);
+        const std::string prefix = kinds[i].second == "note" ? "note: " : "";
+        EXPECT_EQ(level + ": " + kinds[i].first + ": " + prefix + entries[i]["message"].get<std::string>(), expected[i]);
+    }
+    // Without --textures the notes stay out of both forms.
+    EXPECT_EQ(nlohmann::json::parse(lint(level, {"--json"}).out).size(), 1u);
+    EXPECT_EQ(lint(level).lines.size(), 2u);
+}
+
+TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", ""},
+        {"index_beyond_vertices.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"},
+        {"map_before_newmtl.obj", "mtllib early.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+    };
+    write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
+    for (const auto& [name, obj] : cases) {
+        const std::string level = (folder.path / "assets/models" / name).string();
+        if (!obj.empty())
+            write(std::string("assets/models/") + name, obj);
+        const Result result = lint(level);
+        EXPECT_EQ(result.exitCode, LINT_EXIT_UNREADABLE) << name;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_EQ(result.err.rfind(level + ": (level): ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const Result noLevel = lint("");
+    EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);
 }

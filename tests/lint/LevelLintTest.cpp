@@ -171,7 +171,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         .object("NotAnImage", square(100, 100, 1), SQUARE_FACES, "notimage")
         .object("BadDds", square(100, 110, 1), SQUARE_FACES, "baddds")
         .object("LongTexture", square(100, 120, 1), SQUARE_FACES, "longtexture")
-        .object("Windows", square(100, 130, 1), SQUARE_FACES, "windows");
+        .object("Windows", square(100, 130, 1), SQUARE_FACES, "windows")
+        .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1");
     const std::string level = write("assets/models/fixture.obj", obj.str());
     write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n"
                                        "newmtl missing\nmap_Kd nothere.png\n"
@@ -181,7 +182,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
                                        "newmtl notimage\nmap_Kd picture.gif\n"
                                        "newmtl baddds\nmap_Kd bad.dds\n"
                                        "newmtl longtexture\nmap_Kd " + longTexture + "\n"
-                                       "newmtl windows\nmap_Kd .\\sub\\ok.png\n");
+                                       "newmtl windows\nmap_Kd .\\sub\\ok.png\n"
+                                       "newmtl latin1\nmap_Kd caf\xe9.png\n");
     write("secret.png", "outside the tree");
     fs::create_directories(folder.path / "assets/textures/sub");
     test::writePng((folder.path / "assets/textures/greyalpha.png").string(), 2, 2, 2, std::vector<std::uint8_t>(8, 128));
@@ -220,7 +222,10 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         f + "BadDds: texture \"bad.dds\" (assets/textures/bad.dds) is not a DXT1, DXT3 or DXT5 DDS file the game can read",
         f + "LongTexture: the texture of its material longtexture: the name is 1030 bytes long; names must be at most "
             "1023 bytes",
-        level + ": 20 errors, 0 warnings in 24 objects (151 triangles)",
+        // Names need not be UTF-8; quoted, what is not becomes U+FFFD.
+        f + "Latin1: texture \"caf\xef\xbf\xbd.png\" is not found inside assets/textures/, assets/models/ or "
+            "assets/models/textures/",
+        level + ": 21 errors, 0 warnings in 25 objects (153 triangles)",
     };
     const Result result = lint(level);
     EXPECT_EQ(result.exitCode, LINT_EXIT_PROBLEMS);

@@ -13,7 +13,6 @@
 #include "physics/ConvexMesh.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsEngine.h"
-#include "physics/PhysicsShape.h"
 #include "physics/RigidActor.h"
 #include "physics/StartupBodies.h"
 #include "physics/Player.h"
@@ -28,7 +27,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -61,9 +59,11 @@ std::string pointText(const glm::vec3& p)
     return text;
 }
 
+// As a JSON string, so that a line break stays on its line; names from a
+// material library need not be UTF-8, and bytes that are not become U+FFFD.
 std::string quoted(const std::string& text)
 {
-    return nlohmann::json(text).dump();
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string plural(std::size_t count, const char* one, const char* many)

@@ -1,8 +1,8 @@
 #include "level/LevelTextures.h"
 
+#include "framework/Dds.h"
 #include "level/TreePath.h"
 #include "render/CTexture.h"
-#include "framework/Dds.h"
 #include "render/ImageDecode.h"
 
 #include <assimp/scene.h>
@@ -53,9 +53,10 @@ std::string LevelTextures::check(const std::string& file)
 {
     const std::filesystem::path resolved = resolvedPath(file);
     const std::string key = resolved.empty() ? file : resolved.string();
-    if (const auto [known, added] = checked.try_emplace(key); !added)
+    const auto [known, added] = checked.try_emplace(key);
+    if (!added)
         return known->second;
-    std::string& problem = checked[key];
+    std::string& problem = known->second;
     if (hasDdsSuffix(file)) {
         // The DDS reader says why on standard output, naming the file; the
         // game then draws the object with an incomplete texture. Here the

@@ -32,7 +32,7 @@ std::string summary(const std::string& file, const LintReport& report)
     const std::size_t errors = report.count(LintSeverity::Error);
     const std::size_t warnings = report.count(LintSeverity::Warning);
     const std::string size = " in " + std::to_string(report.objects) + (report.objects == 1 ? " object (" : " objects (")
-                             + std::to_string(report.triangles) + " triangles)";
+                             + std::to_string(report.triangles) + (report.triangles == 1 ? " triangle)" : " triangles)");
     if (errors == 0 && warnings == 0)
         return file + ": no problems" + size;
     return file + ": " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings)

@@ -25,6 +25,7 @@ import json
 import math
 import os
 import random
+import re
 import struct
 import sys
 import tempfile
@@ -689,6 +690,132 @@ def write_files(root, files):
             out.write(data)
 
 
+# --- Checks before writing ----------------------------------------------------------
+# What velorun-lint would report, refused here before a file is written. The
+# limits are the game's: docs/level-format.md states them.
+
+NAME_LIMIT = 1023  # bytes of a name the model reader keeps
+KNOWN_FLAGS = ("DEATH", "GOAL", "IS_VULN", "IS_DYNAMIC", "NO_COLL")
+DEGENERATE_AREA_RATIO = 1e-6  # twice the area against the longest side squared, as the cooker's
+HULL_VERTEX_LIMIT = 129  # vertices of a dynamic object's convex hull
+TRIANGLE_BUDGET = 100000  # a warning only: bigger levels play, they are measured
+SPAWN_POINTS = (("the spawn point", (0.0, -10.0, 0.0)), ("the respawn point", (0.0, 0.0, 0.0)))
+DEATH_PLANE_Y = 10.0
+GROUND_REACH = PLAYER_CENTRE_ABOVE_FEET + 0.1  # below a route point's centre
+
+
+def shader_symbols(project_root):
+    """The symbols the material shaders test (#ifdef, #ifndef, defined(...))."""
+    symbols = set()
+    for name in ("texture.vert", "texture.frag"):
+        with open(os.path.join(project_root, "assets", "shaders", name)) as source:
+            for line in source:
+                words = line.split()
+                if words[:1] in (["#ifdef"], ["#ifndef"]) and len(words) > 1:
+                    symbols.add(words[1])
+                elif words[:1] in (["#if"], ["#elif"]):
+                    symbols.update(re.findall(r"defined\s*\(?\s*([A-Za-z_]\w*)", line))
+    return symbols
+
+
+def written_position(point):
+    """A position as the OBJ text holds it."""
+    return tuple(float(number(c)) for c in point)
+
+
+def ray_down_hit(point, reach, meshes):
+    """The nearest mesh a ray from point straight down (+y) meets within reach, or None."""
+    best, best_distance = None, reach
+    x, y, z = point
+    for mesh, triangles in meshes:
+        for a, b, c in triangles:
+            if not (min(a[0], b[0], c[0]) <= x <= max(a[0], b[0], c[0]) and min(a[2], b[2], c[2]) <= z <= max(a[2], b[2], c[2])):
+                continue
+            # Where the vertical line through (x, z) meets the triangle's plane,
+            # if (x, z) lies inside the triangle's shadow on the ground.
+            d = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2])
+            if abs(d) < 1e-12:
+                continue
+            u = ((b[2] - c[2]) * (x - c[0]) + (c[0] - b[0]) * (z - c[2])) / d
+            v = ((c[2] - a[2]) * (x - c[0]) + (a[0] - c[0]) * (z - c[2])) / d
+            if u < -1e-9 or v < -1e-9 or u + v > 1 + 1e-9:
+                continue
+            distance = u * a[1] + v * b[1] + (1 - u - v) * c[1] - y
+            if 0 <= distance <= best_distance:
+                best, best_distance = mesh, distance
+    return best
+
+
+def validate_level(meshes, project_root):
+    """Every problem velorun-lint would report about these meshes, one line each."""
+    problems = []
+    symbols = shader_symbols(project_root)
+    textures = {name for name, _, _ in TEXTURES}
+    materials = {name: texture for name, _, _, _, texture in MATERIALS}
+    solid = []  # (mesh, triangles) of the objects a player may stand on, and of the rest
+    route = None
+    for mesh in meshes:
+        display = mesh.name.split("||", 1)[0]
+        size = len(mesh.name.encode("utf-8"))
+        if size > NAME_LIMIT:
+            problems.append("%s: the name is %d bytes long; names must be at most %d bytes" % (display, size, NAME_LIMIT))
+        if any(c.isspace() for c in mesh.name):
+            problems.append("%s: the name holds white space, where the model reader ends it" % display)
+        metadata = json.loads(mesh.name.split("||", 1)[1]) if "||" in mesh.name else {}
+        flags = metadata.get("ft", []) if isinstance(metadata, dict) else []
+        shader = metadata.get("sft", []) if isinstance(metadata, dict) else []
+        for flag in flags:
+            if flag not in KNOWN_FLAGS:
+                problems.append("%s: unknown flag %s" % (display, json.dumps(flag)))
+        for symbol in shader:
+            if not isinstance(symbol, str) or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", symbol) or symbol not in symbols:
+                problems.append("%s: shader symbol %s is not used by the material shaders" % (display, json.dumps(symbol)))
+        if isinstance(metadata, dict) and "route" in metadata:
+            route = metadata["route"]
+        texture = materials.get(mesh.material, "missing")
+        if texture is not None and texture not in textures:
+            problems.append("%s: material %s names no texture this script writes" % (display, mesh.material))
+        triangles = []
+        for face in mesh.faces:
+            corners = [written_position(mesh.positions[p]) for p, _, _ in face]
+            if any(not math.isfinite(c) for corner in corners for c in corner):
+                problems.append("%s: a vertex is not finite" % display)
+                continue
+            a, b, c = corners
+            longest = max(dot(sub(b, a), sub(b, a)), dot(sub(c, a), sub(c, a)), dot(sub(c, b), sub(c, b)))
+            if math.sqrt(dot(cross(sub(b, a), sub(c, a)), cross(sub(b, a), sub(c, a)))) <= DEGENERATE_AREA_RATIO * longest:
+                problems.append("%s: a triangle has no area (%s)" % (display, ", ".join(str(corner) for corner in corners)))
+            triangles.append(corners)
+        if "IS_DYNAMIC" in flags and len({written_position(p) for p in mesh.positions}) > HULL_VERTEX_LIMIT:
+            problems.append("%s: a dynamic object with more than %d vertices" % (display, HULL_VERTEX_LIMIT))
+        solid.append((mesh, triangles))
+    if not any("||" in m.name and "GOAL" in json.loads(m.name.split("||", 1)[1]).get("ft", []) for m in meshes):
+        problems.append("(level): no object is flagged \"GOAL\"")
+
+    def ground_problem(point, reach, what):
+        mesh = ray_down_hit(point, reach, solid)
+        if mesh is None:
+            return "nothing solid is under %s %s" % (what, point)
+        flags = json.loads(mesh.name.split("||", 1)[1]).get("ft", []) if "||" in mesh.name else []
+        if "DEATH" in flags or "IS_DYNAMIC" in flags:
+            return "the ground under %s %s is %s" % (what, point, mesh.name.split("||", 1)[0])
+        return None
+
+    checks = [(p, DEATH_PLANE_Y - p[1], what) for what, p in SPAWN_POINTS]
+    if route is None:
+        problems.append("(level): the level has no route")
+    else:
+        checks += [(tuple(p), GROUND_REACH, "route point %d" % (i + 1)) for i, p in enumerate(route)]
+    for point, reach, what in checks:
+        problem = ground_problem(point, reach, what)
+        if problem:
+            problems.append("(level): " + problem)
+    triangles = sum(m.triangle_count() for m in meshes)
+    if triangles > TRIANGLE_BUDGET:
+        print("make_level: warning: %d triangles, over the budget of %d" % (triangles, TRIANGLE_BUDGET), file=sys.stderr)
+    return problems
+
+
 def main():
     project_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -713,6 +840,11 @@ def main():
         return 0
 
     files, meshes = level_files()
+    problems = validate_level(meshes, project_root)
+    if problems:
+        for problem in problems:
+            print("make_level: " + problem, file=sys.stderr)
+        return 1
     if args.check:
         with tempfile.TemporaryDirectory() as temp:
             write_files(temp, files)

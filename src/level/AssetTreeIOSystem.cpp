@@ -1,5 +1,6 @@
 #include "level/AssetTreeIOSystem.h"
 
+#include "level/TextureLookup.h"
 #include "level/TreePath.h"
 
 #include <assimp/MemoryIOWrapper.h>
@@ -48,7 +49,7 @@ const std::string* AssetTreeIOSystem::memoryFile(const char* file) const
 {
     if (file == nullptr)
         return nullptr;
-    const auto found = memoryFiles->find(fs::path(file).lexically_normal().string());
+    const auto found = memoryFiles->find(fs::path(portableLevelPath(file)).lexically_normal().string());
     return found == memoryFiles->end() ? nullptr : &found->second;
 }
 
@@ -73,7 +74,10 @@ bool AssetTreeIOSystem::Exists(const char* file) const
 {
     if (memoryFiles != nullptr)
         return memoryFile(file) != nullptr;
-    return file != nullptr && allows(file) && DefaultIOSystem::Exists(file);
+    if (file == nullptr)
+        return false;
+    const std::string path = portableLevelPath(file);
+    return allows(path) && DefaultIOSystem::Exists(path.c_str());
 }
 
 Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
@@ -83,9 +87,12 @@ Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
         return bytes == nullptr ? nullptr
                                 : new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
     }
-    if (file == nullptr || !readOnly(mode) || !allows(file))
+    if (file == nullptr || !readOnly(mode))
         return nullptr;
-    return DefaultIOSystem::Open(file, mode);
+    const std::string path = portableLevelPath(file);
+    if (!allows(path))
+        return nullptr;
+    return DefaultIOSystem::Open(path.c_str(), mode);
 }
 
 } // namespace velorun

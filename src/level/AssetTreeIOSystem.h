@@ -3,7 +3,9 @@
 // between players, so what a level names (an OBJ's "mtllib", any file another
 // format pulls in) must not reach outside the game's asset tree: every path
 // is resolved (".." and symbolic links included) and opened only when it lies
-// inside the root folder, for reading. Anything else does not exist.
+// inside the root folder, for reading. Anything else does not exist. Names
+// are read as portableLevelPath reads them ("mtllib .\level.mtl" from a model
+// exported on Windows), before the fence.
 #include <assimp/DefaultIOSystem.h>
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "level/LevelImporter.h"
 
-#include "level/AssetTreeIOSystem.h"
 #include "level/CollisionGeometry.h"
+#include "level/LevelFile.h"
 #include "level/LevelTextures.h"
 #include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
@@ -15,10 +15,7 @@
 #include "render/TextureMaterial.h"
 #include "scene/Game.h"
 
-#include <assimp/IOSystem.hpp>
-#include <assimp/Importer.hpp>
 #include <assimp/material.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <cctype>
@@ -32,64 +29,8 @@ namespace velorun {
 
 namespace {
 
-constexpr unsigned IMPORT_FLAGS = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs;
-static_assert(IMPORT_FLAGS == 0x800028);
-// Level files are shared between players. Assimp's readers pass on face
-// indices beyond a mesh's vertices (PLY does), and generating normals would
-// then read past the vertex array; validation runs before any other step
-// and refuses such a file (and meshes without vertices) as not importable.
-constexpr unsigned SAFE_IMPORT_FLAGS = IMPORT_FLAGS | aiProcess_ValidateDataStructure;
 // Shininess of a material that carries none: a soft highlight.
 constexpr float DEFAULT_SHININESS = 16.0f;
-
-struct LevelMesh {
-    MeshData data; // positions centred on the centroid
-    glm::vec3 centroid{0.0f};
-    uint32_t faceCount = 0;
-};
-
-// Point and line primitives survive triangulation; they must not reach the
-// cooker as triangles, and a mesh without vertices has no centroid.
-void checkTriangles(const aiMesh& mesh)
-{
-    if (mesh.mNumVertices == 0)
-        throw std::runtime_error("the mesh has no vertices");
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-        if (mesh.mFaces[f].mNumIndices != 3)
-            throw std::runtime_error("the mesh has point or line faces; only triangles are supported");
-    }
-}
-
-LevelMesh readMesh(const aiMesh& mesh)
-{
-    LevelMesh result;
-    MeshData& data = result.data;
-    data.positions.reserve(mesh.mNumVertices);
-    data.normals.reserve(mesh.mNumVertices);
-    data.texcoords.reserve(mesh.mNumVertices);
-    const bool hasTexcoords = mesh.HasTextureCoords(0);
-    glm::vec3 sum(0.0f);
-    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-        const aiVector3D& p = mesh.mVertices[v];
-        data.positions.emplace_back(p.x, p.y, p.z);
-        sum += glm::vec3(p.x, p.y, p.z);
-        const aiVector3D n = mesh.HasNormals() ? mesh.mNormals[v] : aiVector3D(0.0f);
-        data.normals.emplace_back(n.x, n.y, n.z);
-        const aiVector3D uv = hasTexcoords ? mesh.mTextureCoords[0][v] : aiVector3D(0.0f);
-        data.texcoords.emplace_back(uv.x, uv.y);
-    }
-    result.centroid = sum / static_cast<float>(mesh.mNumVertices);
-    for (glm::vec3& position : data.positions)
-        position -= result.centroid;
-
-    data.indices.reserve(static_cast<std::size_t>(mesh.mNumFaces) * 3);
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-        const aiFace& face = mesh.mFaces[f];
-        data.indices.insert(data.indices.end(), face.mIndices, face.mIndices + face.mNumIndices);
-    }
-    result.faceCount = mesh.mNumFaces;
-    return result;
-}
 
 glm::vec3 colourOr(const aiMaterial* material, const char* key, unsigned type, unsigned index, glm::vec3 fallback)
 {
@@ -113,20 +54,10 @@ const aiMaterial* materialOf(const aiScene& scene, const aiMesh& mesh)
     return mesh.mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh.mMaterialIndex] : nullptr;
 }
 
-// The model reader drops a texture name over its limit: the object would be
-// drawn untextured without a word.
 void checkTextureName(const LevelContext& level, const aiMesh& mesh)
 {
-    const aiMaterial* material = materialOf(level.scene, mesh);
-    if (material == nullptr || level.overruns.textureNames.empty())
-        return;
-    aiString name;
-    if (material->Get(AI_MATKEY_NAME, name) != AI_SUCCESS)
-        return;
-    const auto overrun = level.overruns.textureNames.find(name.C_Str());
-    if (overrun != level.overruns.textureNames.end())
-        throw std::runtime_error("the texture of its material " + overrun->first + ": "
-                                 + nameLimitReason(overrun->second));
+    if (const std::string problem = textureNameProblem(level.scene, mesh, level.overruns); !problem.empty())
+        throw std::runtime_error(problem);
 }
 
 // One texture per file (or embedded texture) in a level, shared by the
@@ -169,9 +100,10 @@ std::shared_ptr<Material> makeMaterial(LevelContext& level, const aiMesh& mesh, 
 std::unique_ptr<PhysicsNode> buildObject(LevelContext& level, const aiMesh& mesh, const std::string& name)
 {
     const ObjectMetadata metadata = readObjectMetadata(name);
-    checkTriangles(mesh);
+    if (const std::string problem = meshTriangleProblem(mesh); !problem.empty())
+        throw std::runtime_error(problem);
     checkTextureName(level, mesh);
-    LevelMesh built = readMesh(mesh);
+    LevelMesh built = readLevelMesh(mesh);
     RigidActor* actor = buildCollisionActor(level.engine, built.data.positions, built.data.indices, built.faceCount,
                                             metadata.flags, built.centroid);
     auto node = std::make_unique<PhysicsNode>(actor);
@@ -193,17 +125,6 @@ void deleteObject(PhysicsNode* node)
         delete static_cast<Geometry*>(child);
 }
 
-bool isObjFile(const std::string& path)
-{
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& ch : extension)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return extension == ".obj";
-}
-
-// At most this many bytes of an over-long name go into the message.
-constexpr std::size_t NAME_SHOWN = 40;
-
 std::string rootName(const aiScene& scene, const std::string& path)
 {
     if (scene.mName.length > 0)
@@ -220,27 +141,16 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
         throw std::logic_error("loadLevel needs the game and its physics engine");
     PhysicsEngine& engine = *game->getPhysicsEngine();
 
-    Assimp::Importer importer;
-    importer.SetIOHandler(options.memoryFiles != nullptr ? new AssetTreeIOSystem(*options.memoryFiles)
-                                                         : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
-    // Read before the model reader: some of what it finds would crash it.
-    ObjNameOverruns overruns;
-    if (isObjFile(path))
-        overruns = findObjNameOverruns(*importer.GetIOHandler(), path);
-    if (!overruns.statementBeforeMaterial.empty()) {
-        std::cerr << "ERROR::MATERIAL::" << overruns.statementBeforeMaterial << std::endl;
+    LevelFile file;
+    if (!readLevelFile(path, options.memoryFiles, file)) {
+        std::cerr << file.error << std::endl;
         std::cerr << "\t Path: " << path << "\n" << std::flush;
         return nullptr;
     }
-
-    const aiScene* scene = importer.ReadFile(path, SAFE_IMPORT_FLAGS);
-    if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
-        std::cerr << "ERROR::ASSIMP::" << importer.GetErrorString() << std::endl;
-        std::cerr << "\t Path: " << path << "\n" << std::flush;
-        return nullptr;
-    }
+    const aiScene* scene = file.scene;
+    const ObjNameOverruns& overruns = file.overruns;
     if (!overruns.objectName.empty())
-        throw LevelLoadError(path, overruns.objectName.substr(0, NAME_SHOWN) + "...",
+        throw LevelLoadError(path, overruns.objectName.substr(0, LEVEL_NAME_SHOWN) + "...",
                              nameLimitReason(overruns.objectName.size()));
 
     LevelContext level{engine, *scene, options, overruns, {}};
@@ -250,8 +160,7 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
     objects.reserve(scene->mNumMeshes);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& mesh = *scene->mMeshes[m];
-        const std::string name
-            = mesh.mName.length > 0 ? std::string(mesh.mName.C_Str()) : "Node " + std::to_string(m);
+        const std::string name = levelObjectName(mesh, m);
         try {
             objects.emplace_back(buildObject(level, mesh, name).release(), deleteObject);
         } catch (const std::exception& error) {

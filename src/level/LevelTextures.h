@@ -31,11 +31,23 @@ public:
     // Embedded texture index of the scene (found by findEmbeddedTexture).
     std::shared_ptr<CTexture> embedded(const aiScene& scene, int index);
 
+    // What fromFile would make of the file, without GL and without ending
+    // the program, for a level checker: "" when it loads as a texture, else
+    // one line saying why not (it cannot be read or decoded, its kind or
+    // channel count is not supported, it is over a size limit or takes the
+    // level over the pixel budget). Weighs the file into the same budget,
+    // once per resolved path.
+    std::string check(const std::string& file);
+
     std::uint64_t decodedPixels() const { return pixels; }
 
 private:
+    // Adds an image to the budget; throws fromFile's budget error when it goes over.
+    void weigh(const std::string& file, int width, int height);
+
     std::map<std::string, std::shared_ptr<CTexture>> files; // by resolved path
     std::map<int, std::shared_ptr<CTexture>> embeddedTextures;
+    std::map<std::string, std::string> checked; // by resolved path: check's answer
     std::uint64_t pixels = 0;
 };
 

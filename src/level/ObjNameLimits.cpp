@@ -72,11 +72,14 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
     std::vector<std::string> libraries;
     for (std::string line; std::getline(lines, line);) {
         const auto [keyword, rest] = splitLine(line);
-        if ((keyword == "o" || keyword == "g") && overruns.objectName.empty()) {
+        if (keyword == "o" || keyword == "g") {
             // The reader ends a name at the first space.
             const std::string name = rest.substr(0, std::min(rest.find_first_of(WHITESPACE), rest.size()));
-            if (name.size() > LEVEL_NAME_LIMIT)
-                overruns.objectName = name;
+            if (name.size() > LEVEL_NAME_LIMIT) {
+                if (overruns.objectName.empty())
+                    overruns.objectName = name;
+                overruns.objectNames.push_back(name);
+            }
         } else if (keyword == "mtllib" && !rest.empty()) {
             libraries.push_back(rest);
         }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Assimp {
 class IOSystem;
@@ -20,6 +21,7 @@ constexpr std::size_t LEVEL_NAME_LIMIT = 1023;
 
 struct ObjNameOverruns {
     std::string objectName; // the first "o" or "g" name over the limit, or ""
+    std::vector<std::string> objectNames; // every one, in file order
     // Material ("newmtl") name -> byte length of its "map_Kd" texture name,
     // for texture names over the limit.
     std::map<std::string, std::size_t> textureNames;

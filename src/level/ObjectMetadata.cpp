@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <vector>
 
 namespace velorun {
 
@@ -45,15 +46,23 @@ nlohmann::json parseBounded(const std::string& text)
 }
 
 // Iterating a JSON value yields an array's elements, an object's member
-// values, a scalar once and null never; each must be a string.
-void collectStrings(const nlohmann::json& metadata, const char* key, std::set<std::string>& into)
+// values, a scalar once and null never; each must be a string. Without a
+// problem list an element of another kind throws the library's type error
+// (the game stops on it); with one it is noted there and skipped.
+void collectStrings(const nlohmann::json& metadata, const char* key, std::set<std::string>& into,
+                    std::vector<std::string>* problems)
 {
     const auto member = metadata.find(key);
     if (member == metadata.end()) {
         return;
     }
     for (const nlohmann::json& element : *member) {
-        into.insert(element.get<std::string>());
+        if (problems == nullptr || element.is_string()) {
+            into.insert(element.get<std::string>());
+        } else {
+            problems->push_back("an element of \"" + std::string(key) + "\" is " + element.dump()
+                                + ", not a string (the game stops on it)");
+        }
     }
 }
 
@@ -67,14 +76,18 @@ bool isIdentifier(const std::string& symbol)
     return !symbol.empty() && letter(symbol[0]) && std::all_of(symbol.begin() + 1, symbol.end(), letterOrDigit);
 }
 
-void reportMetadataError(const std::string& displayName, const std::string& description)
+// The game writes each problem as it meets it; a check collects them.
+void reportMetadataError(const std::string& displayName, const std::string& description,
+                         std::vector<std::string>* problems)
 {
+    if (problems != nullptr) {
+        problems->push_back(description);
+        return;
+    }
     std::cerr << "[IMPORTANT] Error parsing object metadata (" << displayName << "): " << description << std::endl;
 }
 
-} // namespace
-
-ObjectMetadata readObjectMetadata(const std::string& meshName)
+ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string>* problems)
 {
     ObjectMetadata result;
     const std::size_t separator = meshName.find(METADATA_SEPARATOR);
@@ -90,26 +103,42 @@ ObjectMetadata readObjectMetadata(const std::string& meshName)
     } catch (const nlohmann::json::exception& error) {
         // Besides syntax errors the parser raises out_of_range for a number
         // too large for a double ("1e500"): malformed metadata all the same.
-        reportMetadataError(displayName, error.what());
+        reportMetadataError(displayName, error.what(), problems);
         return result;
     }
 
     if (!metadata.is_object()) {
         return result;
     }
-    collectStrings(metadata, "ft", result.flags);
+    collectStrings(metadata, "ft", result.flags, problems);
     ShaderDefines symbols;
-    collectStrings(metadata, "sft", symbols);
+    collectStrings(metadata, "sft", symbols, problems);
     for (const std::string& symbol : symbols) {
         if (isIdentifier(symbol)) {
             result.shaderDefines.insert(symbol);
         } else {
             // Quoted as JSON, so that a line break in it stays on this line.
-            reportMetadataError(displayName, "shader symbol " + nlohmann::json(symbol).dump()
-                                                 + " is not an identifier ([A-Za-z_][A-Za-z0-9_]*); left out");
+            reportMetadataError(displayName,
+                                "shader symbol " + nlohmann::json(symbol).dump()
+                                    + " is not an identifier ([A-Za-z_][A-Za-z0-9_]*); left out",
+                                problems);
         }
     }
     return result;
+}
+
+} // namespace
+
+ObjectMetadata readObjectMetadata(const std::string& meshName)
+{
+    return readMetadata(meshName, nullptr);
+}
+
+MetadataCheck checkObjectMetadata(const std::string& meshName)
+{
+    MetadataCheck check;
+    check.metadata = readMetadata(meshName, &check.problems);
+    return check;
 }
 
 nlohmann::json parseBoundedJson(const std::string& text)

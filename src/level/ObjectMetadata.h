@@ -12,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace velorun {
 
@@ -48,6 +49,17 @@ struct ObjectMetadata {
 // out; the rest of the metadata holds. Throws nlohmann::json::type_error when
 // an element of "ft" or "sft" is not a string.
 ObjectMetadata readObjectMetadata(const std::string& meshName);
+
+// The same reading for a checker: it writes nothing and never throws for the
+// name's text. Each line readObjectMetadata would write (the text after
+// "(<display name>): ") and each element that is not a string (where the game
+// would stop) is one entry of problems, in order; metadata holds what is read
+// despite them.
+struct MetadataCheck {
+    ObjectMetadata metadata;
+    std::vector<std::string> problems;
+};
+MetadataCheck checkObjectMetadata(const std::string& meshName);
 
 // The collision categories (word 0) and reported categories (word 1) of a
 // level object with these flags. "IS_DYNAMIC" and "NO_COLL" leave them alone.

@@ -34,6 +34,15 @@ bool isAbsolute(const std::string& path)
 
 } // namespace
 
+std::string portableLevelPath(const std::string& path)
+{
+    std::string result = path;
+    std::replace(result.begin(), result.end(), '\\', '/');
+    while (result.starts_with("./"))
+        result.erase(0, 2);
+    return result;
+}
+
 int findEmbeddedTexture(const aiScene& scene, const std::string& path)
 {
     const bool numbered = path.size() > 1 && path[0] == '*'
@@ -78,8 +87,9 @@ bool staysInsideAssets(const std::string& relativePath)
     return true;
 }
 
-std::string findLevelTextureFile(const std::string& path, const AssetFinder& findAsset)
+std::string findLevelTextureFile(const std::string& written, const AssetFinder& findAsset)
 {
+    const std::string path = portableLevelPath(written);
     if (isAbsolute(path))
         return {};
     for (const char* folder : TEXTURE_FOLDERS) {

@@ -21,9 +21,7 @@ namespace {
 
 // Bullet's triangle index within one mesh part is 21 bits wide.
 constexpr std::size_t MAX_TRIANGLES = std::size_t(1) << (31 - MAX_NUM_PARTS_IN_BITS);
-// A triangulated hull of V vertices has 2V - 4 faces; 129 vertices keep it
-// within the 255 polygons a hull may have.
-constexpr uint32_t HULL_FACE_SAFE_VERTEX_LIMIT = 129;
+constexpr uint32_t HULL_FACE_SAFE_VERTEX_LIMIT = CONVEX_HULL_MAX_VERTICES;
 
 bool allFinite(std::span<const glm::vec3> points)
 {
@@ -54,22 +52,6 @@ bool spansVolume(std::span<const glm::vec3> points)
     return std::abs(glm::dot(d - a, unit)) > 1e-5f * size;
 }
 
-// A triangle whose corners repeat or lie on one line has no normal. Beside
-// real triangles it corrupts their shared-edge information, and a capsule
-// sliding along that edge is thrown up (33 to 44 u/s at 400 u/s); it holds nothing
-// up itself. Twice its area against the square of its longest side: far
-// below any triangle a level means to have.
-constexpr float DEGENERATE_AREA_RATIO = 1e-6f;
-
-bool isDegenerate(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)
-{
-    const glm::vec3 ab = b - a;
-    const glm::vec3 ac = c - a;
-    const glm::vec3 bc = c - b;
-    const float longestSquared = std::max({glm::dot(ab, ab), glm::dot(ac, ac), glm::dot(bc, bc)});
-    return glm::length(glm::cross(ab, ac)) <= DEGENERATE_AREA_RATIO * longestSquared;
-}
-
 template <class T, class... Args>
 T* keep(std::vector<std::unique_ptr<T>>& store, Args&&... args)
 {
@@ -78,6 +60,22 @@ T* keep(std::vector<std::unique_ptr<T>>& store, Args&&... args)
 }
 
 } // namespace
+
+// A triangle whose corners repeat or lie on one line has no normal. Beside
+// real triangles it corrupts their shared-edge information, and a capsule
+// sliding along that edge is thrown up (33 to 44 u/s at 400 u/s); it holds nothing
+// up itself. Twice its area against the square of its longest side: far
+// below any triangle a level means to have.
+constexpr float DEGENERATE_AREA_RATIO = 1e-6f;
+
+bool isDegenerateTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)
+{
+    const glm::vec3 ab = b - a;
+    const glm::vec3 ac = c - a;
+    const glm::vec3 bc = c - b;
+    const float longestSquared = std::max({glm::dot(ab, ab), glm::dot(ac, ac), glm::dot(bc, bc)});
+    return glm::length(glm::cross(ab, ac)) <= DEGENERATE_AREA_RATIO * longestSquared;
+}
 
 Physics::Physics(PhysicsFoundation&, const TolerancesScale& scale_, VisualDebugger* debugger_)
     : scale(scale_), debugger(debugger_)
@@ -111,7 +109,7 @@ TriangleMesh* Physics::cookTriangleMesh(const CookingParams&, std::span<const gl
     std::vector<uint32_t> kept;
     kept.reserve(indices.size());
     for (std::size_t t = 0; t < indices.size(); t += 3) {
-        if (!isDegenerate(vertices[indices[t]], vertices[indices[t + 1]], vertices[indices[t + 2]]))
+        if (!isDegenerateTriangle(vertices[indices[t]], vertices[indices[t + 1]], vertices[indices[t + 2]]))
             kept.insert(kept.end(), indices.begin() + std::ptrdiff_t(t), indices.begin() + std::ptrdiff_t(t + 3));
     }
     if (kept.empty())

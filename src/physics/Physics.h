@@ -24,6 +24,14 @@
 
 namespace velorun {
 
+// A triangulated hull of V vertices has 2V - 4 faces; this many vertices keep
+// it within the 255 polygons a hull may have. No cooked hull has more.
+constexpr uint32_t CONVEX_HULL_MAX_VERTICES = 129;
+
+// True for a triangle that cookTriangleMesh leaves out: its corners repeat or
+// lie (nearly) on one line, so it has no normal.
+bool isDegenerateTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
+
 class ConvexMesh;
 class PhysicsFoundation;
 class PhysicsMaterial;

@@ -9,6 +9,7 @@
 #include "level/AssetTreeIOSystem.h"
 #include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
+#include "level/TextureLookup.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNode.h"
 #include "physics/PhysicsShape.h"
@@ -16,11 +17,15 @@
 #include "physics/TriangleMesh.h"
 
 #include <assimp/IOStream.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -253,4 +258,51 @@ TEST_F(LevelImporter, ShippedLevelLoadsHeadlessWithItsRouteOverSafeGround)
         EXPECT_EQ(hit.shape->getQueryFilterData().word0 & CAT_DEATH, 0u) << point.dump();
         EXPECT_NEAR(hit.distance, FEET_BELOW_CENTRE, 1e-3f) << point.dump();
     }
+}
+
+// A model exported on Windows names its material library and its textures
+// with '\' and a leading ".\": both mean what they mean there, and the fence
+// around assets/ holds for them as for any other name.
+TEST_F(LevelImporter, WindowsStyleNamesFindTheirFilesInsideTheTree)
+{
+    writeFixture(folder, "CMakeLists.txt", ""); // the top of the asset search
+    const std::string level = writeFixture(folder, "assets/models/win.obj",
+                                           "mtllib .\\lib\\win.mtl\nusemtl dot\no A\n" + TRIANGLE
+                                               + "usemtl sub\no B\n" + TRIANGLE + "usemtl out\no C\n" + TRIANGLE);
+    writeFixture(folder, "assets/models/lib/win.mtl",
+                 "newmtl dot\nmap_Kd .\\tex.png\nnewmtl sub\nmap_Kd sub\\tex.png\n"
+                 "newmtl out\nmap_Kd ..\\..\\..\\secret.png\n");
+    // The same-named library the model reader falls back on must not be what is read.
+    writeFixture(folder, "assets/models/win.mtl", "newmtl fallback\n");
+    writeFixture(folder, "assets/textures/tex.png", "top");
+    writeFixture(folder, "assets/textures/sub/tex.png", "sub");
+    writeFixture(folder, "secret.png", "outside");
+
+    Assimp::Importer importer;
+    importer.SetIOHandler(new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(level)));
+    const aiScene* scene = importer.ReadFile(level, 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    const AssetFinder finder = [&](const std::string& relativePath) {
+        const std::vector<std::string> found = findAssetCandidates(folder.path.string(), relativePath);
+        return found.empty() ? std::string() : found.front();
+    };
+    std::map<std::string, std::string> resolved; // material -> file
+    for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
+        aiString name;
+        aiString texture;
+        scene->mMaterials[m]->Get(AI_MATKEY_NAME, name);
+        if (scene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS)
+            resolved[name.C_Str()] = findLevelTextureFile(texture.C_Str(), finder);
+    }
+    const std::map<std::string, std::string> expected{
+        {"dot", (folder.path / "assets/textures/tex.png").string()},
+        {"sub", (folder.path / "assets/textures/sub/tex.png").string()},
+        {"out", ""},
+    };
+    EXPECT_EQ(resolved, expected);
+    EXPECT_EQ(portableLevelPath(".\\.\\a\\b.png"), "a/b.png");
+    EXPECT_EQ(portableLevelPath("..\\..\\etc\\passwd"), "../../etc/passwd");
+    EXPECT_EQ(findLevelTextureFile("..\\..\\..\\secret.png", finder), "");
+    EXPECT_EQ(findLevelTextureFile("C:\\art\\tex.png", finder), "");
+    EXPECT_EQ(findLevelTextureFile("\\\\server\\tex.png", finder), "");
 }

@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace velorun;
 using testing::internal::CaptureStderr;
@@ -48,6 +50,26 @@ TEST_P(ReadObjectMetadata, GivesFlagsSymbolsAndMessage)
         EXPECT_EQ(error.rfind(c.errorPrefix, 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line: " << error;
     }
+}
+
+// The checker's reading is the game's, silent: each line the game writes is
+// one problem, word for word after "(<display name>): ".
+TEST_P(ReadObjectMetadata, CheckReadsTheSameAndCollectsTheLines)
+{
+    const MetadataCase& c = GetParam();
+    CaptureStderr();
+    readObjectMetadata(c.meshName);
+    std::istringstream written(GetCapturedStderr());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(written, line);)
+        lines.push_back(line.substr(line.find("): ") + 3));
+
+    CaptureStderr();
+    const MetadataCheck check = checkObjectMetadata(c.meshName);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(check.metadata.flags, c.flags);
+    EXPECT_EQ(check.metadata.shaderDefines, c.shaderDefines);
+    EXPECT_EQ(check.problems, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,6 +143,21 @@ TEST(ReadObjectMetadataErrors, ElementOfWrongKindThrowsTypeError)
             EXPECT_NE(std::string(error.what()).find(text), std::string::npos) << error.what();
         }
     }
+}
+
+// Where the game stops on an element that is not a string, the check notes
+// it and reads on.
+TEST(ReadObjectMetadataErrors, CheckNotesElementsOfWrongKindAndReadsOn)
+{
+    const MetadataCheck check = checkObjectMetadata(R"(Lava||{"ft":["DEATH",5,null],"sft":[["ANIM"],"PROC"]})");
+    EXPECT_EQ(check.metadata.flags, ObjectFlags{"DEATH"});
+    EXPECT_EQ(check.metadata.shaderDefines, ShaderDefines{"PROC"});
+    const std::vector<std::string> expected{
+        R"(an element of "ft" is 5, not a string (the game stops on it))",
+        R"(an element of "ft" is null, not a string (the game stops on it))",
+        R"(an element of "sft" is ["ANIM"], not a string (the game stops on it))",
+    };
+    EXPECT_EQ(check.problems, expected);
 }
 
 TEST(FilterDataForFlags, FollowsTheCategoryTable)

@@ -1,0 +1,125 @@
+#include "level/LevelFile.h"
+
+#include "level/AssetTreeIOSystem.h"
+
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cctype>
+#include <filesystem>
+
+namespace velorun {
+
+namespace {
+
+constexpr unsigned IMPORT_FLAGS = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs;
+static_assert(IMPORT_FLAGS == 0x800028);
+// Level files are shared between players. Assimp's readers pass on face
+// indices beyond a mesh's vertices (PLY does), and generating normals would
+// then read past the vertex array; validation runs before any other step
+// and refuses such a file (and meshes without vertices) as not importable.
+constexpr unsigned SAFE_IMPORT_FLAGS = IMPORT_FLAGS | aiProcess_ValidateDataStructure;
+
+bool isObjFile(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& ch : extension)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return extension == ".obj";
+}
+
+const aiMaterial* materialOf(const aiScene& scene, const aiMesh& mesh)
+{
+    return mesh.mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh.mMaterialIndex] : nullptr;
+}
+
+} // namespace
+
+bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file)
+{
+    Assimp::Importer& importer = file.importer;
+    importer.SetIOHandler(memoryFiles != nullptr ? new AssetTreeIOSystem(*memoryFiles)
+                                                 : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
+    // Read before the model reader: some of what it finds would crash it.
+    if (isObjFile(path))
+        file.overruns = findObjNameOverruns(*importer.GetIOHandler(), path);
+    if (!file.overruns.statementBeforeMaterial.empty()) {
+        file.error = "ERROR::MATERIAL::" + file.overruns.statementBeforeMaterial;
+        return false;
+    }
+    const aiScene* scene = importer.ReadFile(path, SAFE_IMPORT_FLAGS);
+    if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
+        file.error = std::string("ERROR::ASSIMP::") + importer.GetErrorString();
+        return false;
+    }
+    file.scene = scene;
+    return true;
+}
+
+std::string levelObjectName(const aiMesh& mesh, unsigned index)
+{
+    return mesh.mName.length > 0 ? std::string(mesh.mName.C_Str()) : "Node " + std::to_string(index);
+}
+
+// Point and line primitives survive triangulation; they must not reach the
+// cooker as triangles, and a mesh without vertices has no centroid.
+std::string meshTriangleProblem(const aiMesh& mesh)
+{
+    if (mesh.mNumVertices == 0)
+        return "the mesh has no vertices";
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        if (mesh.mFaces[f].mNumIndices != 3)
+            return "the mesh has point or line faces; only triangles are supported";
+    }
+    return {};
+}
+
+// The model reader drops a texture name over its limit: the object would be
+// drawn untextured without a word.
+std::string textureNameProblem(const aiScene& scene, const aiMesh& mesh, const ObjNameOverruns& overruns)
+{
+    const aiMaterial* material = materialOf(scene, mesh);
+    if (material == nullptr || overruns.textureNames.empty())
+        return {};
+    aiString name;
+    if (material->Get(AI_MATKEY_NAME, name) != AI_SUCCESS)
+        return {};
+    const auto overrun = overruns.textureNames.find(name.C_Str());
+    if (overrun == overruns.textureNames.end())
+        return {};
+    return "the texture of its material " + overrun->first + ": " + nameLimitReason(overrun->second);
+}
+
+LevelMesh readLevelMesh(const aiMesh& mesh)
+{
+    LevelMesh result;
+    MeshData& data = result.data;
+    data.positions.reserve(mesh.mNumVertices);
+    data.normals.reserve(mesh.mNumVertices);
+    data.texcoords.reserve(mesh.mNumVertices);
+    const bool hasTexcoords = mesh.HasTextureCoords(0);
+    glm::vec3 sum(0.0f);
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        const aiVector3D& p = mesh.mVertices[v];
+        data.positions.emplace_back(p.x, p.y, p.z);
+        sum += glm::vec3(p.x, p.y, p.z);
+        const aiVector3D n = mesh.HasNormals() ? mesh.mNormals[v] : aiVector3D(0.0f);
+        data.normals.emplace_back(n.x, n.y, n.z);
+        const aiVector3D uv = hasTexcoords ? mesh.mTextureCoords[0][v] : aiVector3D(0.0f);
+        data.texcoords.emplace_back(uv.x, uv.y);
+    }
+    result.centroid = sum / static_cast<float>(mesh.mNumVertices);
+    for (glm::vec3& position : data.positions)
+        position -= result.centroid;
+
+    data.indices.reserve(static_cast<std::size_t>(mesh.mNumFaces) * 3);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        data.indices.insert(data.indices.end(), face.mIndices, face.mIndices + face.mNumIndices);
+    }
+    result.faceCount = mesh.mNumFaces;
+    return result;
+}
+
+} // namespace velorun

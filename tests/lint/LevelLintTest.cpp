@@ -1,0 +1,370 @@
+// velorun-lint on fixture levels written into a temporary asset tree: one
+// object per problem gives exactly its line, level-wide faults each give
+// theirs, --json holds the same entries, and files that cannot be read at all
+// exit 2.
+#include "LevelLint.h"
+#include "LintApp.h"
+
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace velorun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::vector<std::string> lines; // of out
+    std::string out;
+    std::string err;
+};
+
+Result lint(const std::string& level, std::vector<std::string> options = {})
+{
+    std::vector<const char*> argv{"velorun-lint", level.c_str()};
+    for (const std::string& option : options)
+        argv.push_back(option.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    Result result;
+    result.exitCode = runLint(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.out = out.str();
+    result.err = err.str();
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        result.lines.push_back(line);
+    return result;
+}
+
+// An OBJ written object by object; faces index the object's own vertices.
+class ObjWriter {
+public:
+    // Every object names its material: Assimp gives one that names none the
+    // last material of the library.
+    ObjWriter& object(const std::string& name, const std::vector<glm::vec3>& vertices,
+                      const std::vector<std::string>& faces, const std::string& material = "plain")
+    {
+        text << "usemtl " << material << "\n";
+        text << "o " << name << "\n";
+        for (const glm::vec3& v : vertices)
+            text << "v " << v.x << " " << v.y << " " << v.z << "\n";
+        for (const std::string& face : faces) {
+            std::istringstream corners(face.substr(2));
+            text << face.substr(0, 2);
+            for (int corner; corners >> corner;)
+                text << " " << corner + base;
+            text << "\n";
+        }
+        base += static_cast<int>(vertices.size());
+        return *this;
+    }
+    // An object written as text, with the vertices it adds.
+    ObjWriter& raw(const std::string& lines, int vertexCount = 0)
+    {
+        text << lines << "\n";
+        base += vertexCount;
+        return *this;
+    }
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    int base = 0;
+};
+
+// A flat square of side 2*half at height y (its top face, +y down), centred at (x, z).
+std::vector<glm::vec3> square(float x, float z, float half, float y = 1.0f)
+{
+    return {{x - half, y, z - half}, {x + half, y, z - half}, {x + half, y, z + half}, {x - half, y, z + half}};
+}
+const std::vector<std::string> SQUARE_FACES{"f 1 2 3", "f 1 3 4"};
+
+// A closed box around (x, 0, z).
+std::vector<glm::vec3> box(float x, float z)
+{
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back(x + float(i & 1), float((i >> 1) & 1), z + float((i >> 2) & 1));
+    return corners;
+}
+const std::vector<std::string> BOX_FACES{"f 1 2 4", "f 1 4 3", "f 5 7 8", "f 5 8 6", "f 1 5 6", "f 1 6 2",
+                                         "f 3 4 8", "f 3 8 7", "f 1 3 7", "f 1 7 5", "f 2 6 8", "f 2 8 4"};
+
+const std::string ROUTE = R"({"route":[[0,0.1,0],[0,0.1,4]]})";
+
+// What every fixture level needs to be clean: ground under the spawn with
+// the route on it, and a goal.
+ObjWriter cleanLevel(const std::string& floorFlags = "", const std::string& goalFlags = R"({"ft":["GOAL"]})",
+                     float floorX = 0.0f)
+{
+    ObjWriter obj;
+    obj.raw("mtllib fixture.mtl");
+    std::string floorMetadata = ROUTE;
+    if (!floorFlags.empty())
+        floorMetadata.insert(1, floorFlags + ",");
+    obj.object("Start||" + floorMetadata, square(floorX, 0.0f, 5.0f), SQUARE_FACES);
+    obj.object("Goal||" + goalFlags, square(0.0f, 30.0f, 2.0f), SQUARE_FACES);
+    return obj;
+}
+
+class LevelLint : public testing::Test {
+protected:
+    std::string write(const std::string& relativePath, const std::string& text) const
+    {
+        const fs::path path = folder.path / relativePath;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    test::TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
+{
+    const std::string longName(1100, 'L');
+    const std::string longTexture(1030, 't');
+    std::vector<glm::vec3> ball;
+    std::vector<std::string> ballFaces;
+    for (int i = 0; i < 300; ++i) {
+        // Points spread over a sphere: every one is a corner of the hull.
+        const float z = 1.0f - 2.0f * (float(i) + 0.5f) / 300.0f;
+        const float r = std::sqrt(1.0f - z * z);
+        const float a = 2.39996323f * float(i);
+        ball.emplace_back(200.0f + 3.0f * r * std::cos(a), 3.0f * z, 3.0f * r * std::sin(a));
+        if (i % 3 == 2)
+            ballFaces.push_back("f " + std::to_string(i - 1) + " " + std::to_string(i) + " " + std::to_string(i + 1));
+    }
+    ObjWriter obj = cleanLevel();
+    obj.object(R"(BadJson||{ft:["DEATH"]})", square(100, 0, 1), SQUARE_FACES)
+        .object(R"(NotAString||{"ft":["GOAL",3]})", square(100, 10, 1), SQUARE_FACES)
+        .object(R"(Unknown||{"ft":["death"]})", square(100, 20, 1), SQUARE_FACES)
+        .object(R"(BadSymbol||{"sft":["A-B"]})", square(100, 30, 1), SQUARE_FACES)
+        .object(R"(NoShader||{"sft":["SPARKLE","ANIM"]})", square(100, 40, 1), SQUARE_FACES)
+        .object(longName, square(100, 50, 1), SQUARE_FACES)
+        .object("Flat", {{110, 0, 0}, {111, 0, 0}, {112, 0, 0}, {110, 0, 1}}, {"f 1 2 3", "f 1 2 4"})
+        .object("Repeated", {{120, 0, 0}, {121, 0, 0}, {120, 0, 1}}, {"f 1 1 2", "f 1 2 3"})
+        .object("Wire", {{130, 0, 0}, {131, 0, 0}}, {"l 1 2"})
+        .object("Dot", {{135, 0, 0}}, {"p 1"})
+        .raw("usemtl plain\no NotFinite\nv 1e39 0 0\nv 141 0 0\nv 140 0 1\nf -3 -2 -1", 3)
+        .object(R"(FlatCrate||{"ft":["IS_DYNAMIC"]})", square(150, 0, 1), SQUARE_FACES)
+        .object(R"(Ball||{"ft":["IS_DYNAMIC"]})", ball, ballFaces)
+        .object(R"(Crate||{"ft":["IS_DYNAMIC"]})", box(160, 0), BOX_FACES)
+        .object("Missing", square(100, 60, 1), SQUARE_FACES, "missing")
+        .object("Outside", square(100, 70, 1), SQUARE_FACES, "outside")
+        .object("GreyAlpha", square(100, 80, 1), SQUARE_FACES, "greyalpha")
+        .object("TooWide", square(100, 90, 1), SQUARE_FACES, "toowide")
+        .object("NotAnImage", square(100, 100, 1), SQUARE_FACES, "notimage")
+        .object("BadDds", square(100, 110, 1), SQUARE_FACES, "baddds")
+        .object("LongTexture", square(100, 120, 1), SQUARE_FACES, "longtexture")
+        .object("Windows", square(100, 130, 1), SQUARE_FACES, "windows")
+        .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1");
+    const std::string level = write("assets/models/fixture.obj", obj.str());
+    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n"
+                                       "newmtl missing\nmap_Kd nothere.png\n"
+                                       "newmtl outside\nmap_Kd ..\\..\\..\\secret.png\n"
+                                       "newmtl greyalpha\nmap_Kd greyalpha.png\n"
+                                       "newmtl toowide\nmap_Kd toowide.png\n"
+                                       "newmtl notimage\nmap_Kd picture.gif\n"
+                                       "newmtl baddds\nmap_Kd bad.dds\n"
+                                       "newmtl longtexture\nmap_Kd " + longTexture + "\n"
+                                       "newmtl windows\nmap_Kd .\\sub\\ok.png\n"
+                                       "newmtl latin1\nmap_Kd caf\xe9.png\n");
+    write("secret.png", "outside the tree");
+    fs::create_directories(folder.path / "assets/textures/sub");
+    test::writePng((folder.path / "assets/textures/greyalpha.png").string(), 2, 2, 2, std::vector<std::uint8_t>(8, 128));
+    test::writePng((folder.path / "assets/textures/toowide.png").string(), 8193, 1, 3,
+                   std::vector<std::uint8_t>(8193 * 3, 50));
+    test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 4, std::vector<std::uint8_t>(16, 200));
+    write("assets/textures/picture.gif", "GIF89a\x01\x00\x01\x00");
+    write("assets/textures/bad.dds", "DDS not really");
+
+    const std::string f = level + ": ";
+    const std::vector<std::string> expected{
+        f + std::string(40, 'L') + "...: the name is 1100 bytes long; names must be at most 1023 bytes",
+        f + "BadJson: metadata: [json.exception.parse_error.101] parse error at line 1, column 3: syntax error while "
+            "parsing object key - invalid literal; last read: '{ft'; expected string literal",
+        f + "NotAString: metadata: an element of \"ft\" is 3, not a string (the game stops on it)",
+        f + "Unknown: metadata: unknown flag \"death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL)",
+        f + "BadSymbol: metadata: shader symbol \"A-B\" is not an identifier ([A-Za-z_][A-Za-z0-9_]*); left out",
+        f + "NoShader: metadata: shader symbol \"SPARKLE\" is not used by assets/shaders/texture.vert or texture.frag",
+        f + "Flat: 1 triangle has zero area (corners on one line)",
+        f + "Repeated: 1 triangle repeats a corner",
+        f + "Wire: the mesh has point or line faces; only triangles are supported",
+        f + "Dot: the mesh has point or line faces; only triangles are supported",
+        f + "NotFinite: 1 vertex is not finite",
+        f + "FlatCrate: collision cooking fails: Could not cook convex mesh.",
+        f + "Ball: its convex hull needs more than 129 vertices: it collides as a simpler hull than it is drawn",
+        f + "Missing: texture \"nothere.png\" is not found inside assets/textures/, assets/models/ or "
+            "assets/models/textures/",
+        f + "Outside: texture \"..\\\\..\\\\..\\\\secret.png\" lies outside assets/",
+        f + "GreyAlpha: texture \"greyalpha.png\" (assets/textures/greyalpha.png) has 2 channels: the game stops on it "
+            "(only 3 or 4 are supported)",
+        // The image reader refuses the declared size before it names the format.
+        f + "TooWide: texture \"toowide.png\" (assets/textures/toowide.png) cannot be used: unreadable image header "
+            "(unknown image type)",
+        f + "NotAnImage: texture \"picture.gif\" (assets/textures/picture.gif) cannot be used: unreadable image header "
+            "(unknown image type)",
+        f + "BadDds: texture \"bad.dds\" (assets/textures/bad.dds) is not a DXT1, DXT3 or DXT5 DDS file the game can read",
+        f + "LongTexture: the texture of its material longtexture: the name is 1030 bytes long; names must be at most "
+            "1023 bytes",
+        // Names need not be UTF-8; quoted, what is not becomes U+FFFD.
+        f + "Latin1: texture \"caf\xef\xbf\xbd.png\" is not found inside assets/textures/, assets/models/ or "
+            "assets/models/textures/",
+        level + ": 21 errors, 0 warnings in 25 objects (153 triangles)",
+    };
+    const Result result = lint(level);
+    EXPECT_EQ(result.exitCode, LINT_EXIT_PROBLEMS);
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(result.lines.size(), expected.size()) << result.out;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(result.lines[i], expected[i]);
+}
+
+// The problems of the level as a whole, each on an otherwise clean level.
+TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
+{
+    std::ostringstream manyTriangles;
+    manyTriangles << "usemtl plain\no Field\n";
+    constexpr int FIELD_SIDE = 224; // 2 * 224 * 224 = 100,352 triangles
+    for (int i = 0; i <= FIELD_SIDE; ++i)
+        for (int j = 0; j <= FIELD_SIDE; ++j)
+            manyTriangles << "v " << 300 + i << " 1 " << j << "\n";
+    for (int i = 0; i < FIELD_SIDE; ++i)
+        for (int j = 0; j < FIELD_SIDE; ++j) {
+            const int a = -(FIELD_SIDE + 1) * (FIELD_SIDE + 1) + i * (FIELD_SIDE + 1) + j;
+            manyTriangles << "f " << a << " " << a + 1 << " " << a + FIELD_SIDE + 2 << "\nf " << a << " "
+                          << a + FIELD_SIDE + 2 << " " << a + FIELD_SIDE + 1 << "\n";
+        }
+    struct Case {
+        const char* name;
+        std::string obj;
+        std::vector<std::string> lines; // after "FILE: "
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"clean", cleanLevel().str(), {"no problems in 2 objects (4 triangles)"}, LINT_EXIT_CLEAN},
+        {"no_goal",
+         cleanLevel("", "{}").str(),
+         {"(level): no object is flagged \"GOAL\": a run can never be finished",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"deadly_ground",
+         cleanLevel(R"("ft":["DEATH"])").str(),
+         {"(level): the ground under the spawn point (0, -10, 0) is deadly (Start)",
+          "(level): the ground under the respawn point (0, 0, 0) is deadly (Start)",
+          "Start: the ground under route point 1 (0, 0.1, 0) is deadly (Start)",
+          "Start: the ground under route point 2 (0, 0.1, 4) is deadly (Start)",
+          "4 errors, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"nothing_under_the_spawn",
+         cleanLevel("", R"({"ft":["GOAL"]})", 20.0f).str(),
+         {"(level): nothing solid is under the spawn point (0, -10, 0)",
+          "(level): nothing solid is under the respawn point (0, 0, 0)",
+          "Start: nothing solid is under route point 1 (0, 0.1, 0)",
+          "Start: nothing solid is under route point 2 (0, 0.1, 4)",
+          "4 errors, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"no_route",
+         ObjWriter()
+             .raw("mtllib fixture.mtl")
+             .object("Start", square(0, 0, 5), SQUARE_FACES)
+             .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
+             .str(),
+         {"(level): the level has no route (no object carries \"route\" in its metadata)",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        // Over the budget the level still plays: a warning, and exit 0.
+        {"over_the_triangle_budget",
+         cleanLevel().raw(manyTriangles.str()).str(),
+         {"(level): warning: 100356 triangles, over the budget of 100000",
+          "0 errors, 1 warning in 3 objects (100356 triangles)"},
+         LINT_EXIT_CLEAN},
+    };
+    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
+        const Result result = lint(level);
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+            expected.push_back(level + ": " + line);
+        EXPECT_EQ(result.lines, expected) << c.name;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    }
+}
+
+// --json holds the entries the lines show, for CI tools; --textures adds
+// which file each texture name resolved to, Windows-style names included.
+TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
+{
+    const std::string level = write("assets/models/notes.obj",
+                                    cleanLevel()
+                                        .object("Windows", square(100, 0, 1), SQUARE_FACES, "windows")
+                                        .object(R"(Odd||{"ft":["Death"]})", square(100, 10, 1), SQUARE_FACES)
+                                        .str());
+    write("assets/models/fixture.mtl", "newmtl plain\nnewmtl windows\nmap_Kd .\\sub\\ok.png\n");
+    fs::create_directories(folder.path / "assets/textures/sub");
+    test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 3, std::vector<std::uint8_t>(12, 9));
+
+    const Result text = lint(level, {"--textures"});
+    const std::vector<std::string> expected{
+        level + ": Windows: note: texture \".\\\\sub\\\\ok.png\" is assets/textures/sub/ok.png",
+        level + ": Odd: metadata: unknown flag \"Death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL)",
+        level + ": 1 error, 0 warnings in 4 objects (8 triangles)",
+    };
+    EXPECT_EQ(text.lines, expected);
+    EXPECT_EQ(text.exitCode, LINT_EXIT_PROBLEMS);
+
+    const Result json = lint(level, {"--json", "--textures"});
+    EXPECT_EQ(json.exitCode, LINT_EXIT_PROBLEMS);
+    const nlohmann::json entries = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(entries.is_array());
+    ASSERT_EQ(entries.size(), expected.size() - 1);
+    const std::pair<std::string, std::string> kinds[] = {{"Windows", "note"}, {"Odd", "error"}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i]["file"], level);
+        EXPECT_EQ(entries[i]["object"], kinds[i].first);
+        EXPECT_EQ(entries[i]["severity"], kinds[i].second);
+        const std::string prefix = kinds[i].second == "note" ? "note: " : "";
+        EXPECT_EQ(level + ": " + kinds[i].first + ": " + prefix + entries[i]["message"].get<std::string>(), expected[i]);
+    }
+    // Without --textures the notes stay out of both forms.
+    EXPECT_EQ(nlohmann::json::parse(lint(level, {"--json"}).out).size(), 1u);
+    EXPECT_EQ(lint(level).lines.size(), 2u);
+}
+
+TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", ""},
+        {"index_beyond_vertices.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"},
+        {"map_before_newmtl.obj", "mtllib early.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+    };
+    write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
+    for (const auto& [name, obj] : cases) {
+        const std::string level = (folder.path / "assets/models" / name).string();
+        if (!obj.empty())
+            write(std::string("assets/models/") + name, obj);
+        const Result result = lint(level);
+        EXPECT_EQ(result.exitCode, LINT_EXIT_UNREADABLE) << name;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_EQ(result.err.rfind(level + ": (level): ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const Result noLevel = lint("");
+    EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);
+}

@@ -433,6 +433,26 @@ install)
   [ "$code" -eq 0 ] || fail "installed replay: exit code $code, expected 0"
   grep -q ', as recorded' "$work/out" || fail "installed replay not as recorded: $(cat "$work/out")"
   ;;
+package)
+  # e2e.sh package VELORUN BUILD-TREE: the .deb made from this build tree
+  # holds the install layout and names the Debian packages of the libraries
+  # the game loads (found by dpkg-shlibdeps, not written by hand).
+  build_tree="$3"
+  "${CPACK_COMMAND:-cpack}" -G DEB --config "$build_tree/CPackConfig.cmake" -B "$work/package" \
+    >"$work/out" 2>"$work/err" || { fail "cpack -G DEB failed"; exit 1; }
+  deb="$(ls "$work"/package/velorun_*_*.deb 2>/dev/null | head -1)"
+  [ -n "$deb" ] || { fail "no velorun_*.deb was made"; exit 1; }
+  depends="$(dpkg-deb -f "$deb" Depends)"
+  for library in libglfw3 libglew2.2 libassimp5 libfreetype6 libbullet3.24 libglx0 libstdc++6; do
+    echo ", $depends," | grep -q ", $library[ ,]" || fail "the package does not depend on $library: $depends"
+  done
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"
+  for file in ./usr/bin/velorun ./usr/bin/velorun-sim ./usr/share/velorun/assets/models/level.obj \
+    ./usr/share/velorun/assets/fonts/oswald/Oswald-Regular.ttf ./usr/share/applications/velorun.desktop \
+    ./usr/share/icons/hicolor/64x64/apps/velorun.png ./usr/share/doc/velorun/README.md; do
+    grep -qxF "$file" "$work/files" || fail "the package does not hold $file"
+  done
+  ;;
 *)
   echo "unknown check: $check" >&2
   exit 2

@@ -30,6 +30,7 @@ constexpr OptionDeclaration OPTION_TABLE[] = {
     {0, "height", "Window height - only applies when not fullscreen", &Options::height, nullptr},
     {0, "cheat", "Cheat mode - enables F12 to cheat", nullptr, nullptr},
     {0, "replay", "Watch a recorded run file (.vrun) instead of playing", nullptr, &Options::replay},
+    {0, "version", "Show the version and exit", nullptr, nullptr},
 };
 
 // The listing's description column: the longest option part plus two spaces,
@@ -47,6 +48,8 @@ bool* switchField(Options& options, std::string_view longName)
         return &options.help;
     if (longName == "fullscreen")
         return &options.fullscreen;
+    if (longName == "version")
+        return &options.version;
     return &options.cheat;
 }
 
@@ -163,6 +166,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         const CLI::Option& option = *registered[i];
         if (option.count() == 0)
             continue;
+        parsed.given.insert(declared.longName);
         if (!declared.takesValue()) {
             *switchField(parsed.options, declared.longName) = true;
             continue;
@@ -218,6 +222,11 @@ std::string helpText()
         text += parts[i] + OPTION_TABLE[i].description + "\n";
     }
     return text;
+}
+
+std::string versionText()
+{
+    return std::string("velorun ") + VELORUN_VERSION + "\n";
 }
 
 } // namespace velorun

@@ -2,6 +2,7 @@
 // The game's command-line options and their help listing. Parsing is a pure
 // function: the arguments go in, the option values or one error line come
 // out; printing and exiting are the caller's business.
+#include <set>
 #include <string>
 
 namespace velorun {
@@ -13,11 +14,13 @@ struct Options {
     int height = 768; // pixels, windowed mode only
     bool cheat = false;
     std::string replay; // a run file to watch; empty when none was given
+    bool version = false;
 };
 
 struct CommandLine {
     Options options;
     std::string error; // empty when the arguments were understood
+    std::set<std::string> given; // long names of the options the arguments set
 
     bool ok() const { return error.empty(); }
 };
@@ -33,5 +36,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // The listing printed for --help: one line per option after the heading,
 // each ended by a line end.
 std::string helpText();
+
+// The line printed for --version: the program's name and its release.
+std::string versionText();
 
 } // namespace velorun

@@ -6,8 +6,9 @@ namespace velorun {
 
 void MouseLook::apply(double x, double y, int width, int height)
 {
-    yaw = static_cast<float>(yaw - (cursorCentre(width) - x) * MOUSE_RADIANS_PER_PIXEL);
-    const auto raised = static_cast<float>((cursorCentre(height) - y) * MOUSE_RADIANS_PER_PIXEL + pitch);
+    yaw = static_cast<float>(yaw - (cursorCentre(width) - x) * radiansPerPixel);
+    const double up = invertVertical ? y - cursorCentre(height) : cursorCentre(height) - y; // pixels
+    const auto raised = static_cast<float>(up * radiansPerPixel + pitch);
     pitch = std::clamp(raised, PITCH_MIN, PITCH_MAX);
 }
 

@@ -16,6 +16,8 @@ inline double cursorCentre(int size) { return static_cast<double>(size / 2); }
 struct MouseLook {
     float yaw = 0.0f; // radians
     float pitch = 0.0f; // radians; the first frame clamps it to PITCH_MIN
+    double radiansPerPixel = MOUSE_RADIANS_PER_PIXEL; // the player's sensitivity, both axes
+    bool invertVertical = false; // moving the mouse up lowers pitch
 
     // Turns by the cursor's offset (x, y) from the centre of a width x height window.
     void apply(double x, double y, int width, int height);

@@ -5,6 +5,7 @@
 // prints "ERROR: " and the reason, waits for Enter and exits 1.
 #include "app/CommandLine.h"
 #include "app/MouseLook.h"
+#include "app/Settings.h"
 #include "app/WindowServices.h"
 #include "app/World.h"
 #include "framework/AssetPath.h"
@@ -256,11 +257,15 @@ struct Watching {
 };
 
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
-                 FrameResources& frame, const RunFile* watched)
+                 FrameResources& frame, const RunFile* watched, const Settings& settings)
 {
     Watching watching{watched};
     GhostNode* ghost = nullptr;
+    // The run records the view this gives, not the mouse's pixels, so a run
+    // replays the same whatever the sensitivity it was played with.
     MouseLook look;
+    look.radiansPerPixel = settings.mouseSensitivity;
+    look.invertVertical = settings.invertVerticalLook;
     float frameTime = FIRST_FRAME_TIME;
     auto lastTime = static_cast<float>(glfwGetTime());
     glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
@@ -348,11 +353,22 @@ int run(int argc, char** argv)
         std::cerr << commandLine.error << std::endl;
         return 1;
     }
-    const Options& options = commandLine.options;
-    if (options.help) {
+    if (commandLine.options.help) {
         std::cout << helpText() << "\n" << std::flush;
         return 0;
     }
+    if (commandLine.options.version) {
+        std::cout << versionText() << std::flush;
+        return 0;
+    }
+
+    // The player's settings fill in what the command line left out. A bad
+    // key costs one line and its default; the game goes on.
+    const SettingsRead settingsRead = readSettingsFile(defaultSettingsPath());
+    for (const std::string& warning : settingsRead.warnings)
+        std::cerr << warning << std::endl;
+    const Settings& settings = settingsRead.settings;
+    const Options options = applySettings(settings, commandLine);
 
     // A run to watch is checked before any window opens: a damaged file or a
     // run of another level stops here with one line, like velorun-sim's.
@@ -395,6 +411,8 @@ int run(int argc, char** argv)
     // A local of the entry point, destroyed first at shutdown.
     std::optional<FPCamera> camera(std::in_place);
     camera->name = "camera";
+    camera->wideFov = settings.fieldOfView;
+    camera->fov = settings.fieldOfView;
     // The Game becomes the global instance here, before the level is loaded,
     // which needs it.
     const World world = buildWorld(window, *camera, options.cheat);
@@ -431,7 +449,8 @@ int run(int argc, char** argv)
     if (const std::optional<RunFile>& best = session.keptBest())
         session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
 
-    const int exitCode = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr);
+    const int exitCode
+        = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr, settings);
 
     camera.reset();
     shutdownFramework();

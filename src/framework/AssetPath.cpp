@@ -29,21 +29,27 @@ bool isReadableFile(const fs::path& path)
 std::vector<std::string> findAssetCandidates(const std::string& startDirectory, const std::string& relativePath)
 {
     std::vector<std::string> candidates;
+    const auto consider = [&](const fs::path& joined) {
+        if (!isReadableFile(joined))
+            return;
+        std::string candidate = joined.string();
+        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+            candidates.push_back(std::move(candidate));
+    };
+
     fs::path directory = startDirectory;
     for (;;) {
-        const fs::path joined = directory / relativePath;
-        if (isReadableFile(joined)) {
-            std::string candidate = joined.string();
-            if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
-                candidates.push_back(std::move(candidate));
-        }
+        consider(directory / relativePath);
         if (isReadableFile(directory / "CMakeLists.txt"))
-            break;
+            return candidates; // a build tree: the project root is the last place
         fs::path parent = directory.parent_path();
         if (parent == directory || parent.empty())
             break;
         directory = std::move(parent);
     }
+    // No project root on the way up: an installed game. Normalised, so that a
+    // report names the folder a player can find, not "bin/../share".
+    consider((fs::path(startDirectory) / INSTALLED_DATA_FOLDER / relativePath).lexically_normal());
     return candidates;
 }
 

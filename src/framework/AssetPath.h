@@ -1,12 +1,19 @@
 #pragma once
 // Every run-time file is named by a relative path starting with "assets/" and
 // found by climbing from the executable's folder up to the project root (the
-// folder holding CMakeLists.txt). Two reachable copies of one file are an
-// error: we refuse to guess which one the user meant.
+// folder holding CMakeLists.txt). An installed game has no project root above
+// it: when the climb reaches the file system root without one, the install
+// prefix's data folder, ../share/velorun beside the executable, is looked in
+// too. Two reachable copies of one file are an error: we refuse to guess
+// which one the user meant.
 #include <string>
 #include <vector>
 
 namespace velorun {
+
+// Where an installed game's assets/ folder lives, relative to the folder of
+// its executable (bin/ and share/ of one install prefix).
+inline constexpr const char* INSTALLED_DATA_FOLDER = "../share/velorun";
 
 // Resolved path of the one file that matches relativePath, or "" when none
 // does. Ends the process (console-fatal) when the executable's path cannot be
@@ -18,7 +25,8 @@ std::string findAssetPath(const std::string& relativePath);
 std::string findTextureFile(const std::string& relativePath);
 
 // The search itself, from a given start folder: every readable candidate,
-// nearest first. Exposed so the climb can be tested on temporary trees.
+// nearest first, then the installed copy when the climb found no project
+// root. Exposed so the search can be tested on temporary trees.
 std::vector<std::string> findAssetCandidates(const std::string& startDirectory, const std::string& relativePath);
 
 // The ambiguity report for a list of two or more candidates (several lines).

@@ -8,8 +8,8 @@ namespace velorun {
 
 namespace {
 constexpr double ZOOM_RATE = 0.1 * 100.0; // zoom progress per second of frame time
-constexpr double FOV_WIDE = 80.0; // degrees
-constexpr double FOV_ZOOM_RANGE = 50.0; // degrees narrowed at full zoom
+// The part of the field of view taken away at full zoom: 50 of 80 degrees.
+constexpr double FOV_ZOOM_FRACTION = 0.625;
 } // namespace
 
 void FPCamera::setYawPitch(float yaw, float pitch)
@@ -42,7 +42,7 @@ void FPCamera::onUpdate(float dt)
         zoom = 0.0;
     if (zoom > 1.0)
         zoom = 1.0;
-    fov = FOV_WIDE - zoom * FOV_ZOOM_RANGE;
+    fov = wideFov - zoom * (wideFov * FOV_ZOOM_FRACTION);
 }
 
 glm::mat4 FPCamera::getViewProjectionMatrix()

@@ -51,6 +51,13 @@ TEST_P(ValidArguments, GiveTheseOptions)
     EXPECT_EQ(got.height, want.height);
     EXPECT_EQ(got.cheat, want.cheat);
     EXPECT_EQ(got.replay, want.replay);
+    EXPECT_EQ(got.version, want.version);
+}
+
+Options withVersion(Options options)
+{
+    options.version = true;
+    return options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ReplayAfterASpace", {"--replay", "runs/level.vrun"}, with(false, false, 1280, 768, false, "runs/level.vrun")},
         OptionCase{"ReplayAfterEquals", {"--replay=my run.vrun", "--cheat"}, with(false, false, 1280, 768, true, "my run.vrun")},
         // After "=" a value may start with a dash.
-        OptionCase{"ReplayNamedLikeAnOption", {"--replay=-h"}, with(false, false, 1280, 768, false, "-h")}),
+        OptionCase{"ReplayNamedLikeAnOption", {"--replay=-h"}, with(false, false, 1280, 768, false, "-h")},
+        OptionCase{"Version", {"--version", "--cheat"}, withVersion(with(false, false, 1280, 768, true))},
+        OptionCase{"VersionTakesNoValue", {"--version=1"}, with(false, false, 1280, 768, false)}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BadValuesNameTheOption)
@@ -135,5 +144,6 @@ TEST(CommandLine, HelpTextListsEveryOption)
               "  --width arg (=1280)  Window width - only applies when not fullscreen\n"
               "  --height arg (=768)  Window height - only applies when not fullscreen\n"
               "  --cheat              Cheat mode - enables F12 to cheat\n"
-              "  --replay arg         Watch a recorded run file (.vrun) instead of playing\n");
+              "  --replay arg         Watch a recorded run file (.vrun) instead of playing\n"
+              "  --version            Show the version and exit\n");
 }

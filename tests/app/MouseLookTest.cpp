@@ -24,6 +24,19 @@ TEST(MouseLook, RightAndUpTurnByAMilliradianPerPixel)
     EXPECT_FLOAT_EQ(look.pitch, 3.1f);
 }
 
+// The player's settings: a faster mouse turns further on both axes, and an
+// inverted one lowers the view when the mouse moves up; yaw is not inverted.
+TEST(MouseLook, SensitivityAndInversionFromSettings)
+{
+    MouseLook look;
+    look.pitch = 3.0f;
+    look.radiansPerPixel = 0.002;
+    look.invertVertical = true;
+    look.apply(640.0 + 100.0, 384.0 - 200.0, 1280, 768);
+    EXPECT_FLOAT_EQ(look.yaw, 0.2f);
+    EXPECT_FLOAT_EQ(look.pitch, 2.6f);
+}
+
 TEST(MouseLook, PitchNeverLeavesItsRange)
 {
     MouseLook look;

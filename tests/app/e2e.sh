@@ -19,8 +19,12 @@ trap cleanup EXIT
 if [ "${VELORUN_E2E_GAME_LSAN:-}" = off ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
-# Kept runs and bests go here, never into the user's own data folder.
+# Kept runs and bests go here, never into the user's own data folder, and
+# the settings come from here (none unless a check writes them), never from
+# the user's own.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
+settings_file="$XDG_CONFIG_HOME/velorun/settings.json"
 runs_dir="$XDG_DATA_HOME/velorun/runs"
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 reference_run="$source_root/assets/runs/level.vrun"
@@ -50,6 +54,7 @@ help_text='Allowed options:
   --height arg (=768)  Window height - only applies when not fullscreen
   --cheat              Cheat mode - enables F12 to cheat
   --replay arg         Watch a recorded run file (.vrun) instead of playing
+  --version            Show the version and exit
 
 '
 
@@ -132,6 +137,10 @@ help)
   expect_run 0 "$help_text" "" -h --cheat --width 800
   expect_run 0 "$help_text" "" -fh
   expect_run 0 "$help_text" "" -xh
+  # The release line, also before any window; help wins over it.
+  expect_run 0 "velorun $VELORUN_VERSION
+" "" --version --cheat
+  expect_run 0 "$help_text" "" --version --help
   ;;
 bad-options)
   expect_run 1 "" "invalid argument for --width: 'abc'
@@ -368,6 +377,81 @@ replay-errors)
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^velorun: $work/short.vrun: " "$work/err" ||
     fail "damaged run: stderr was [$(cat "$work/err")]"
   [ ! -s "$work/out" ] || fail "damaged run: stdout was [$(cat "$work/out")]"
+  ;;
+settings)
+  # The settings file gives the window's size, the command line wins over
+  # it, and a key the game does not know costs one warning line.
+  [ -n "${DISPLAY:-}" ] || { echo "settings check needs an X server (DISPLAY)" >&2; exit 1; }
+  mkdir -p "$(dirname "$settings_file")"
+  printf '{"width": 800, "height": 600, "mouseSpeed": 2}\n' >"$settings_file"
+  for args in "" "--width 1000"; do
+    # shellcheck disable=SC2086 # the empty case must pass no argument at all
+    start_game $args
+    geometry="$(timeout 10 xdotool getwindowgeometry "$window_id" | sed -n 's/^ *Geometry: //p')"
+    quit_game
+    want="800x600"
+    [ -z "$args" ] || want="1000x600"
+    [ "$geometry" = "$want" ] || fail "settings with [$args]: window $geometry, expected $want"
+    [ "$(cat "$work/err")" = "velorun: settings file $settings_file: unknown key \"mouseSpeed\", ignored" ] ||
+      fail "settings with [$args]: stderr was [$(cat "$work/err")]"
+  done
+  ;;
+install)
+  # e2e.sh install VELORUN BUILD-TREE: installs the build tree into a fresh
+  # prefix, then uses only what was installed, from a folder that is neither
+  # the prefix nor the repository, with no project root above either.
+  [ -n "${DISPLAY:-}" ] || { echo "install check needs an X server (DISPLAY)" >&2; exit 1; }
+  build_tree="$3"
+  prefix="$work/prefix"
+  elsewhere="$work/elsewhere"
+  mkdir -p "$elsewhere"
+  "${CMAKE_COMMAND:-cmake}" --install "$build_tree" --prefix "$prefix" >"$work/out" 2>"$work/err" ||
+    { fail "cmake --install failed"; exit 1; }
+  for file in bin/velorun bin/velorun-sim share/applications/velorun.desktop \
+    share/icons/hicolor/64x64/apps/velorun.png share/icons/hicolor/scalable/apps/velorun.svg \
+    share/doc/velorun/README.md share/doc/velorun/LICENSE-Oswald-font; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+  done
+  # Every asset the game reads, byte for byte (the font with its licence).
+  diff -r "$source_root/assets" "$prefix/share/velorun/assets" >"$work/diff" ||
+    fail "installed assets differ from assets/: $(cat "$work/diff")"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/velorun.desktop" >"$work/diff" 2>&1 ||
+      fail "the desktop entry is not valid: $(cat "$work/diff")"
+  fi
+
+  cd "$elsewhere" || exit 1
+  game="$prefix/bin/velorun"
+  start_game
+  quit_game
+  if grep -q '^ERROR' "$work/out"; then fail "the installed game stopped: $(cat "$work/out")"; fi
+
+  # The installed simulator replays the installed reference run as recorded.
+  timeout 60 "$prefix/bin/velorun-sim" "$prefix/share/velorun/assets/models/level.obj" \
+    --replay "$prefix/share/velorun/assets/runs/level.vrun" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 0 ] || fail "installed replay: exit code $code, expected 0"
+  grep -q ', as recorded' "$work/out" || fail "installed replay not as recorded: $(cat "$work/out")"
+  ;;
+package)
+  # e2e.sh package VELORUN BUILD-TREE: the .deb made from this build tree
+  # holds the install layout and names the Debian packages of the libraries
+  # the game loads (found by dpkg-shlibdeps, not written by hand).
+  build_tree="$3"
+  "${CPACK_COMMAND:-cpack}" -G DEB --config "$build_tree/CPackConfig.cmake" -B "$work/package" \
+    >"$work/out" 2>"$work/err" || { fail "cpack -G DEB failed"; exit 1; }
+  deb="$(ls "$work"/package/velorun_*_*.deb 2>/dev/null | head -1)"
+  [ -n "$deb" ] || { fail "no velorun_*.deb was made"; exit 1; }
+  depends="$(dpkg-deb -f "$deb" Depends)"
+  for library in libglfw3 libglew2.2 libassimp5 libfreetype6 libbullet3.24 libglx0 libstdc++6; do
+    echo ", $depends," | grep -q ", $library[ ,]" || fail "the package does not depend on $library: $depends"
+  done
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"
+  for file in ./usr/bin/velorun ./usr/bin/velorun-sim ./usr/share/velorun/assets/models/level.obj \
+    ./usr/share/velorun/assets/fonts/oswald/Oswald-Regular.ttf ./usr/share/applications/velorun.desktop \
+    ./usr/share/icons/hicolor/64x64/apps/velorun.png ./usr/share/doc/velorun/README.md; do
+    grep -qxF "$file" "$work/files" || fail "the package does not hold $file"
+  done
   ;;
 *)
   echo "unknown check: $check" >&2

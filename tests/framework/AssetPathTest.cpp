@@ -77,6 +77,34 @@ TEST_F(AssetTree, WithoutMarkerClimbsToTheFileSystemRoot)
     EXPECT_EQ(findAssetCandidates(bin.string(), "assets/above.txt").size(), 1u);
 }
 
+// An installed game: prefix/bin/velorun and prefix/share/velorun/assets/,
+// with no project root anywhere above.
+TEST_F(AssetTree, InstalledGameFindsItsDataFolder)
+{
+    const fs::path prefix = top / "prefix";
+    const fs::path installedBin = prefix / "bin";
+    fs::create_directories(installedBin);
+    touch(prefix / "share/velorun/assets/a.txt");
+    EXPECT_EQ(findAssetCandidates(installedBin.string(), "assets/a.txt"),
+              std::vector<std::string>{(prefix / "share/velorun/assets/a.txt").string()});
+
+    // A copy on the climb as well: two candidates, the climb's first.
+    touch(prefix / "assets/a.txt");
+    EXPECT_EQ(findAssetCandidates(installedBin.string(), "assets/a.txt"),
+              (std::vector<std::string>{(prefix / "assets/a.txt").string(),
+                                        (prefix / "share/velorun/assets/a.txt").string()}));
+}
+
+// Inside a build tree the project root's copy is the only one: a data
+// folder beside the binary is not looked in.
+TEST_F(AssetTree, BuildTreeIgnoresADataFolder)
+{
+    touch(root / "assets/a.txt");
+    touch(root / "build/share/velorun/assets/a.txt");
+    EXPECT_EQ(findAssetCandidates(bin.string(), "assets/a.txt"),
+              std::vector<std::string>{(root / "assets/a.txt").string()});
+}
+
 TEST_F(AssetTree, AbsolutePathResolvesToItselfOnce)
 {
     touch(top / "abs.txt");

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,6 +24,13 @@ struct MetadataCase {
     // Expected start of the stderr text; "" means nothing may be written.
     std::string errorPrefix;
 };
+
+// Test names and failure reports show the case's description instead of a
+// dump of its bytes, which would differ from build to build.
+void PrintTo(const MetadataCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 const std::string PARSE_ERROR = "[IMPORTANT] Error parsing object metadata (";
 

@@ -53,6 +53,18 @@ TEST(FPCamera, ZoomFollowsHeldR)
     EXPECT_NEAR(camera.fov, 80.0, 1e-9);
 }
 
+// A wider field of view (the player's setting) zooms to the same share of it.
+TEST(FPCamera, WideSettingZoomsToThreeEighths)
+{
+    FPCamera camera;
+    camera.wideFov = 96.0;
+    camera.onUpdate(0.0f);
+    EXPECT_EQ(camera.fov, 96.0);
+    camera.keyCallback(GLFW_KEY_R, 0, GLFW_PRESS, 0);
+    camera.onUpdate(1.0f);
+    EXPECT_EQ(camera.fov, 36.0);
+}
+
 TEST(FPCamera, PreviousMatrixIsTheLastComputed)
 {
     FPCamera camera;

@@ -24,9 +24,10 @@ constexpr float TIMER_SCALE = 1.0f;
 constexpr float WIN_SCALE = 2.0f;
 
 // The timer's line spans 48 px below its anchor; the speedometer sits on it
-// and the best hangs under it, both smaller so the timer still leads.
+// and the best hangs under it, clear of the window's bottom edge, both
+// smaller so the timer still leads.
 constexpr glm::vec2 SPEED_ANCHOR{50.0f, 140.0f};
-constexpr glm::vec2 BEST_ANCHOR{50.0f, 44.0f};
+constexpr glm::vec2 BEST_ANCHOR{50.0f, 56.0f};
 constexpr glm::vec2 DIFFERENCE_ANCHOR{0.5f, 0.42f};
 constexpr float SPEED_SCALE = 0.75f;
 constexpr float BEST_SCALE = 0.6f;

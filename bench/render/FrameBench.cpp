@@ -319,7 +319,7 @@ struct ShippedLevel {
         Hud hud = createHud(*world.contentRoot, &world.game->finished);
         hud.timer->setText("00:04.913");
         RunHud runHud = createRunHud(*world.contentRoot, &world.game->finished);
-        updateRunHud(runHud, 0.0f, 29.017, std::nullopt);
+        updateRunHud(runHud, 0.0f, 15.983, std::nullopt);
         camera.setAspectRatio(double(WIDTH) / HEIGHT);
         // Two seconds of play: the player has landed on the start, the title
         // still shows.

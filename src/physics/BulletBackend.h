@@ -60,6 +60,7 @@ struct ActorBackend {
     float angularDamping = 0.05f;
     glm::vec3 pendingAcceleration{0.0f}; // from forces and accelerations, applied next step
     uint32_t lockFlags = 0;
+    uint32_t poseRevision = 0; // see RigidActor::getPoseRevision
 };
 
 using ActorPair = std::pair<RigidActor*, RigidActor*>;

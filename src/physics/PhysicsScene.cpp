@@ -247,6 +247,7 @@ void preTick(btDynamicsWorld* world, btScalar dt)
         btRigidBody& body = *backend.body;
         if (!body.isActive())
             continue;
+        ++backend.poseRevision;
         btVector3 linear = body.getLinearVelocity();
         linear += (gravity + toBt(backend.pendingAcceleration)) * dt * body.getLinearFactor();
         backend.pendingAcceleration = glm::vec3(0.0f);

@@ -230,3 +230,28 @@ TEST(PhysicsNode, UndoesTheBodysQuarterTurn)
     EXPECT_NEAR(std::abs(glm::dot(box->getRotation(), expected)), 1.0f, 1e-6f);
     EXPECT_NEAR(box->getRotation().z, -0.70710677f, 1e-6f);
 }
+
+// A sleeping body is not read back every frame; its node must still follow
+// it when the body is moved without waking, and when it wakes and falls.
+TEST(PhysicsNode, FollowsASleepingBodyThatIsMovedOrWoken)
+{
+    TestWorld world;
+    world.addStaticMesh(makeGrid(95.0f, -5.0f, 10, 10, 0.0f), PLAIN);
+    PhysicsNode* node = world.addBox(glm::vec3(100.0f, -0.5f, 0.0f), glm::vec3(0.5f), PLAIN, true);
+    auto& box = *static_cast<RigidDynamic*>(node->getActor());
+    for (int i = 0; i < 600 && !box.isSleeping(); ++i)
+        world.frame();
+    ASSERT_TRUE(box.isSleeping());
+    world.frame();
+    EXPECT_EQ(node->position, box.getGlobalPose().p);
+
+    box.setGlobalPose(Transform{glm::vec3(101.0f, -3.0f, 1.0f)}, false);
+    world.frame();
+    EXPECT_TRUE(box.isSleeping());
+    EXPECT_EQ(node->position, glm::vec3(101.0f, -3.0f, 1.0f));
+
+    box.wakeUp();
+    world.frames(10);
+    EXPECT_GT(node->position.y, -3.0f);
+    EXPECT_EQ(node->position, box.getGlobalPose().p);
+}

@@ -9,8 +9,11 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,9 +60,76 @@ struct ActorBackend {
     float angularDamping = 0.05f;
     glm::vec3 pendingAcceleration{0.0f}; // from forces and accelerations, applied next step
     uint32_t lockFlags = 0;
+    uint32_t poseRevision = 0; // see RigidActor::getPoseRevision
 };
 
 using ActorPair = std::pair<RigidActor*, RigidActor*>;
+
+struct ActorPairHash {
+    std::size_t operator()(const ActorPair& pair) const
+    {
+        const std::size_t a = std::hash<const void*>()(pair.first);
+        return a ^ (std::hash<const void*>()(pair.second) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+};
+
+// Notes which bodies' contact manifolds may have changed since the touching
+// pairs were last collected: both bodies of a pair Bullet collides (only
+// pairs with an awake body are collided), and of a manifold made, emptied or
+// dropped. A manifold between two unmarked bodies is exactly as it was, so
+// the collection can skip it. The mark is the collection's generation in the
+// body's second user index, which nothing else of ours or Bullet's uses.
+class ContactDispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        if (!btCollisionDispatcher::needsCollision(body0, body1))
+            return false;
+        mark(body0, body1);
+        return true;
+    }
+    btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        mark(body0, body1);
+        return btCollisionDispatcher::getNewManifold(body0, body1);
+    }
+    void clearManifold(btPersistentManifold* manifold) override
+    {
+        mark(manifold->getBody0(), manifold->getBody1());
+        btCollisionDispatcher::clearManifold(manifold);
+    }
+    void releaseManifold(btPersistentManifold* manifold) override
+    {
+        mark(manifold->getBody0(), manifold->getBody1());
+        releasedPairs.emplace_back(static_cast<RigidActor*>(manifold->getBody0()->getUserPointer()),
+                                   static_cast<RigidActor*>(manifold->getBody1()->getUserPointer()));
+        btCollisionDispatcher::releaseManifold(manifold);
+    }
+
+    uint32_t getGeneration() const { return generation; }
+    bool isMarked(const btCollisionObject* body) const { return body->getUserIndex2() == static_cast<int>(generation); }
+    // The next collection's marks start afresh.
+    void nextGeneration()
+    {
+        ++generation;
+        releasedPairs.clear();
+    }
+
+    // Both bodies of every manifold dropped since the last collection.
+    std::vector<ActorPair> releasedPairs;
+
+private:
+    void mark(const btCollisionObject* body0, const btCollisionObject* body1)
+    {
+        // Bullet hands out const bodies; the mark is bookkeeping beside them.
+        const_cast<btCollisionObject*>(body0)->setUserIndex2(static_cast<int>(generation));
+        const_cast<btCollisionObject*>(body1)->setUserIndex2(static_cast<int>(generation));
+    }
+
+    uint32_t generation = 0;
+};
 
 struct PendingContact {
     ContactPairHeader header;
@@ -68,7 +138,7 @@ struct PendingContact {
 
 struct SceneBackend {
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<ContactDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -83,7 +153,10 @@ struct SceneBackend {
     std::vector<RigidActor*> staticMeshActors;
     bool edgeInfoDirty = false;
 
-    std::set<ActorPair> touchingPairs; // pairs touching at the end of the last step
+    // Pairs touching at the end of the last step, each with the generation
+    // of the collection that last found it touching.
+    std::unordered_map<ActorPair, uint32_t, ActorPairHash> touchingPairs;
+    std::vector<ActorPair> untouchedPairs; // scratch of collectContacts
     std::vector<PendingContact> pendingContacts;
     double simulatedTime = 0.0;
 };

@@ -31,9 +31,13 @@ void PhysicsNode::update(float dt)
             body->setGlobalPose(Transform{startPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
             body->setLinearVelocity(glm::vec3(0.0f));
         }
-        const Transform pose = body->getGlobalPose();
-        setPosition(pose.p);
-        setRotation(pose.q * BODY_TO_NODE);
+        if (!showsPose || !body->isSleeping() || body->getPoseRevision() != shownRevision) {
+            const Transform pose = body->getGlobalPose();
+            setPosition(pose.p);
+            setRotation(pose.q * BODY_TO_NODE);
+            shownRevision = body->getPoseRevision();
+            showsPose = true;
+        }
     }
     GameNode::update(dt);
 }

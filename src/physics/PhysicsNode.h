@@ -31,6 +31,12 @@ public:
     RigidActor* actor;
     glm::vec3 startPosition;
     bool resetRequested = false;
+
+private:
+    // The pose shown is the body's as of this revision; a level's resting
+    // bodies are not read back every frame.
+    uint32_t shownRevision = 0;
+    bool showsPose = false;
 };
 
 } // namespace velorun

@@ -247,6 +247,7 @@ void preTick(btDynamicsWorld* world, btScalar dt)
         btRigidBody& body = *backend.body;
         if (!body.isActive())
             continue;
+        ++backend.poseRevision;
         btVector3 linear = body.getLinearVelocity();
         linear += (gravity + toBt(backend.pendingAcceleration)) * dt * body.getLinearFactor();
         backend.pendingAcceleration = glm::vec3(0.0f);
@@ -309,22 +310,41 @@ bool isTrigger(const PhysicsShape* shape)
     return shape->getFlags() & SHAPE_TRIGGER;
 }
 
-// Pairs that started touching in this step and asked to be told.
+ActorPair orderedPair(RigidActor* a, RigidActor* b)
+{
+    return a < b ? ActorPair(a, b) : ActorPair(b, a);
+}
+
+// Pairs that started touching in this step and asked to be told, in the
+// order of Bullet's manifolds. Only manifolds of bodies the dispatcher marked
+// can have changed; every other pair keeps the touching state it had, so a
+// level's resting bodies cost a glance each, not a lookup.
 void collectContacts(SceneBackend& scene)
 {
-    std::set<ActorPair> touching;
-    btDispatcher& dispatcher = *scene.dispatcher;
+    ContactDispatcher& dispatcher = *scene.dispatcher;
+    const uint32_t generation = dispatcher.getGeneration();
+    scene.untouchedPairs.clear();
     for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+        if (!dispatcher.isMarked(manifold.getBody0()) && !dispatcher.isMarked(manifold.getBody1()))
+            continue;
+        RigidActor* a = actorOf(manifold.getBody0());
+        RigidActor* b = actorOf(manifold.getBody1());
+        if (!a || !b)
+            continue;
         bool touches = false;
         for (int p = 0; p < manifold.getNumContacts() && !touches; ++p)
             touches = manifold.getContactPoint(p).getDistance() <= TOUCH_DISTANCE;
-        RigidActor* a = actorOf(manifold.getBody0());
-        RigidActor* b = actorOf(manifold.getBody1());
-        if (!touches || !a || !b)
+        const ActorPair key = orderedPair(a, b);
+        if (!touches) {
+            scene.untouchedPairs.push_back(key);
             continue;
-        const ActorPair key = a < b ? ActorPair(a, b) : ActorPair(b, a);
-        if (!touching.insert(key).second || scene.touchingPairs.count(key))
+        }
+        // Every manifold of a marked pair is visited, so a pair found
+        // touching now is stamped, and one left unstamped touches no more.
+        const auto [found, isNew] = scene.touchingPairs.try_emplace(key, generation);
+        found->second = generation;
+        if (!isNew)
             continue;
         PhysicsShape* shapeA = shapeOf(a);
         PhysicsShape* shapeB = shapeOf(b);
@@ -346,7 +366,16 @@ void collectContacts(SceneBackend& scene)
             scene.pendingContacts.push_back(contact);
         }
     }
-    scene.touchingPairs = std::move(touching);
+    const auto forgetUnlessTouching = [&](const ActorPair& pair) {
+        const auto found = scene.touchingPairs.find(pair);
+        if (found != scene.touchingPairs.end() && found->second != generation)
+            scene.touchingPairs.erase(found);
+    };
+    for (const ActorPair& pair : scene.untouchedPairs)
+        forgetUnlessTouching(pair);
+    for (const ActorPair& pair : dispatcher.releasedPairs)
+        forgetUnlessTouching(orderedPair(pair.first, pair.second));
+    dispatcher.nextGeneration();
 }
 
 bool passesQueryFilter(const FilterData& shape, const FilterData& query)
@@ -398,7 +427,7 @@ PhysicsScene::PhysicsScene(const SceneDesc& desc) : backend(std::make_unique<Sce
     installGlobalCallbacks();
     SceneBackend& b = *backend;
     b.configuration = std::make_unique<btDefaultCollisionConfiguration>();
-    b.dispatcher = std::make_unique<btCollisionDispatcher>(b.configuration.get());
+    b.dispatcher = std::make_unique<ContactDispatcher>(b.configuration.get());
     b.broadphase = std::make_unique<btDbvtBroadphase>();
     b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),

@@ -42,8 +42,14 @@ Transform RigidActor::getGlobalPose() const
     return Transform{toGlm(t.getOrigin()), toGlm(t.getRotation())};
 }
 
+uint32_t RigidActor::getPoseRevision() const
+{
+    return backend->poseRevision;
+}
+
 void RigidActor::setGlobalPose(const Transform& pose, bool autowake)
 {
+    ++backend->poseRevision;
     btRigidBody& body = *backend->body;
     body.setWorldTransform(toBt(pose));
     body.setInterpolationWorldTransform(toBt(pose));

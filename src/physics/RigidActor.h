@@ -21,6 +21,11 @@ public:
     Transform getGlobalPose() const;
     // Moves the actor at once; a dynamic actor is woken when autowake holds.
     void setGlobalPose(const Transform& pose, bool autowake = true);
+    // Changes whenever the pose may have changed: it was set, or the body
+    // was awake for a step. A body that moved in a step is still awake when
+    // the step ends, so a sleeping body whose revision is unchanged is where
+    // it was.
+    uint32_t getPoseRevision() const;
 
     // One shape per actor: false when one is attached already, or when the
     // geometry cannot belong to this kind of actor (a triangle mesh on a

@@ -6,8 +6,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <algorithm>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace velorun {
@@ -24,21 +25,39 @@ std::string readProblem(const FileRead& file)
     return "it cannot be read";
 }
 
+// Whitespace as the classic locale's streams skip it.
+constexpr std::string_view SPACE = " \t\n\v\f\r";
+
+// The next word of line at or after pos (empty at the end), leaving pos after it.
+std::string_view nextWord(std::string_view line, std::size_t& pos)
+{
+    const std::size_t start = line.find_first_not_of(SPACE, pos);
+    if (start == std::string_view::npos) {
+        pos = line.size();
+        return {};
+    }
+    const std::size_t end = std::min(line.find_first_of(SPACE, start), line.size());
+    pos = end;
+    return line.substr(start, end - start);
+}
+
 // The names after "mtllib" keywords, in file order. Only plain file names
 // count: a level is shared between players, and its text must not steer
-// what this tool reads.
-std::vector<std::string> materialLibraries(const std::string& model)
+// what this tool reads. Words are split in place: a big level has millions
+// of lines, and a stream per line cost a second.
+std::vector<std::string> materialLibraries(std::string_view model)
 {
     std::vector<std::string> names;
-    std::istringstream lines(model);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string keyword;
-        if (!(words >> keyword) || keyword != "mtllib")
+    std::size_t lineStart = 0;
+    while (lineStart < model.size()) {
+        const std::size_t lineEnd = std::min(model.find('\n', lineStart), model.size());
+        const std::string_view line = model.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        std::size_t pos = 0;
+        if (nextWord(line, pos) != "mtllib")
             continue;
-        std::string name;
-        while (words >> name) {
+        for (std::string_view word = nextWord(line, pos); !word.empty(); word = nextWord(line, pos)) {
+            const std::string name(word);
             const std::filesystem::path path(name);
             if (path.has_parent_path() || path.is_absolute() || name == "." || name == "..")
                 continue;

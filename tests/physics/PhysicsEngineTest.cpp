@@ -182,6 +182,41 @@ TEST(PhysicsEngine, ReportsAPairOnceWhenItStartsTouching)
     }
 }
 
+// While both bodies of a pair sleep their contact is not looked at again;
+// it must still count as touching, and count as parted once the box leaves,
+// whether it leaves awake or is carried off asleep (its manifold is dropped).
+TEST(PhysicsEngine, ARestingPairIsReportedOnceAndAgainAfterItParts)
+{
+    constexpr FilterData FLOOR{CAT_SOLID, 0x40, 0, 0};
+    constexpr FilterData BOX{0x40, CAT_SOLID, 0, 0};
+    const glm::vec3 resting(100.0f, -0.5f, 0.0f);
+    const glm::vec3 lifted(100.0f, -5.5f, 0.0f);
+    for (const bool wake : {true, false}) {
+        TestWorld world;
+        ContactCounter counter(world.playerActor);
+        world.engine.scene->setSimulationEventCallback(&counter);
+        world.addStaticMesh(makeGrid(95.0f, -5.0f, 10, 10, 0.0f), FLOOR);
+        auto& box = *static_cast<RigidDynamic*>(world.addBox(resting, glm::vec3(0.5f), BOX, true)->getActor());
+        for (int i = 0; i < 600 && !box.isSleeping(); ++i)
+            world.engine.onUpdate(FRAME);
+        ASSERT_TRUE(box.isSleeping());
+        for (int i = 0; i < 60; ++i)
+            world.engine.onUpdate(FRAME);
+        EXPECT_TRUE(box.isSleeping());
+        EXPECT_EQ(counter.contacts, 1) << "wake " << wake;
+
+        box.setGlobalPose(Transform{lifted}, wake);
+        for (int i = 0; i < 5; ++i)
+            world.engine.onUpdate(FRAME);
+        EXPECT_EQ(box.isSleeping(), !wake);
+        if (!wake)
+            box.setGlobalPose(Transform{resting});
+        for (int i = 0; i < 60; ++i)
+            world.engine.onUpdate(FRAME);
+        EXPECT_EQ(counter.contacts, 2) << "wake " << wake;
+    }
+}
+
 TEST(PhysicsNode, UndoesTheBodysQuarterTurn)
 {
     TestWorld world;
@@ -194,4 +229,29 @@ TEST(PhysicsNode, UndoesTheBodysQuarterTurn)
     const glm::quat expected(std::cos(0.7853982f), 0.0f, 0.0f, -std::sin(0.7853982f));
     EXPECT_NEAR(std::abs(glm::dot(box->getRotation(), expected)), 1.0f, 1e-6f);
     EXPECT_NEAR(box->getRotation().z, -0.70710677f, 1e-6f);
+}
+
+// A sleeping body is not read back every frame; its node must still follow
+// it when the body is moved without waking, and when it wakes and falls.
+TEST(PhysicsNode, FollowsASleepingBodyThatIsMovedOrWoken)
+{
+    TestWorld world;
+    world.addStaticMesh(makeGrid(95.0f, -5.0f, 10, 10, 0.0f), PLAIN);
+    PhysicsNode* node = world.addBox(glm::vec3(100.0f, -0.5f, 0.0f), glm::vec3(0.5f), PLAIN, true);
+    auto& box = *static_cast<RigidDynamic*>(node->getActor());
+    for (int i = 0; i < 600 && !box.isSleeping(); ++i)
+        world.frame();
+    ASSERT_TRUE(box.isSleeping());
+    world.frame();
+    EXPECT_EQ(node->position, box.getGlobalPose().p);
+
+    box.setGlobalPose(Transform{glm::vec3(101.0f, -3.0f, 1.0f)}, false);
+    world.frame();
+    EXPECT_TRUE(box.isSleeping());
+    EXPECT_EQ(node->position, glm::vec3(101.0f, -3.0f, 1.0f));
+
+    box.wakeUp();
+    world.frames(10);
+    EXPECT_GT(node->position.y, -3.0f);
+    EXPECT_EQ(node->position, box.getGlobalPose().p);
 }

@@ -61,6 +61,29 @@ TEST_F(LevelChecksumTest, ReadsNothingOutsideTheLevelsFolder)
     EXPECT_NE(withPaths, original);
 }
 
+TEST_F(LevelChecksumTest, AMaterialLibraryCountsOnlyAfterTheMtllibKeyword)
+{
+    struct Case {
+        const char* model;
+        bool counted; // whether changing level.mtl changes the checksum
+    };
+    const Case cases[] = {
+        {"mtllib level.mtl\n", true},
+        {"\t mtllib\tother.mtl  level.mtl\r\no Start\n", true},
+        {"o Start\nmtllib level.mtl", true}, // the last line, with no newline
+        {"mtllibs level.mtl\n", false},
+        {"# mtllib level.mtl\n", false},
+        {"mtllib\nlevel.mtl\n", false},
+    };
+    for (const Case& c : cases) {
+        write("level.obj", c.model);
+        write("level.mtl", "newmtl start\nKd 1 1 1\n");
+        const uint64_t before = checksum();
+        write("level.mtl", "newmtl start\nKd 1 1 0\n");
+        EXPECT_EQ(checksum() != before, c.counted) << c.model;
+    }
+}
+
 TEST_F(LevelChecksumTest, MissingModelIsReported)
 {
     std::string error;

@@ -363,9 +363,15 @@ void saveWindow(const std::string& path)
         file.write(reinterpret_cast<const char*>(rgb.data() + std::size_t(row) * WIDTH * 3), std::streamsize(WIDTH) * 3);
 }
 
-void shippedLevel(benchmark::State& state)
+ShippedLevel& shippedLevelWorld()
 {
     static ShippedLevel level;
+    return level;
+}
+
+void shippedLevel(benchmark::State& state)
+{
+    ShippedLevel& level = shippedLevelWorld();
     const GLuint shipped = pipeline().program;
     const GLuint shippedStill = pipeline().stillProgram;
     if (state.range(1) == 0)
@@ -439,8 +445,64 @@ void shippedLevel(benchmark::State& state)
     pipeline().stillProgram = shippedStill;
 }
 
+// The anti-aliasing not chosen: the same still frame with the scene drawn into
+// 4x multisampled colour and depth, resolved into the post pass's colour
+// target and copied to the window without edge smoothing. Compare it with
+// shippedLevel/1/1 in the same run.
+void shippedLevelMultisampled(benchmark::State& state)
+{
+    ShippedLevel& level = shippedLevelWorld();
+    GLuint samples[2] = {};
+    glGenRenderbuffers(2, samples);
+    glBindRenderbuffer(GL_RENDERBUFFER, samples[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, WIDTH, HEIGHT);
+    glBindRenderbuffer(GL_RENDERBUFFER, samples[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
+    GLuint multisampled = 0;
+    glGenFramebuffers(1, &multisampled);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, samples[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, samples[1]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    PostProcessingShaderPipeline& post = pipeline();
+    const GLuint shippedStill = post.stillProgram;
+    post.stillProgram = postProgramsWithoutSmoothing().second;
+    const double bareBefore = bareFrameSeconds(200);
+    level.camera.setYawPitch(0.0f, glm::pi<float>());
+    double game = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        glfwPollEvents();
+        setAllFrameUniforms(level.camera, level.sun, level.lamp);
+        setAllFrameUniforms(level.camera, level.sun, level.lamp); // still: no motion
+        post.sceneMoves = false;
+        post.begin(); // leaves colour only as the draw buffer
+        glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        TextManager::instance().holdText();
+        level.world.game->draw();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, post.framebuffer);
+        glBlitFramebuffer(0, 0, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        post.end();
+        TextManager::instance().drawHeldText();
+        endFrame();
+        game += wallSeconds() - start;
+        ++frames;
+    }
+    const double bare = 0.5 * (bareBefore + bareFrameSeconds(200));
+    state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
+    state.counters["x_bare"] = benchmark::Counter(game / double(frames) / bare);
+    post.stillProgram = shippedStill;
+    glDeleteFramebuffers(1, &multisampled);
+    glDeleteRenderbuffers(2, samples);
+}
+
 } // namespace
 
+BENCHMARK(shippedLevelMultisampled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(shippedLevel)->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(postPassStill)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -1,13 +1,13 @@
 #include "app/Settings.h"
 
 #include "level/ObjectMetadata.h"
+#include "framework/XdgFolder.h"
 #include "run/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -120,14 +120,7 @@ const std::vector<Key>& keys()
 
 std::string defaultSettingsPath()
 {
-    // The XDG rule: a relative XDG_CONFIG_HOME is invalid and ignored.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/')
-        return std::string(configHome) + "/velorun/settings.json";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/velorun/settings.json";
-    return {};
+    return xdgFolder("XDG_CONFIG_HOME", ".config", "velorun/settings.json");
 }
 
 SettingsRead parseSettings(const std::string& path, const std::string& text)

@@ -104,6 +104,18 @@ glm::vec3 faceNormal(const PhysicsShape& shape, const btTransform& pose, int tri
     return n.fuzzyZero() ? glm::vec3(0.0f) : toGlm(n.normalized());
 }
 
+// Whether a sweep or a line from a body's shape may stop at this object: not
+// the body itself, not a shape without contact response, and only what the
+// filter lets the body collide with.
+bool blocksCentreQuery(const btCollisionObject* object, const btCollisionObject* self, const PhysicsShape* selfShape,
+                       SimulationFilterShader shader)
+{
+    if (object == self || (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+        return false;
+    const RigidActor* actor = actorOf(object);
+    return actor && canCollide(selfShape, shapeOf(actor), shader);
+}
+
 // The nearest static surface a sweep would push into by more than the
 // allowed penetration. Surfaces it slides along or moves away from are not
 // hits, so a wall behind a floor contact is still found.
@@ -120,13 +132,8 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object == self || !ClosestConvexResultCallback::needsCollision(proxy))
-            return false;
-        if (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)
-            return false;
-        const RigidActor* actor = actorOf(object);
-        return actor && canCollide(selfShape, shapeOf(actor), shader);
+        return ClosestConvexResultCallback::needsCollision(proxy)
+            && blocksCentreQuery(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, selfShape, shader);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
@@ -186,13 +193,8 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object == self || !ClosestRayResultCallback::needsCollision(proxy))
-            return false;
-        if (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)
-            return false;
-        const RigidActor* actor = actorOf(object);
-        return actor && canCollide(selfShape, shapeOf(actor), shader);
+        return ClosestRayResultCallback::needsCollision(proxy)
+            && blocksCentreQuery(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, selfShape, shader);
     }
 
 private:

@@ -1,12 +1,12 @@
 #include "run/RunStore.h"
 
+#include "framework/XdgFolder.h"
 #include "run/LevelChecksum.h"
 
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -86,14 +86,7 @@ bool makeFolder(const std::string& folder, std::string& error)
 
 std::string defaultRunsFolder()
 {
-    // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/')
-        return std::string(dataHome) + "/velorun/runs";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/velorun/runs";
-    return {};
+    return xdgFolder("XDG_DATA_HOME", ".local/share", "velorun/runs");
 }
 
 std::optional<double> runTime(const RunFile& run)

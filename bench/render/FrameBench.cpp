@@ -16,7 +16,7 @@
 // smoothing off, to see what the anti-aliasing costs. With VELORUN_FRAME_PPM
 // set to a folder, each case also leaves its picture there as a PPM file.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
-#include "app/World.h"
+#include "world/World.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"

@@ -7,7 +7,6 @@
 #include "app/MouseLook.h"
 #include "app/Settings.h"
 #include "app/WindowServices.h"
-#include "app/World.h"
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
@@ -27,6 +26,8 @@
 #include "run/RunKeys.h"
 #include "run/RunStore.h"
 #include "run/Simulation.h"
+#include "run/Tick.h"
+#include "world/World.h"
 #include "text/GameFrame.h"
 #include "text/Hud.h"
 #include "text/TextManager.h"
@@ -49,9 +50,9 @@ namespace {
 
 constexpr const char* WINDOW_TITLE = "Velorun";
 constexpr int WINDOWED_REFRESH_RATE = 120; // Hz; full screen takes the monitor's
-// Each frame is stepped by the length of the frame before it; the first one
-// has no predecessor.
-constexpr float FIRST_FRAME_TIME = 1.0f / 60.0f; // seconds
+// Each frame runs the ticks the frame before it lasted; the first one has no
+// predecessor.
+constexpr double FIRST_FRAME_TIME = 1.0 / 60.0; // seconds
 constexpr const char* LEVEL_FILE = "assets/models/level.obj";
 // Closer than this to the player's body, the ghost is not drawn: the two
 // capsules overlap and the camera would be inside it.
@@ -182,24 +183,20 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
 
 // ---------------------------------------------------------------------------
 
-// The time step for the next frame. A clock that steps backwards or returns
-// garbage must not push the world backwards: that frame is a zero step.
-float measureFrameTime(float now, float lastTime)
+// The length of the frame just drawn. A clock that steps backwards or returns
+// garbage must not push the world backwards: that frame is empty.
+double measureFrameTime(double now, double lastTime)
 {
-    const float length = now - lastTime;
-    return std::isfinite(length) && length >= 0.0f ? length : 0.0f;
+    const double length = now - lastTime;
+    return std::isfinite(length) && length >= 0.0 ? length : 0.0;
 }
 
-// The timer before any restart is the design's: time since the process
-// started, frozen at the finish. After a restart it shows the run's own
-// time, the sum of its frame times, which is what a kept run is judged by.
-std::string runTimerText(const Game& game, const PlaySession& session, bool watching)
+// The run's own time, from its first tick, frozen at the finish: what a kept
+// run is judged by and velorun-sim prints.
+std::string runTimerText(const PlaySession& session)
 {
-    if (!session.hasRestarted() && !watching)
-        return currentTimerText(game);
     const Simulation& run = session.run();
-    const double seconds = run.finished() ? run.finishTime() : run.simulatedTime();
-    return formatTimerText(static_cast<int64_t>(seconds * 1e7));
+    return formatRunTime(run.finished() ? run.finishTime() : run.simulatedTime());
 }
 
 // The best run's body at this run's time. The ghost's node and its shader
@@ -222,7 +219,7 @@ void updateGhost(GhostNode*& ghost, GameNode& contentRoot, GameNode* levelRoot, 
         return;
     if (toggled)
         ghost->shown = !ghost->shown;
-    const std::optional<glm::vec3> at = positionAt(session.bestTrack(), session.run().simulatedTime());
+    const std::optional<glm::vec3> at = positionAt(session.bestTrack(), session.drawnTime());
     ghost->hasPosition = at && glm::distance(*at, session.run().position()) > GHOST_OVERLAP_DISTANCE;
     if (at)
         ghost->setPosition(*at);
@@ -235,39 +232,44 @@ void reportWarnings(PlaySession& session)
     session.warnings.clear();
 }
 
-// Returns the exit code: 0 after Escape or the close button, 1 when a restart
-// could not rebuild the level.
-// A run being watched: its frames are stepped at their recorded pace, as
-// many per drawn frame as the time drawn so far has room for, none skipped.
-struct Watching {
+// A version 1 run being watched: its frames are stepped at their recorded
+// pace, as many per drawn frame as the time drawn so far has room for, none
+// skipped.
+struct WatchingFrames {
     const RunFile* run = nullptr;
     std::size_t next = 0;    // the next recorded frame to step
     double shown = 0.0;      // seconds drawn so far
     double stepped = 0.0;    // recorded seconds stepped so far
 
-    void advance(PlaySession& session, float frameTime)
+    void advance(PlaySession& session, double frameTime)
     {
-        shown += static_cast<double>(frameTime);
+        shown += frameTime;
         while (next < run->frames.size() && stepped + static_cast<double>(run->frames[next].dt) <= shown) {
-            session.frame(run->frames[next]);
+            session.legacyFrame(run->frames[next]);
             stepped += static_cast<double>(run->frames[next].dt);
             ++next;
         }
     }
 };
 
+// Returns the exit code: 0 after Escape or the close button, 1 when a restart
+// could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
                  FrameResources& frame, const RunFile* watched, const Settings& settings)
 {
-    Watching watching{watched};
+    WatchingFrames watchingFrames{watched};
+    std::optional<RecordedTicks> watchingTicks;
+    if (watched != nullptr && watched->fixedTick())
+        watchingTicks.emplace(*watched);
     GhostNode* ghost = nullptr;
     // The run records the view this gives, not the mouse's pixels, so a run
     // replays the same whatever the sensitivity it was played with.
     MouseLook look;
     look.radiansPerPixel = settings.mouseSensitivity;
     look.invertVertical = settings.invertVerticalLook;
-    float frameTime = FIRST_FRAME_TIME;
-    auto lastTime = static_cast<float>(glfwGetTime());
+    PlayerTickInputs playerInputs(keys);
+    double frameTime = FIRST_FRAME_TIME;
+    double lastTime = glfwGetTime();
     glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
     reportWarnings(session);
 
@@ -283,7 +285,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
                 return 1;
             }
-            // A new run starts like the first one: its first step is 1/60 s.
+            // A new run starts like the first one, not owing the restart's
+            // own time.
             frameTime = FIRST_FRAME_TIME;
         }
 
@@ -294,13 +297,23 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         look.apply(x, y, size.width, size.height);
         camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
 
+        // The frame's ticks, each setting the view its input holds, then the
+        // view drawn: the mouse's own now, with no tick's delay.
+        if (watchingTicks) {
+            const FrameTicks ticks = session.frame(frameTime, *watchingTicks);
+            float yaw = 0.0f;
+            float pitch = PITCH_MIN;
+            watchingTicks->viewBetween(ticks.alpha, yaw, pitch);
+            camera.setYawPitch(yaw, pitch);
+        } else if (watched != nullptr) {
+            watchingFrames.advance(session, frameTime);
+        } else {
+            playerInputs.aim(look.yaw, look.pitch);
+            session.frame(frameTime, playerInputs);
+            camera.setYawPitch(look.yaw, look.pitch);
+        }
         Game& game = *session.world().game;
-        frame.hud.timer->setText(runTimerText(game, session, watched != nullptr));
-        // Sets the view from the frame's yaw and pitch, then updates the world.
-        if (watched != nullptr)
-            watching.advance(session, frameTime);
-        else
-            session.frame(RunFrame{frameTime, look.yaw, look.pitch, keys.bits()});
+        frame.hud.timer->setText(runTimerText(session));
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
@@ -310,7 +323,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing);
 
         // Measured before the swap: the swap's wait belongs to the next frame.
-        const auto now = static_cast<float>(glfwGetTime());
+        const double now = glfwGetTime();
         frameTime = measureFrameTime(now, lastTime);
         lastTime = now;
         glfwSwapBuffers(window);
@@ -442,8 +455,10 @@ int run(int argc, char** argv)
         if (!checksum)
             std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
     }
+    // A version 1 run is watched with the variable frame step it was made with.
+    const float tickLength = !watching ? TICK_LENGTH : watched.fixedTick() ? watched.tickLength : 0.0f;
     PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
-                                     watching ? nullptr : &store});
+                                     watching ? nullptr : &store, tickLength});
     // The ghost: where the best run's body was, frame by frame, found by
     // playing it headless now (a fraction of a second).
     if (const std::optional<RunFile>& best = session.keptBest())

@@ -28,6 +28,14 @@ public:
 
     void update(float dt) override;
 
+    // A dynamic node drawn between the body's poses after the last two
+    // updates (ticks): alpha 0 shows the earlier, 1 the later. The next
+    // update puts the node back on its body.
+    void showBetweenTicks(float alpha);
+    // The body was moved rather than carried (a respawn): its next pose is
+    // not reached by a path from the one before.
+    void skipInterpolation() { snapNext = true; }
+
     RigidActor* actor;
     glm::vec3 startPosition;
     bool resetRequested = false;
@@ -37,6 +45,11 @@ private:
     // bodies are not read back every frame.
     uint32_t shownRevision = 0;
     bool showsPose = false;
+    glm::vec3 tickPosition{0.0f};
+    glm::quat tickRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 previousTickPosition{0.0f};
+    glm::quat previousTickRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool snapNext = true;
 };
 
 } // namespace velorun

@@ -422,7 +422,63 @@ private:
     QueryFilter filter;
 };
 
+// Hits of a swept shape against the objects of some categories only, as
+// early as they come; a start already in touch is a hit at 0.
+class CategorySweepCallback final : public btCollisionWorld::ClosestConvexResultCallback {
+public:
+    CategorySweepCallback(const btCollisionObject* self_, uint32_t categories_)
+        : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(self_), categories(categories_)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == self)
+            return false;
+        const RigidActor* actor = actorOf(object);
+        const PhysicsShape* shape = actor ? shapeOf(actor) : nullptr;
+        return shape && (shape->getSimulationFilterData().word0 & categories);
+    }
+
+private:
+    const btCollisionObject* self;
+    uint32_t categories;
+};
+
 } // namespace
+
+bool PhysicsScene::firstTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to,
+                              uint32_t categories, float& fraction) const
+{
+    const PhysicsShape* shape = shapeOf(&body);
+    const auto* capsule = shape ? std::get_if<CapsuleGeometry>(&shape->getGeometry()) : nullptr;
+    if (capsule == nullptr)
+        return false;
+    // Grown by the distance at which contacts count as touching, so the
+    // touch found here is the one the rules were told of.
+    btCapsuleShapeX grown(capsule->radius + TOUCH_DISTANCE, 2.0f * capsule->halfHeight);
+    const btCollisionObject* self = body.getBackend().body.get();
+    const btMatrix3x3 basis = self->getWorldTransform().getBasis();
+    const btTransform start(basis, toBt(from));
+    const btTransform end(basis, toBt(to));
+    CategorySweepCallback callback(self, categories);
+    // A sweep with no length finds nothing; a tiny one still finds a touch
+    // already there.
+    btTransform target = end;
+    if ((toBt(to) - toBt(from)).length2() < SIMD_EPSILON)
+        target.setOrigin(toBt(from) + btVector3(0, SIMD_EPSILON, 0));
+    backend->world->convexSweepTest(&grown, start, target, callback);
+    if (!callback.hasHit())
+        return false;
+    fraction = std::clamp(static_cast<float>(callback.m_closestHitFraction), 0.0f, 1.0f);
+    return true;
+}
+
+const std::vector<RigidActor*>& PhysicsScene::getDynamicActors() const
+{
+    return backend->dynamicActors;
+}
 
 PhysicsScene::PhysicsScene(const SceneDesc& desc) : backend(std::make_unique<SceneBackend>())
 {

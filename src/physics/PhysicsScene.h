@@ -5,7 +5,9 @@
 // events to the listener. Actors added to a scene stay in it.
 #include "PhysicsTypes.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace velorun {
 
@@ -41,6 +43,17 @@ public:
     // The nearest hit along a ray (unitDir normalised) within distance.
     bool raycast(const glm::vec3& origin, const glm::vec3& unitDir, float distance, RaycastHit& hit,
                  const QueryFilter& filter = {}) const;
+
+    // Where along a straight move from `from` to `to` a capsule body (its
+    // shape and orientation, centred at the points) first comes within
+    // touching distance of an object whose category word holds any of
+    // `categories`: the fraction of the move in [0, 1]. False when it never
+    // does, or the body is no capsule.
+    bool firstTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to, uint32_t categories,
+                    float& fraction) const;
+
+    // The scene's dynamic actors, in the order they were added.
+    const std::vector<RigidActor*>& getDynamicActors() const;
 
     // Total simulated time, seconds.
     double getSimulatedTime() const;

@@ -36,6 +36,7 @@ void Player::die()
 {
     setPosition(PLAYER_RESPAWN_POSITION);
     jumpRequested = false;
+    leavingGround = false;
     respawnRequested = true;
     moveDirection = glm::vec3(0.0f);
 }
@@ -52,6 +53,7 @@ void Player::onUpdate(float dt)
         respawnRequested = false;
         body->setGlobalPose(Transform{PLAYER_RESPAWN_POSITION, body->getGlobalPose().q});
         body->setLinearVelocity(glm::vec3(0.0f));
+        skipInterpolation();
     }
 
     // A broken frame time moves nothing, here as in the physics step.
@@ -71,6 +73,13 @@ void Player::onUpdate(float dt)
     const PhysicsScene* scene = body->getScene();
     bool onGround = scene && scene->raycast(body->getGlobalPose().p, glm::vec3(0.0f, 1.0f, 0.0f),
                                             PLAYER_GROUND_PROBE, hit, probeFilter);
+    if (leavingGround) {
+        // +y is down: a body still moving up has not come back down yet.
+        if (!onGround || body->getLinearVelocity().y >= 0.0f)
+            leavingGround = false;
+        else
+            onGround = false;
+    }
     grounded = onGround;
 
     moveDirection = glm::vec3(0.0f);
@@ -86,8 +95,19 @@ void Player::onUpdate(float dt)
     // A jump asked for in the air waits for the ground.
     if (jumpRequested && onGround) {
         jumpRequested = false;
+        // Landing, the body can still carry the fall that the step's sweep
+        // let it make onto the ground; the impulse would only cancel it and
+        // the jump be lost on the ground.
+        if (landBeforeNextJump) {
+            glm::vec3 velocity = body->getLinearVelocity();
+            if (velocity.y > 0.0f) {
+                velocity.y = 0.0f;
+                body->setLinearVelocity(velocity);
+            }
+        }
         body->addForce(glm::vec3(0.0f, -PLAYER_JUMP_IMPULSE, 0.0f), ForceMode::Impulse);
         onGround = false;
+        leavingGround = landBeforeNextJump;
     }
     if (debugMode && held(GLFW_KEY_SPACE))
         body->addForce(glm::vec3(0.0f, -PLAYER_FLY_IMPULSE, 0.0f), ForceMode::Impulse);

@@ -38,6 +38,16 @@ public:
     bool cheatEnabled = false;
     // What the last controller run's ground probe found (before any jump).
     bool grounded = false;
+    // Jumps as the fixed tick plays them. A jump leaves the ground at its
+    // full speed: a fall the body still carries as it lands is stopped
+    // first, or the impulse only cancels it. After a jump the body is not
+    // grounded again until it has landed: it has left the probe's reach, or
+    // stopped rising; without that a short step finds the ground still
+    // under a body that has just jumped, a second press stacks another
+    // impulse, and the brake acts on a rising body. Off for worlds that
+    // replay runs of the old variable frame step, recorded without either.
+    bool landBeforeNextJump = false;
+    bool leavingGround = false;
 
     // SPACE press buffers a jump; F12 press toggles debug mode with cheats.
     void keyCallback(int key, int scancode, int action, int mods) override;

@@ -1,6 +1,10 @@
 #include "run/PlaySession.h"
 
+#include "physics/PhysicsEngine.h"
+#include "physics/PhysicsNode.h"
 #include "physics/Player.h"
+#include "physics/RigidActor.h"
+#include "text/TimerText.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
@@ -39,13 +43,15 @@ std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader&
         level = nullptr;
     }
     if (level != nullptr) {
-        Simulation simulation(world, camera);
+        Simulation simulation(world, camera, nullptr, run.fixedTick() ? run.tickLength : 0.0f);
         simulation.addLevel(level);
-        const int64_t last = run.recorded.reachedGoal() ? run.recorded.finishFrame
-                                                         : static_cast<int64_t>(run.frames.size()) - 1;
-        track.reserve(static_cast<std::size_t>(last + 1));
-        for (int64_t i = 0; i <= last; ++i) {
-            simulation.step(run.frames[static_cast<std::size_t>(i)]);
+        const std::size_t steps = run.stepCount();
+        track.reserve(steps);
+        for (std::size_t i = 0; i < steps && !simulation.finished(); ++i) {
+            if (run.fixedTick())
+                simulation.tick(run.ticks[i]);
+            else
+                simulation.step(run.frames[i]);
             track.push_back({simulation.simulatedTime(), simulation.position()});
         }
     }
@@ -53,6 +59,14 @@ std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader&
     if (owner)
         owner->becomeInstance();
     return track;
+}
+
+void showBetweenTicks(const World& world, float alpha)
+{
+    for (RigidActor* actor : world.engine->scene->getDynamicActors()) {
+        if (auto* node = static_cast<PhysicsNode*>(actor->userData))
+            node->showBetweenTicks(alpha);
+    }
 }
 
 PlaySession::PlaySession(SessionSetup setup_) : setup(std::move(setup_))
@@ -70,9 +84,12 @@ PlaySession::PlaySession(SessionSetup setup_) : setup(std::move(setup_))
 
 void PlaySession::beginRun()
 {
-    simulation = std::make_unique<Simulation>(setup.world, *setup.camera, setup.otherKeys);
+    simulation = std::make_unique<Simulation>(setup.world, *setup.camera, setup.otherKeys, setup.tickLength);
     recording = RunFile{};
     recording.levelChecksum = setup.levelChecksum.value_or(0);
+    recording.tickLength = setup.tickLength > 0.0f ? setup.tickLength : TICK_LENGTH;
+    clock = FrameClock(recording.tickLength);
+    alpha = 0.0f;
     track.clear();
     difference.reset();
     debugSeen = false;
@@ -88,30 +105,55 @@ void PlaySession::restart()
     beginRun();
 }
 
-void PlaySession::frame(const RunFrame& input)
+FrameTicks PlaySession::frame(double seconds, TickInputs& inputs)
 {
-    simulation->step(input);
+    const int due = clock.advance(seconds);
+    int ran = 0;
+    for (; ran < due; ++ran) {
+        const std::optional<RunTick> input = inputs.next(clock.slot(ran, due));
+        if (!input) {
+            clock.settle();
+            break;
+        }
+        tick(*input);
+    }
+    alpha = clock.alpha();
+    showBetweenTicks(setup.world, alpha);
+    return {ran, alpha};
+}
+
+double PlaySession::drawnTime() const
+{
+    if (simulation->finished())
+        return simulation->finishTime();
+    return simulation->simulatedTime() + static_cast<double>(alpha) * clock.tickLength();
+}
+
+void PlaySession::tick(const RunTick& input)
+{
+    simulation->tick(input);
     if (done)
         return;
     // A run a file cannot hold could never be kept or replayed; recording
     // on would only grow without bound.
-    const char* unkeepable = nullptr;
-    if (recording.frames.size() >= RUN_FILE_MAX_FRAMES)
-        unkeepable = "This run is longer than a run file holds";
-    else if (!(input.dt <= RUN_FILE_MAX_DT))
-        unkeepable = "A frame of this run took longer than a run file allows (the game stalled)";
-    if (unkeepable != nullptr) {
-        warnings.push_back(std::string(unkeepable) + "; it will not be kept (Backspace starts a new one)");
+    if (recording.ticks.size() >= RUN_FILE_MAX_FRAMES) {
+        warnings.push_back("This run is longer than a run file holds; it will not be kept (Backspace starts a new one)");
         done = true;
         recording = RunFile{};
         track = {};
         return;
     }
-    recording.frames.push_back(input);
+    recording.ticks.push_back(input);
     track.push_back({simulation->simulatedTime(), simulation->position()});
     debugSeen = debugSeen || setup.world.player->debugMode;
     if (simulation->finished())
         finishRun();
+}
+
+void PlaySession::legacyFrame(const RunFrame& input)
+{
+    simulation->step(input);
+    done = done || simulation->finished();
 }
 
 void PlaySession::setBest(const RunFile& run, std::vector<TrackPoint> path)
@@ -126,7 +168,7 @@ void PlaySession::finishRun()
     recording.recorded = simulation->outcome();
     const double time = simulation->finishTime();
     if (best)
-        difference = time - *best;
+        difference = runMilliseconds(time) - runMilliseconds(*best);
     if (debugSeen)
         return; // a debug run is never a record
 

@@ -1,15 +1,19 @@
 #pragma once
-// The runs of one game session on one level: each frame goes through the same
-// step as velorun-sim (Simulation), and the session keeps what makes runs
-// count. It records every run's inputs from program start or a restart until
-// the goal, keeps a finished run at once (unless debug mode was on at any
-// moment of it), and tracks the personal best and the body's path, which
-// becomes the ghost when the run is a new best.
-#include "app/World.h"
+// The runs of one session on one level, and the per-frame code that the game
+// and velorun-sim both run: a drawn frame becomes the whole ticks its time
+// allows (FrameClock), each stepped through Simulation with the inputs a
+// TickInputs gives it, and the moving bodies are then drawn between the last
+// two ticks. The session keeps what makes runs count: it records every run's
+// ticks from program start or a restart until the goal, keeps a finished run
+// at once (unless debug mode was on at any moment of it), and tracks the
+// personal best and the body's path, which becomes the ghost when the run is
+// a new best.
+#include "world/World.h"
 #include "run/Restart.h"
 #include "run/RunFile.h"
 #include "run/RunStore.h"
 #include "run/Simulation.h"
+#include "run/Tick.h"
 
 #include <glm/glm.hpp>
 
@@ -25,7 +29,7 @@ class FPCamera;
 class GameNode;
 class KeyState;
 
-// Where the player's body was after a frame, at the run's time then.
+// Where the player's body was after a tick, at the run's time then.
 struct TrackPoint {
     double time; // seconds since the run began
     glm::vec3 position;
@@ -40,6 +44,10 @@ std::optional<glm::vec3> positionAt(const std::vector<TrackPoint>& track, double
 // level cannot be loaded.
 std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader& importBodies);
 
+// Draws the world's moving bodies (the player among them) between the poses
+// of the last two ticks.
+void showBetweenTicks(const World& world, float alpha);
+
 struct SessionSetup {
     World world;
     FPCamera* camera = nullptr;
@@ -48,6 +56,13 @@ struct SessionSetup {
     std::optional<uint64_t> levelChecksum; // none: runs are not kept
     const KeyState* otherKeys = nullptr;
     const RunStore* store = nullptr;  // none: runs are not kept, and there is no best
+    // 0: the variable frames of a version 1 run being watched (legacyFrame).
+    float tickLength = TICK_LENGTH;
+};
+
+struct FrameTicks {
+    int ticks = 0;      // ticks run in the frame
+    float alpha = 0.0f; // how far the frame reaches into the next tick
 };
 
 class PlaySession {
@@ -57,8 +72,16 @@ public:
     // The world back at its start, a new run begun (RestartError when the
     // level cannot be loaded again: the world then has no level).
     void restart();
-    // One frame of play.
-    void frame(const RunFrame& input);
+    // One drawn frame of this many seconds: its ticks, then the bodies
+    // drawn between the last two.
+    FrameTicks frame(double seconds, TickInputs& inputs);
+    // One tick of play.
+    void tick(const RunTick& input);
+    // One recorded frame of a version 1 run being watched.
+    void legacyFrame(const RunFrame& input);
+    // The run's time as drawn now: the last tick's, plus the part of the
+    // next that the frame has reached.
+    double drawnTime() const;
 
     const Simulation& run() const { return *simulation; }
     const World& world() const { return setup.world; }
@@ -71,8 +94,11 @@ public:
     const std::optional<RunFile>& keptBest() const { return kept; }
     // The best time before the current run finished, if any.
     std::optional<double> bestTime() const { return best; }
-    // After a finish: this run against the best before it.
-    std::optional<double> finishDifference() const { return difference; }
+    // After a finish: this run against the best before it, in the shown
+    // milliseconds of both.
+    std::optional<int64_t> finishDifference() const { return difference; }
+    // The run so far (all of it once finished), as a run file holds it.
+    const RunFile& recordedRun() const { return recording; }
     // The best run's path (the ghost), when there is one.
     const std::vector<TrackPoint>& bestTrack() const { return ghost; }
     void setBest(const RunFile& run, std::vector<TrackPoint> track);
@@ -93,7 +119,9 @@ private:
     std::vector<TrackPoint> ghost;
     std::optional<RunFile> kept;
     std::optional<double> best;
-    std::optional<double> difference;
+    std::optional<int64_t> difference;
+    FrameClock clock;
+    float alpha = 0.0f;
     bool debugSeen = false;
     bool done = false;
     int restarts = 0;

@@ -6,7 +6,7 @@
 // is uploaded to GL twice. The bodies come into being in the same order as
 // at start-up, which makes the restarted world play bit for bit like a fresh
 // one: a run recorded after any number of restarts replays in velorun-sim.
-#include "app/World.h"
+#include "world/World.h"
 
 #include <functional>
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include "run/Fnv1a.h"
 #include "run/RegularFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -13,14 +14,29 @@ namespace velorun {
 namespace {
 
 constexpr char RUN_FILE_MAGIC[8] = {'V', 'E', 'L', 'O', 'R', 'U', 'N', '\x1a'};
-constexpr std::size_t HEADER_SIZE = 8 + 4 + 4 + 8;   // magic, version, frame count, level checksum
-constexpr std::size_t FRAME_SIZE = 4 + 4 + 4 + 1;    // dt, yaw, pitch, keys
-constexpr std::size_t OUTCOME_SIZE = 8 + 4 + 4 + 12; // finish frame, deaths, top speed, final position
-constexpr std::size_t TRAILER_SIZE = 8;              // checksum of everything before it
+constexpr std::size_t PREFIX_SIZE = 8 + 4 + 4 + 8;  // magic, version, frame or tick count, level checksum
+constexpr std::size_t TRAILER_SIZE = 8;             // checksum of everything before it
 
-std::size_t fileSizeFor(uint64_t frames)
+// Version 1: per frame dt, yaw, pitch, keys; the finish as a frame.
+constexpr std::size_t FRAME_SIZE = 4 + 4 + 4 + 1;
+constexpr std::size_t OUTCOME_V1_SIZE = 8 + 4 + 4 + 12; // finish frame, deaths, top speed, final position
+// Version 2: the tick length after the prefix; per tick yaw, pitch, keys;
+// the finish as a tick and a fraction of it.
+constexpr std::size_t TICK_HEADER_SIZE = 4;
+constexpr std::size_t TICK_SIZE = 4 + 4 + 1;
+constexpr std::size_t OUTCOME_V2_SIZE = 8 + 4 + 4 + 4 + 12; // finish tick, fraction, deaths, top speed, position
+
+std::size_t fileSizeFor(uint32_t version, uint64_t steps)
 {
-    return HEADER_SIZE + frames * FRAME_SIZE + OUTCOME_SIZE + TRAILER_SIZE;
+    if (version == RUN_FILE_VERSION_FRAMES)
+        return PREFIX_SIZE + steps * FRAME_SIZE + OUTCOME_V1_SIZE + TRAILER_SIZE;
+    return PREFIX_SIZE + TICK_HEADER_SIZE + steps * TICK_SIZE + OUTCOME_V2_SIZE + TRAILER_SIZE;
+}
+
+std::size_t largestFile()
+{
+    return std::max(fileSizeFor(RUN_FILE_VERSION_FRAMES, RUN_FILE_MAX_FRAMES),
+                    fileSizeFor(RUN_FILE_VERSION_TICKS, RUN_FILE_MAX_FRAMES));
 }
 
 // Little-endian whatever the machine, so a run moves between platforms.
@@ -74,16 +90,27 @@ std::vector<uint8_t> encodeRunFile(const RunFile& run)
     Writer out;
     for (char c : RUN_FILE_MAGIC)
         out.u8(static_cast<uint8_t>(c));
-    out.u32(RUN_FILE_VERSION);
-    out.u32(static_cast<uint32_t>(run.frames.size()));
+    out.u32(run.version);
+    out.u32(static_cast<uint32_t>(run.stepCount()));
     out.u64(run.levelChecksum);
-    for (const RunFrame& frame : run.frames) {
-        out.f32(frame.dt);
-        out.f32(frame.yaw);
-        out.f32(frame.pitch);
-        out.u8(frame.keys);
+    if (run.fixedTick()) {
+        out.f32(run.tickLength);
+        for (const RunTick& tick : run.ticks) {
+            out.f32(tick.yaw);
+            out.f32(tick.pitch);
+            out.u8(tick.keys);
+        }
+    } else {
+        for (const RunFrame& frame : run.frames) {
+            out.f32(frame.dt);
+            out.f32(frame.yaw);
+            out.f32(frame.pitch);
+            out.u8(frame.keys);
+        }
     }
     out.u64(static_cast<uint64_t>(run.recorded.finishFrame));
+    if (run.fixedTick())
+        out.f32(run.recorded.finishFraction);
     out.u32(run.recorded.deaths);
     out.f32(run.recorded.topSpeed);
     out.f32(run.recorded.finalPosition.x);
@@ -93,9 +120,72 @@ std::vector<uint8_t> encodeRunFile(const RunFile& run)
     return out.bytes;
 }
 
+namespace {
+
+std::string secondsText(float seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(seconds));
+    return text;
+}
+
+bool validView(float yaw, float pitch, uint8_t keys)
+{
+    return std::isfinite(yaw) && std::isfinite(pitch) && !(keys & ~RUN_KEY_ALL);
+}
+
+// Checked values can still be nonsense written by another tool: a frame time
+// that is not a finite non-negative number would make the run's time
+// meaningless.
+bool readFrames(Reader& in, uint32_t count, RunFile& run, std::string& error)
+{
+    run.frames.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        RunFrame& frame = run.frames[i];
+        frame.dt = in.f32();
+        frame.yaw = in.f32();
+        frame.pitch = in.f32();
+        frame.keys = in.u8();
+        if (!std::isfinite(frame.dt) || frame.dt < 0.0f || !validView(frame.yaw, frame.pitch, frame.keys)) {
+            error = "corrupt run file: frame " + std::to_string(i) + " holds invalid values";
+            return false;
+        }
+        if (frame.dt > RUN_FILE_MAX_DT) {
+            error = "corrupt run file: frame " + std::to_string(i) + " lasts " + secondsText(frame.dt) +
+                    " s, more than the " + std::to_string(static_cast<int>(RUN_FILE_MAX_DT)) + " s a frame may last";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readTicks(Reader& in, uint32_t count, RunFile& run, std::string& error)
+{
+    run.tickLength = in.f32();
+    if (!(run.tickLength >= RUN_FILE_MIN_TICK && run.tickLength <= RUN_FILE_MAX_TICK)) {
+        error = "corrupt run file: a tick of " + secondsText(run.tickLength) + " s is outside " +
+                secondsText(RUN_FILE_MIN_TICK) + " to " + secondsText(RUN_FILE_MAX_TICK) + " s";
+        return false;
+    }
+    run.ticks.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        RunTick& tick = run.ticks[i];
+        tick.yaw = in.f32();
+        tick.pitch = in.f32();
+        tick.keys = in.u8();
+        if (!validView(tick.yaw, tick.pitch, tick.keys)) {
+            error = "corrupt run file: tick " + std::to_string(i) + " holds invalid values";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string& error)
 {
-    if (bytes.size() < HEADER_SIZE) {
+    if (bytes.size() < PREFIX_SIZE) {
         error = "not a run file (" + std::to_string(bytes.size()) + " bytes, shorter than a run file's header)";
         return false;
     }
@@ -108,22 +198,23 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
     for (std::size_t i = 0; i < sizeof RUN_FILE_MAGIC; ++i)
         in.u8();
     const uint32_t version = in.u32();
-    if (version != RUN_FILE_VERSION) {
-        error = "run file format version " + std::to_string(version) + " is not supported (this build reads version " +
-                std::to_string(RUN_FILE_VERSION) + ")";
+    if (version != RUN_FILE_VERSION_FRAMES && version != RUN_FILE_VERSION_TICKS) {
+        error = "run file format version " + std::to_string(version) +
+                " is not supported (this build reads versions 1 and 2)";
         return false;
     }
-    const uint32_t frameCount = in.u32();
-    if (frameCount > RUN_FILE_MAX_FRAMES) {
-        error = "corrupt run file: it claims " + std::to_string(frameCount) + " frames, more than the " +
+    const uint32_t count = in.u32();
+    const char* steps = version == RUN_FILE_VERSION_TICKS ? "ticks" : "frames";
+    if (count > RUN_FILE_MAX_FRAMES) {
+        error = "corrupt run file: it claims " + std::to_string(count) + " " + steps + ", more than the " +
                 std::to_string(RUN_FILE_MAX_FRAMES) + " a run may hold";
         return false;
     }
-    // The size follows from the frame count, so a cut-off file is told apart
+    // The size follows from the count, so a cut-off file is told apart
     // from a damaged one before anything is allocated from the header.
-    const std::size_t expected = fileSizeFor(frameCount);
+    const std::size_t expected = fileSizeFor(version, count);
     if (bytes.size() < expected) {
-        error = "truncated run file: " + std::to_string(frameCount) + " frames need " + std::to_string(expected) +
+        error = "truncated run file: " + std::to_string(count) + " " + steps + " need " + std::to_string(expected) +
                 " bytes, the file has " + std::to_string(bytes.size());
         return false;
     }
@@ -141,31 +232,19 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
     }
 
     RunFile result;
+    result.version = version;
     result.levelChecksum = in.u64();
-    result.frames.resize(frameCount);
-    for (uint32_t i = 0; i < frameCount; ++i) {
-        RunFrame& frame = result.frames[i];
-        frame.dt = in.f32();
-        frame.yaw = in.f32();
-        frame.pitch = in.f32();
-        frame.keys = in.u8();
-        // Checked values can still be nonsense written by another tool: a
-        // frame time that is not a finite non-negative number would make the
-        // run's time meaningless.
-        if (!std::isfinite(frame.dt) || frame.dt < 0.0f || !std::isfinite(frame.yaw) || !std::isfinite(frame.pitch) ||
-            (frame.keys & ~RUN_KEY_ALL)) {
-            error = "corrupt run file: frame " + std::to_string(i) + " holds invalid values";
-            return false;
-        }
-        if (frame.dt > RUN_FILE_MAX_DT) {
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(frame.dt));
-            error = "corrupt run file: frame " + std::to_string(i) + " lasts " + seconds + " s, more than the " +
-                    std::to_string(static_cast<int>(RUN_FILE_MAX_DT)) + " s a frame may last";
+    const bool read = result.fixedTick() ? readTicks(in, count, result, error) : readFrames(in, count, result, error);
+    if (!read)
+        return false;
+    result.recorded.finishFrame = static_cast<int64_t>(in.u64());
+    if (result.fixedTick()) {
+        result.recorded.finishFraction = in.f32();
+        if (!(result.recorded.finishFraction >= 0.0f && result.recorded.finishFraction <= 1.0f)) {
+            error = "corrupt run file: the finish lies outside its tick";
             return false;
         }
     }
-    result.recorded.finishFrame = static_cast<int64_t>(in.u64());
     result.recorded.deaths = in.u32();
     result.recorded.topSpeed = in.f32();
     result.recorded.finalPosition.x = in.f32();
@@ -173,6 +252,42 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
     result.recorded.finalPosition.z = in.f32();
     run = std::move(result);
     return true;
+}
+
+std::optional<double> runTime(const RunFile& run)
+{
+    const int64_t finish = run.recorded.finishFrame;
+    if (!run.recorded.reachedGoal() || finish >= static_cast<int64_t>(run.stepCount()))
+        return std::nullopt;
+    if (run.fixedTick())
+        return (static_cast<double>(finish) + static_cast<double>(run.recorded.finishFraction)) *
+               static_cast<double>(run.tickLength);
+    double time = 0.0;
+    for (int64_t i = 0; i <= finish; ++i)
+        time += static_cast<double>(run.frames[static_cast<std::size_t>(i)].dt);
+    return time;
+}
+
+std::optional<RunTick> RecordedTicks::next(const TickSlot&)
+{
+    if (at >= run.ticks.size())
+        return std::nullopt;
+    return run.ticks[at++];
+}
+
+void RecordedTicks::viewBetween(float alpha, float& yaw, float& pitch) const
+{
+    if (at == 0)
+        return;
+    const RunTick& last = run.ticks[at - 1];
+    const RunTick& before = at >= 2 ? run.ticks[at - 2] : last;
+    yaw = before.yaw + (last.yaw - before.yaw) * alpha;
+    pitch = before.pitch + (last.pitch - before.pitch) * alpha;
+}
+
+bool samePhysics(const RunFile& a, const RunFile& b)
+{
+    return a.fixedTick() && b.fixedTick() && a.tickLength == b.tickLength;
 }
 
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error)
@@ -192,7 +307,7 @@ bool writeRunFile(const std::string& path, const RunFile& run, std::string& erro
 
 bool readRunFile(const std::string& path, RunFile& run, std::string& error)
 {
-    const FileRead file = readRegularFile(path, fileSizeFor(RUN_FILE_MAX_FRAMES));
+    const FileRead file = readRegularFile(path, largestFile());
     switch (file.status) {
     case FileReadStatus::read:
         break;

@@ -1,20 +1,33 @@
 #pragma once
 // A recorded run: the level it was recorded on (a checksum of the level's
-// files), and per frame the frame time, the view (yaw, pitch) and the keys.
+// files), the tick length, and per tick the view (yaw, pitch) and the keys.
 // Replaying those inputs through the same build reproduces the run exactly.
+// Version 1 files, from before the fixed tick, hold per drawn frame its
+// length, view and keys instead; they are still read and replayed with the
+// variable step they were recorded with.
 // The file ends with the outcome seen when it was recorded and a checksum of
 // everything before it, so a damaged file is refused rather than replayed.
 // The byte layout is documented in docs/run-files.md.
+#include "run/Tick.h"
+
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velorun {
 
-constexpr uint32_t RUN_FILE_VERSION = 1;
-constexpr uint32_t RUN_FILE_MAX_FRAMES = 10'000'000; // about 46 hours at 60 frames/s
+constexpr uint32_t RUN_FILE_VERSION_FRAMES = 1; // variable frame step, frame times in the file
+constexpr uint32_t RUN_FILE_VERSION_TICKS = 2;  // fixed tick
+constexpr uint32_t RUN_FILE_VERSION = RUN_FILE_VERSION_TICKS; // what the game and velorun-sim write
+constexpr uint32_t RUN_FILE_MAX_FRAMES = 10'000'000; // frames or ticks: 23 hours of 1/120 s ticks
+// Tick lengths a version 2 file may state, seconds. The game writes
+// TICK_LENGTH; other lengths replay with the length they were recorded at.
+constexpr float RUN_FILE_MIN_TICK = 1.0f / 10000.0f;
+constexpr float RUN_FILE_MAX_TICK = 1.0f / 10.0f;
 // The longest time step a frame may hold, in seconds. A real frame can hitch
 // for seconds (a slow disk, a debugger), not for a minute; a longer step is
 // damage, and a step of 1e19 s would fling the player to infinity.
@@ -38,9 +51,13 @@ struct RunFrame {
     friend bool operator==(const RunFrame&, const RunFrame&) = default;
 };
 
+
 // What a run came to, as the simulator measures it.
 struct RunOutcome {
-    int64_t finishFrame = -1; // zero-based frame whose update reached the goal; -1: never
+    // Version 2: the zero-based tick in whose motion the body first touched
+    // the goal. Version 1: the frame whose update reached it. -1: never.
+    int64_t finishFrame = -1;
+    float finishFraction = 0.0f; // version 2: how far into that tick, [0, 1]; version 1: 0
     uint32_t deaths = 0;
     float topSpeed = 0.0f;    // horizontal, units/s
     glm::vec3 finalPosition{0.0f}; // the player's body after the last frame
@@ -50,9 +67,40 @@ struct RunOutcome {
 };
 
 struct RunFile {
+    uint32_t version = RUN_FILE_VERSION;
     uint64_t levelChecksum = 0;
-    std::vector<RunFrame> frames;
+    float tickLength = TICK_LENGTH;  // version 2, seconds
+    std::vector<RunTick> ticks;      // version 2
+    std::vector<RunFrame> frames;    // version 1
     RunOutcome recorded; // the outcome when it was recorded
+
+    bool fixedTick() const { return version == RUN_FILE_VERSION_TICKS; }
+    // Ticks or frames, whichever the version holds.
+    std::size_t stepCount() const { return fixedTick() ? ticks.size() : frames.size(); }
+};
+
+// The time a run is judged by, in seconds, when it reached the goal.
+// Version 2: (finish tick + fraction) x tick length. Version 1: the sum of
+// its frame times up to and including the finish frame, added as the
+// simulator adds them.
+std::optional<double> runTime(const RunFile& run);
+// Whether two runs were played by the same physics and can be compared:
+// both version 2 at the same tick length.
+bool samePhysics(const RunFile& a, const RunFile& b);
+
+// Reads a run's ticks in order, as a frame's tick inputs; none once they
+// are all given.
+class RecordedTicks final : public TickInputs {
+public:
+    explicit RecordedTicks(const RunFile& run) : run(run) {}
+    std::optional<RunTick> next(const TickSlot& slot) override;
+    // The recorded view between the last two ticks given, alpha of the way.
+    void viewBetween(float alpha, float& yaw, float& pitch) const;
+    std::size_t given() const { return at; }
+
+private:
+    const RunFile& run;
+    std::size_t at = 0;
 };
 
 // Writes the file; false with a one-line reason in error.

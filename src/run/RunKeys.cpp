@@ -14,7 +14,10 @@ bool RunKeys::claim(int key, int action)
         spacePressed = spacePressed || (press && !watching);
         return true;
     case GLFW_KEY_A:
+        aPressed = aPressed || (press && !watching);
+        return true;
     case GLFW_KEY_D:
+        dPressed = dPressed || (press && !watching);
         return true;
     case GLFW_KEY_W:
     case GLFW_KEY_S:
@@ -33,7 +36,6 @@ bool RunKeys::claim(int key, int action)
 
 void RunKeys::beginFrame()
 {
-    spacePressed = false;
     restartRequested = false;
     ghostToggled = false;
 }
@@ -43,11 +45,36 @@ uint8_t RunKeys::bits() const
     if (watching)
         return 0;
     uint8_t keys = 0;
-    keys |= held.isHeld(GLFW_KEY_A) ? RUN_KEY_A : 0;
-    keys |= held.isHeld(GLFW_KEY_D) ? RUN_KEY_D : 0;
+    keys |= held.isHeld(GLFW_KEY_A) || aPressed ? RUN_KEY_A : 0;
+    keys |= held.isHeld(GLFW_KEY_D) || dPressed ? RUN_KEY_D : 0;
     keys |= held.isHeld(GLFW_KEY_SPACE) ? RUN_KEY_SPACE : 0;
     keys |= spacePressed ? RUN_KEY_SPACE_PRESSED : 0;
     return keys;
+}
+
+uint8_t RunKeys::takeTickBits()
+{
+    const uint8_t keys = bits();
+    spacePressed = aPressed = dPressed = false;
+    return keys;
+}
+
+void PlayerTickInputs::aim(float yaw, float pitch)
+{
+    fromYaw = aimed ? toYaw : yaw;
+    fromPitch = aimed ? toPitch : pitch;
+    toYaw = yaw;
+    toPitch = pitch;
+    aimed = true;
+}
+
+std::optional<RunTick> PlayerTickInputs::next(const TickSlot& slot)
+{
+    const float f = slot.frameFraction;
+    // The last tick of a frame takes the view exactly, not a blend of it.
+    const float yaw = f >= 1.0f ? toYaw : fromYaw + (toYaw - fromYaw) * f;
+    const float pitch = f >= 1.0f ? toPitch : fromPitch + (toPitch - fromPitch) * f;
+    return RunTick{yaw, pitch, keys.takeTickBits()};
 }
 
 bool WindowKeys::isHeld(int key) const

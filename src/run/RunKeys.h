@@ -1,11 +1,13 @@
 #pragma once
 // The keys a run carries (A, D, Space) reach the world only through the run's
-// frame step, as velorun-sim plays them back; the game's key filter claims
-// the window's events for them here. A Space press within a frame is the
-// frame's press bit even when the key was let go again before the frame
-// ended, a tap. Backspace asks for a restart and G shows or hides the ghost.
-// While a recorded run is watched, the player's movement keys and F12 are
-// claimed and do nothing.
+// tick step, as velorun-sim plays them back; the game's key filter claims
+// the window's events for them here. A key pressed since the last tick
+// counts for the next one even when it was let go again before it (a tap
+// shorter than a tick): a Space press is that tick's press bit, a pressed A
+// or D is held for it. Backspace asks for a restart and G shows or hides the
+// ghost, once per frame. While a recorded run is watched, the player's
+// movement keys and F12 are claimed and do nothing.
+#include "run/Tick.h"
 #include "scene/KeyState.h"
 
 #include <cstdint>
@@ -23,8 +25,10 @@ public:
     bool claim(int key, int action);
     // Before the window's events of a frame are polled.
     void beginFrame();
-    // This frame's key bits (RUN_KEY_*), after the events were polled.
+    // The next tick's key bits (RUN_KEY_*), after the events were polled.
     uint8_t bits() const;
+    // The same, for the tick about to run: the presses are used up.
+    uint8_t takeTickBits();
 
     bool isHeld(int key) const override { return held.isHeld(key); }
 
@@ -35,6 +39,29 @@ private:
     const KeyState& held;
     bool watching;
     bool spacePressed = false;
+    bool aPressed = false;
+    bool dPressed = false;
+};
+
+// The game's inputs for a frame's ticks: the view turned from where the last
+// frame left it to where the mouse has it now, each tick taking the view of
+// the moment it ends at, so a turn gives every tick the same share whether
+// a frame holds one tick or five; the keys as RunKeys has them for each tick.
+class PlayerTickInputs final : public TickInputs {
+public:
+    explicit PlayerTickInputs(RunKeys& keys) : keys(keys) {}
+
+    // Where the mouse has the view for this frame.
+    void aim(float yaw, float pitch);
+    std::optional<RunTick> next(const TickSlot& slot) override;
+
+private:
+    RunKeys& keys;
+    float fromYaw = 0.0f;
+    float fromPitch = 0.0f;
+    float toYaw = 0.0f;
+    float toPitch = 0.0f;
+    bool aimed = false;
 };
 
 // Held keys as the window has them.

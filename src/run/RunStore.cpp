@@ -89,16 +89,6 @@ std::string defaultRunsFolder()
     return xdgFolder("XDG_DATA_HOME", ".local/share", "velorun/runs");
 }
 
-std::optional<double> runTime(const RunFile& run)
-{
-    if (!run.recorded.reachedGoal() || run.recorded.finishFrame >= static_cast<int64_t>(run.frames.size()))
-        return std::nullopt;
-    double time = 0.0;
-    for (int64_t i = 0; i <= run.recorded.finishFrame; ++i)
-        time += static_cast<double>(run.frames[static_cast<std::size_t>(i)].dt);
-    return time;
-}
-
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
     const std::string temporary = writeTemporary(path, bytes, error);
@@ -170,8 +160,39 @@ std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error
         error = path + ": not a finished run of this level";
         return std::nullopt;
     }
+    // Times of another step are not comparable: the file stays, the PB
+    // starts anew.
+    if (!run.fixedTick() || run.tickLength != TICK_LENGTH) {
+        error = path + ": recorded with " + (run.fixedTick() ? "another tick length" : "the variable frame step of "
+                "earlier versions") + "; it is kept, but no longer your personal best";
+        return std::nullopt;
+    }
     return run;
 }
+
+namespace {
+
+// A best of another physics step moves aside, under a name no other file
+// has, rather than being replaced: it is still a run the player made.
+void setAsideOtherStepBest(const std::string& path, uint64_t levelChecksum, const std::string& folder)
+{
+    RunFile old;
+    std::string ignored;
+    if (!readRunFile(path, old, ignored) || (old.fixedTick() && old.tickLength == TICK_LENGTH))
+        return;
+    const std::string stem = folder + "/" + checksumText(levelChecksum) + ".best-v" + std::to_string(old.version);
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const std::string aside = attempt == 1 ? stem + ".vrun" : stem + "-" + std::to_string(attempt) + ".vrun";
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            syncFolder(folder);
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+} // namespace
 
 bool RunStore::offerBest(const RunFile& run, bool& improved, std::string& error) const
 {
@@ -185,7 +206,11 @@ bool RunStore::offerBest(const RunFile& run, bool& improved, std::string& error)
     const std::optional<RunFile> current = best(run.levelChecksum, ignored);
     if (current && *runTime(*current) <= *time)
         return true;
-    if (!makeFolder(folder, error) || !writeFileAtomically(bestPath(run.levelChecksum), encodeRunFile(run), error))
+    if (!makeFolder(folder, error))
+        return false;
+    if (!current)
+        setAsideOtherStepBest(bestPath(run.levelChecksum), run.levelChecksum, folder);
+    if (!writeFileAtomically(bestPath(run.levelChecksum), encodeRunFile(run), error))
         return false;
     improved = true;
     return true;

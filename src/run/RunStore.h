@@ -19,11 +19,6 @@ namespace velorun {
 // XDG_DATA_HOME nor HOME is set.
 std::string defaultRunsFolder();
 
-// The time a run is judged by: the sum of its frame times up to and
-// including the frame that reached the goal, added as the simulator adds
-// them. Null when the run did not reach the goal.
-std::optional<double> runTime(const RunFile& run);
-
 // Writes bytes to path through a temporary file and a rename (replacing
 // path when it exists); false with a one-line reason.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

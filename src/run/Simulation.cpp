@@ -1,5 +1,6 @@
 #include "run/Simulation.h"
 
+#include "physics/FilterData.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsScene.h"
 #include "physics/Player.h"
@@ -21,17 +22,21 @@ namespace {
 
 // Counts deaths where they happen: inside the physics step, the rules call
 // Player::die, which raises respawnRequested until the player's own update
-// later in the same frame carries it out. Watching that flag right after the
-// rules ran sees every death without restating the rules here.
-class DeathWatch final : public SimulationEventListener {
+// later in the same tick carries it out. Watching that flag right after the
+// rules ran sees every death without restating the rules here. It also notes
+// where the body was when the step's contacts came: the end of its motion
+// through the step, which a respawn later in the tick does not belong to.
+class StepWatch final : public SimulationEventListener {
 public:
-    DeathWatch(SimulationEventListener* rules_, const Player& player_) : rules(rules_), player(player_) {}
+    StepWatch(SimulationEventListener* rules_, const Player& player_) : rules(rules_), player(player_) {}
 
     void onConstraintBreak() override { rules->onConstraintBreak(); }
     void onWake(RigidActor* const* actors, uint32_t count) override { rules->onWake(actors, count); }
     void onSleep(RigidActor* const* actors, uint32_t count) override { rules->onSleep(actors, count); }
     void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) override
     {
+        if (!afterStep)
+            afterStep = static_cast<const RigidDynamic*>(player.getActor())->getGlobalPose().p;
         rules->onContact(header, pairs, count);
         died = died || player.respawnRequested;
     }
@@ -41,6 +46,7 @@ public:
     SimulationEventListener* original() const { return rules; }
 
     bool died = false;
+    std::optional<glm::vec3> afterStep;
 
 private:
     SimulationEventListener* rules;
@@ -72,20 +78,22 @@ bool Simulation::HeldKeys::isHeld(int key) const
     }
 }
 
-Simulation::Simulation(const World& world_, FPCamera& camera_, const KeyState* otherKeys)
-    : world(world_), camera(camera_)
+Simulation::Simulation(const World& world_, FPCamera& camera_, const KeyState* otherKeys, float tickLength_)
+    : world(world_), camera(camera_), tickLength(tickLength_ > 0.0f ? tickLength_ : 0.0f)
 {
     keys.others = otherKeys;
     world.game->setKeyState(&keys);
+    // Runs of the variable frame step were recorded without it.
+    world.player->landBeforeNextJump = fixedTick();
     PhysicsScene& scene = *world.engine->scene;
-    deathWatch = std::make_unique<DeathWatch>(scene.getSimulationEventCallback(), *world.player);
-    scene.setSimulationEventCallback(deathWatch.get());
+    stepWatch = std::make_unique<StepWatch>(scene.getSimulationEventCallback(), *world.player);
+    scene.setSimulationEventCallback(stepWatch.get());
 }
 
 Simulation::~Simulation()
 {
     world.game->setKeyState(nullptr);
-    auto& watch = static_cast<DeathWatch&>(*deathWatch);
+    auto& watch = static_cast<StepWatch&>(*stepWatch);
     if (world.engine->scene->getSimulationEventCallback() == &watch)
         world.engine->scene->setSimulationEventCallback(watch.original());
 }
@@ -96,13 +104,13 @@ void Simulation::addLevel(GameNode* levelRoot)
     world.contentRoot->addChild(levelRoot);
 }
 
-void Simulation::step(const RunFrame& frame)
+void Simulation::deliverKeys(uint8_t bits)
 {
     // Key events first, as the window delivers them while polling: a press
     // when a key goes down, a release when it comes up. A jump is a press
-    // event; one may come without the key staying down (a tap within the frame).
+    // event; one may come without the key staying down (a tap).
     const uint8_t before = keys.bits;
-    keys.bits = frame.keys & (RUN_KEY_A | RUN_KEY_D | RUN_KEY_SPACE);
+    keys.bits = bits & (RUN_KEY_A | RUN_KEY_D | RUN_KEY_SPACE);
     const struct {
         int key;
         uint8_t bit;
@@ -110,22 +118,77 @@ void Simulation::step(const RunFrame& frame)
     for (const auto& [key, bit] : watched) {
         const bool wasDown = before & bit;
         const bool isDown = keys.bits & bit;
-        const bool pressed = (!wasDown && isDown) || (key == GLFW_KEY_SPACE && (frame.keys & RUN_KEY_SPACE_PRESSED));
+        const bool pressed = (!wasDown && isDown) || (key == GLFW_KEY_SPACE && (bits & RUN_KEY_SPACE_PRESSED));
         if (pressed)
             world.game->dispatchKey(key, 0, GLFW_PRESS, 0);
         if (wasDown && !isDown)
             world.game->dispatchKey(key, 0, GLFW_RELEASE, 0);
     }
+}
 
-    camera.setYawPitch(frame.yaw, frame.pitch);
-    auto& watch = static_cast<DeathWatch&>(*deathWatch);
+Simulation::Segment Simulation::update(float dt, bool& died)
+{
+    auto& watch = static_cast<StepWatch&>(*stepWatch);
     watch.died = false;
-    world.game->update(frame.dt);
+    watch.afterStep.reset();
+    Segment segment;
+    segment.from = position();
+    world.game->update(dt);
+    segment.to = watch.afterStep.value_or(position());
+    died = watch.died;
+    return segment;
+}
+
+void Simulation::tick(const RunTick& input)
+{
+    deliverKeys(input.keys);
+    camera.setYawPitch(input.yaw, input.pitch);
+    bool died = false;
+    const Segment segment = update(tickLength, died);
+    ++frames;
+    time = static_cast<double>(frames) * static_cast<double>(tickLength);
+    if (died)
+        ++outcomeSoFar.deaths;
+    if (!finished() && world.game->finished)
+        locateFinish(segment);
+    outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
+    previousSegment = segment;
+}
+
+// The rules hear of the goal after the step in which the body reached
+// touching distance, or the one after (contacts are found where bodies stand
+// when a step begins). Where along those two ticks' motion the capsule
+// first touched the goal is the finish, to a fraction of a tick; stamping
+// the end of the tick instead would favour no one fairly.
+void Simulation::locateFinish(const Segment& last)
+{
+    const int64_t tick = frames - 1;
+    finishedAt = tick;
+    const PhysicsScene& scene = *world.engine->scene;
+    const RigidActor& body = *world.player->getActor();
+    float fraction = 1.0f;
+    int64_t touchTick = tick;
+    if (previousSegment && scene.firstTouch(body, previousSegment->from, previousSegment->to, CAT_GOAL, fraction))
+        touchTick = tick - 1;
+    else if (!scene.firstTouch(body, last.from, last.to, CAT_GOAL, fraction))
+        fraction = 1.0f; // touched by other means (a moving goal): the end of the tick
+    outcomeSoFar.finishFrame = touchTick;
+    outcomeSoFar.finishFraction = fraction;
+    timeAtFinish = (static_cast<double>(touchTick) + static_cast<double>(fraction)) * static_cast<double>(tickLength);
+}
+
+void Simulation::step(const RunFrame& frame)
+{
+    deliverKeys(frame.keys);
+    camera.setYawPitch(frame.yaw, frame.pitch);
+    bool died = false;
+    update(frame.dt, died);
 
     time += static_cast<double>(frame.dt);
-    if (watch.died)
+    if (died)
         ++outcomeSoFar.deaths;
     if (!finished() && world.game->finished) {
+        finishedAt = frames;
         outcomeSoFar.finishFrame = frames;
         timeAtFinish = time;
     }

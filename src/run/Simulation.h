@@ -1,18 +1,23 @@
 #pragma once
-// Runs a world without a window, one frame at a time, from recorded inputs:
-// each frame delivers the key events of the frame (through the Game's key
+// Runs a world without a window, one tick at a time, from inputs: each tick
+// delivers the key events since the tick before (through the Game's key
 // dispatch, as the window would), sets the held keys and the view, then runs
-// the Game's update traversal with the frame's dt. It keeps the numbers a run
-// is judged by: simulated time (the sum of the frame times, never the wall
-// clock), the frame that reached the goal, deaths and top speed.
+// the Game's update traversal with the tick length. It keeps the numbers a
+// run is judged by: simulated time (ticks times the tick length, never the
+// wall clock), where the body first touched the goal, deaths and top speed.
+//
+// A world made for a version 1 run steps variable frames instead (step),
+// each by its recorded length, exactly as those runs were recorded.
 #include "run/RunFile.h"
-#include "app/World.h"
+#include "run/Tick.h"
+#include "world/World.h"
 #include "scene/KeyState.h"
 
 #include <glm/glm.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace velorun {
 
@@ -26,7 +31,9 @@ public:
     // destroyed (then no key is held); the world and the camera must outlive
     // the simulation. Keys a run does not carry (W, S in debug mode) are
     // asked of otherKeys when given (the game's window), else never held.
-    Simulation(const World& world, FPCamera& camera, const KeyState* otherKeys = nullptr);
+    // tickLength 0: the variable frames of a version 1 run (step only).
+    Simulation(const World& world, FPCamera& camera, const KeyState* otherKeys = nullptr,
+               float tickLength = TICK_LENGTH);
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -34,12 +41,19 @@ public:
     // Puts a level (a loaded level root) into the world, as start-up does.
     void addLevel(GameNode* levelRoot);
 
-    // One frame with these inputs.
+    // One tick with these inputs (a fixed-tick world).
+    void tick(const RunTick& input);
+    // One variable frame with these inputs (a world of a version 1 run).
     void step(const RunFrame& frame);
 
+    bool fixedTick() const { return tickLength > 0.0f; }
+    float getTickLength() const { return tickLength; }
+    // Ticks or frames stepped.
     int64_t frameCount() const { return frames; }
     double simulatedTime() const { return time; } // seconds
-    bool finished() const { return outcomeSoFar.finishFrame >= 0; }
+    bool finished() const { return finishedAt >= 0; }
+    // The tick or frame whose update reached the goal (the last a kept run holds).
+    int64_t finishedAtStep() const { return finishedAt; }
     double finishTime() const { return timeAtFinish; } // seconds, valid when finished()
     // The outcome so far; finalPosition is the body's position now.
     RunOutcome outcome() const;
@@ -58,14 +72,28 @@ private:
         bool isHeld(int key) const override;
     };
 
+    struct Segment {
+        glm::vec3 from{0.0f};
+        glm::vec3 to{0.0f};
+    };
+
+    void deliverKeys(uint8_t bits);
+    // The tick's update, watched: whether the player died, and the body's
+    // path through the physics step (before a respawn moved it).
+    Segment update(float dt, bool& died);
+    void locateFinish(const Segment& last);
+
     World world;
     FPCamera& camera;
+    float tickLength;
     HeldKeys keys;
-    std::unique_ptr<SimulationEventListener> deathWatch;
+    std::unique_ptr<SimulationEventListener> stepWatch;
     int64_t frames = 0;
     double time = 0.0;
     double timeAtFinish = 0.0;
+    int64_t finishedAt = -1;
     RunOutcome outcomeSoFar;
+    std::optional<Segment> previousSegment;
 };
 
 // The world of a headless run: buildWorld with no window, without its

@@ -35,7 +35,6 @@ constexpr float DIFFERENCE_SCALE = 1.0f;
 constexpr glm::vec3 BEST_COLOUR{1.0f, 0.85f, 0.35f};
 constexpr glm::vec4 FASTER_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};
 constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
-constexpr int64_t TICKS_PER_SECOND = 10'000'000;
 
 void place(TextNode& node, HorizontalAlignment horizontal, VerticalAlignment vertical, int32_t relative)
 {
@@ -87,18 +86,18 @@ RunHud createRunHud(GameNode& parent, const bool* finished)
     return hud;
 }
 
-void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<double> difference)
+void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<int64_t> difference)
 {
     char text[48];
     std::snprintf(text, sizeof text, "%.0f u/s", std::isfinite(speed) ? std::floor(speed) : 0.0);
     hud.speed->setText(text);
-    hud.best->setText(best ? "PB " + formatTimerText(static_cast<int64_t>(*best * TICKS_PER_SECOND)) : "");
+    hud.best->setText(best ? "PB " + formatRunTime(*best) : "");
     if (!difference) {
         hud.difference->setText("");
         return;
     }
     hud.difference->setText(formatTimeDifference(*difference));
-    hud.difference->color = *difference < 0.0 ? FASTER_COLOUR : SLOWER_COLOUR;
+    hud.difference->color = *difference < 0 ? FASTER_COLOUR : SLOWER_COLOUR;
 }
 
 } // namespace velorun

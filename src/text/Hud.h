@@ -7,6 +7,7 @@
 #include "ConditionalText.h"
 #include "TextNode.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace velorun {
@@ -41,8 +42,8 @@ Hud createHud(GameNode& parent, const bool* finished);
 
 RunHud createRunHud(GameNode& parent, const bool* finished);
 // Texts for this frame: the horizontal speed in units/s, the best time in
-// seconds (none: no text), and the finish against the previous best (none:
-// no text).
-void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<double> difference);
+// seconds (none: no text), and the finish against the previous best in
+// milliseconds (none: no text).
+void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<int64_t> difference);
 
 } // namespace velorun

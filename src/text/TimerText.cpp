@@ -33,12 +33,23 @@ std::string currentTimerText(const Game& game)
     return formatTimerText(timerReading(game.finished, game.finishTicks, systemTicks()) - startTime);
 }
 
-std::string formatTimeDifference(double difference)
+int64_t runMilliseconds(double seconds)
 {
-    const auto milliseconds = static_cast<int64_t>(std::trunc(difference * 1000.0));
+    if (!std::isfinite(seconds))
+        return 0;
+    return std::llround(seconds * 1e7) / TICKS_PER_MILLISECOND;
+}
+
+std::string formatRunTime(double seconds)
+{
+    return formatTimerText(runMilliseconds(seconds) * TICKS_PER_MILLISECOND);
+}
+
+std::string formatTimeDifference(int64_t milliseconds)
+{
     const int64_t magnitude = milliseconds < 0 ? -milliseconds : milliseconds;
     char text[48];
-    std::snprintf(text, sizeof text, "%c%lld.%03lld", difference < 0.0 ? '-' : '+',
+    std::snprintf(text, sizeof text, "%c%lld.%03lld", milliseconds < 0 ? '-' : '+',
                   static_cast<long long>(magnitude / 1000), static_cast<long long>(magnitude % 1000));
     return text;
 }

@@ -13,9 +13,18 @@ class Game;
 // whole milliseconds: 70'420'000 ticks -> "00:07.042".
 std::string formatTimerText(int64_t elapsedTicks);
 
-// A run time against a best, in seconds with whole milliseconds, truncated
-// like the timer and always signed: "+0.412", "-1.250".
-std::string formatTimeDifference(double difference);
+// The whole milliseconds a run time shows, wherever it is shown (the HUD's
+// timer, PB and finish difference, kept runs, velorun-sim): truncated like
+// the timer, after rounding to the timer's 100 ns ticks, so that a time
+// computed as 0.99999999 s still reads 1.000.
+int64_t runMilliseconds(double seconds);
+
+// A run time in seconds as the timer shows it: "00:15.983".
+std::string formatRunTime(double seconds);
+
+// A run against a best, from the two times' shown milliseconds, so the
+// three numbers on screen add up; always signed: "+0.412", "-1.250".
+std::string formatTimeDifference(int64_t milliseconds);
 
 // The clock reading the timer shows: the finish time once finished, else now.
 int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks);

@@ -2,7 +2,7 @@
 // MTL file, split at the first "\n#mtl\n" (a comment line to the OBJ reader,
 // so a seed stays a readable level), imported headless from memory as
 // "level.obj" and "level.mtl" into the game's world without a window.
-#include "app/World.h"
+#include "world/World.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsNode.h"
 #include "scene/FPCamera.h"

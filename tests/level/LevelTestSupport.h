@@ -2,7 +2,7 @@
 // Shared pieces of the level tests: the game's world without a window (the
 // importer reaches its physics engine through Game::instance), and fixture
 // level files written into a temporary asset tree.
-#include "app/World.h"
+#include "world/World.h"
 
 #include "RenderTestSupport.h"
 

@@ -9,6 +9,7 @@
 #include "physics/Player.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
+#include "text/TimerText.h"
 #include "run/RunKeys.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <sys/wait.h>
@@ -38,18 +40,28 @@ GameNode* importBodies()
 }
 
 // Frame times a real game could see: mostly near 60 Hz, some short, some long.
-float unevenDt(std::mt19937& random)
+double unevenFrame(std::mt19937& random)
 {
-    std::uniform_real_distribution<float> jitter(0.004f, 0.05f);
-    return random() % 50 == 0 ? 0.3f : jitter(random);
+    std::uniform_real_distribution<double> jitter(0.0005, 0.05);
+    return random() % 50 == 0 ? 0.3 : jitter(random);
 }
 
-RunFrame randomFrame(std::mt19937& random)
+RunTick randomTick(std::mt19937& random)
 {
     std::uniform_real_distribution<float> yaw(-3.0f, 3.0f);
     std::uniform_real_distribution<float> pitch(1.6f, 4.7f);
-    return RunFrame{unevenDt(random), yaw(random), pitch(random), static_cast<uint8_t>(random() % 16)};
+    return RunTick{yaw(random), pitch(random), static_cast<uint8_t>(random() % 16)};
 }
+
+// Tick inputs from a function, for as long as it gives them.
+class TicksFrom final : public TickInputs {
+public:
+    explicit TicksFrom(std::function<std::optional<RunTick>()> source_) : source(std::move(source_)) {}
+    std::optional<RunTick> next(const TickSlot&) override { return source(); }
+
+private:
+    std::function<std::optional<RunTick>()> source;
+};
 
 class PlaySessionTest : public testing::Test {
 protected:
@@ -122,33 +134,34 @@ TEST_F(PlaySessionTest, ARunAfterRestartsAndADeathReplaysAsRecordedInTheSimulato
 {
     PlaySession& play = start();
     std::mt19937 random(20261215);
+    TicksFrom noise([&] { return randomTick(random); });
     for (int i = 0; i < 120; ++i)
-        play.frame(randomFrame(random));
+        play.frame(unevenFrame(random), noise);
     play.restart();
     for (int i = 0; i < 45; ++i)
-        play.frame(randomFrame(random));
+        play.frame(unevenFrame(random), noise);
     play.restart();
     EXPECT_TRUE(keptRuns().empty()) << "unfinished runs are never kept";
 
     // Strafe off the start platform until the rules send the player back.
-    RunFrame off{FRAME, 0.0f, 3.14159f, RUN_KEY_D};
-    for (int i = 0; i < 1200 && play.run().outcome().deaths == 0; ++i) {
-        off.dt = unevenDt(random);
-        play.frame(off);
-    }
+    TicksFrom off([] { return RunTick{0.0f, 3.14159f, RUN_KEY_D}; });
+    for (int i = 0; i < 1200 && play.run().outcome().deaths == 0; ++i)
+        play.frame(unevenFrame(random), off);
     ASSERT_EQ(play.run().outcome().deaths, 1u);
 
-    // Then the route, with frame times that are anything but steady.
+    // Then the route, in frames that are anything but steady.
     std::vector<glm::vec3> route;
     std::string problem;
     ASSERT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
     Autopilot pilot(route, *play.world().engine->scene);
-    const float pattern[] = {FRAME, 1.0f / 45.0f, 1.0f / 90.0f, 1.0f / 30.0f, 1.0f / 75.0f};
-    for (int i = 0; i < 60 * 120 && !play.run().finished(); ++i) {
-        RunFrame frame = pilot.nextFrame(play.run());
-        frame.dt = pattern[i % 5];
-        play.frame(frame);
-    }
+    TicksFrom driving([&]() -> std::optional<RunTick> {
+        if (play.run().finished())
+            return std::nullopt;
+        return pilot.nextTick(play.run());
+    });
+    const double pattern[] = {1.0 / 60, 1.0 / 45, 1.0 / 90, 1.0 / 30, 1.0 / 75, 1.0 / 1000};
+    for (int i = 0; i < 60 * 120 && !play.run().finished(); ++i)
+        play.frame(pattern[i % 6], driving);
     ASSERT_TRUE(play.run().finished());
     for (const std::string& warning : play.warnings)
         ADD_FAILURE() << warning;
@@ -161,20 +174,64 @@ TEST_F(PlaySessionTest, ARunAfterRestartsAndADeathReplaysAsRecordedInTheSimulato
     const std::string deaths = "deaths " + std::to_string(play.run().outcome().deaths) + ",";
     EXPECT_NE(line.find(deaths), std::string::npos) << line;
     EXPECT_NE(line.find(", as recorded"), std::string::npos) << line;
+    // The simulator says the time the HUD shows, digit for digit.
+    EXPECT_NE(line.find("goal reached in " + formatRunTime(play.run().finishTime()) + " "), std::string::npos)
+        << line;
     EXPECT_TRUE(fs::exists(store->bestPath(*checksum)));
+}
+
+TEST_F(PlaySessionTest, TheSameRunWhateverFramesItIsDrawnIn)
+{
+    // The autopilot drives from what each tick left, so a run differs only
+    // if the frames change what the ticks do.
+    const auto drive = [&](const std::function<double(int)>& frameLength) {
+        PlaySession& play = start();
+        std::vector<glm::vec3> route;
+        std::string problem;
+        EXPECT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
+        Autopilot pilot(route, *play.world().engine->scene);
+        TicksFrom driving([&]() -> std::optional<RunTick> {
+            if (play.run().finished())
+                return std::nullopt;
+            return pilot.nextTick(play.run());
+        });
+        for (int i = 0; i < 200'000 && !play.run().finished(); ++i)
+            play.frame(frameLength(i), driving);
+        EXPECT_TRUE(play.run().finished());
+        return play.recordedRun();
+    };
+    const RunFile reference = drive([](int) { return 1.0 / 60.0; });
+    ASSERT_TRUE(reference.recorded.reachedGoal());
+    EXPECT_EQ(reference.recorded.deaths, 0u);
+    std::mt19937 random(3);
+    const struct {
+        const char* name;
+        std::function<double(int)> frameLength;
+    } cases[] = {
+        {"20 frames/s", [](int) { return 1.0 / 20.0; }},
+        {"144 frames/s", [](int) { return 1.0 / 144.0; }},
+        {"500 frames/s", [](int) { return 1.0 / 500.0; }},
+        {"2000 frames/s", [](int) { return 1.0 / 2000.0; }},
+        {"uneven frames", [&](int) { return unevenFrame(random); }},
+    };
+    for (const auto& c : cases) {
+        const RunFile run = drive(c.frameLength);
+        EXPECT_EQ(run.ticks, reference.ticks) << c.name;
+        EXPECT_EQ(run.recorded, reference.recorded) << c.name;
+    }
 }
 
 TEST_F(PlaySessionTest, ARestartedWorldPlaysBitForBitLikeAFreshOne)
 {
     PlaySession& play = start();
     std::mt19937 random(7);
-    std::vector<RunFrame> inputs;
-    for (int i = 0; i < 400; ++i)
-        inputs.push_back(randomFrame(random));
+    std::vector<RunTick> inputs;
+    for (int i = 0; i < 800; ++i)
+        inputs.push_back(randomTick(random));
 
     std::vector<glm::vec3> fresh;
-    for (const RunFrame& input : inputs) {
-        play.frame(input);
+    for (const RunTick& input : inputs) {
+        play.tick(input);
         fresh.push_back(play.run().position());
     }
     for (int restart = 0; restart < 3; ++restart) {
@@ -182,8 +239,8 @@ TEST_F(PlaySessionTest, ARestartedWorldPlaysBitForBitLikeAFreshOne)
         EXPECT_FALSE(play.world().game->finished);
         EXPECT_FALSE(play.world().player->jumpRequested);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            play.frame(inputs[i]);
-            ASSERT_EQ(play.run().position(), fresh[i]) << "restart " << restart << ", frame " << i;
+            play.tick(inputs[i]);
+            ASSERT_EQ(play.run().position(), fresh[i]) << "restart " << restart << ", tick " << i;
         }
     }
 }
@@ -195,8 +252,8 @@ TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
     std::string problem;
     ASSERT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
     Autopilot pilot(route, *play.world().engine->scene);
-    for (int i = 0; i < 60 * 120 && !play.run().finished(); ++i)
-        play.frame(pilot.nextFrame(play.run()));
+    for (int i = 0; i < 120 * 120 && !play.run().finished(); ++i)
+        play.tick(pilot.nextTick(play.run()));
     ASSERT_TRUE(play.run().finished());
     EXPECT_FALSE(play.finishDifference()) << "no best before the first finish";
     ASSERT_TRUE(play.bestTime());
@@ -204,6 +261,7 @@ TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
 
     const std::optional<RunFile> best = store->best(*checksum, problem);
     ASSERT_TRUE(best) << problem;
+    EXPECT_EQ(runTime(*best), play.run().finishTime());
     const std::vector<TrackPoint> replayed = replayTrack(*best, importBodies);
     EXPECT_EQ(Game::instance(), play.world().game) << "the game's world is the instance again";
     const std::vector<TrackPoint>& ghost = play.bestTrack();
@@ -213,15 +271,13 @@ TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
         ASSERT_EQ(replayed[i].position, ghost[i].position) << i;
     }
 
-    // A later session starts with that best and measures its finish against it.
+    // A later run is measured against it, in the milliseconds both show.
     play.restart();
-    for (int i = 0; i < 60 * 120 && !play.run().finished(); ++i) {
-        RunFrame frame = pilot.nextFrame(play.run());
-        play.frame(frame);
-    }
-    if (play.run().finished()) {
-        EXPECT_TRUE(play.finishDifference());
-    }
+    for (int i = 0; i < 120 * 120 && !play.run().finished(); ++i)
+        play.tick(pilot.nextTick(play.run()));
+    ASSERT_TRUE(play.run().finished());
+    ASSERT_TRUE(play.finishDifference());
+    EXPECT_EQ(*play.finishDifference(), runMilliseconds(play.run().finishTime()) - runMilliseconds(*runTime(*best)));
 }
 
 TEST(TrackTest, PositionsBetweenFramesAreInterpolated)

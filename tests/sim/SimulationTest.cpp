@@ -15,11 +15,12 @@
 namespace velorun {
 namespace {
 
-constexpr int AUTOPILOT_FRAME_LIMIT = 60 * 20;
+constexpr int AUTOPILOT_FRAME_LIMIT = 120 * 20; // ticks
 
 // The course, with its route on the start platform as a level generator writes it.
 struct Course {
-    Course()
+    // tickLength 0: a world of version 1 runs, stepped by variable frames.
+    explicit Course(float tickLength = TICK_LENGTH)
     {
         const FilterData plain = filterDataForFlags({});
         world.addBox({0.0f, 4.0f, 0.0f}, {8.0f, 3.0f, 8.0f}, plain, false)->name =
@@ -31,7 +32,7 @@ struct Course {
             "Lava||{\"ft\":[\"DEATH\"]}";
         simulation = std::make_unique<Simulation>(World{&world.engine, world.player.get(), &world.root,
                                                         world.game.get()},
-                                                  world.camera);
+                                                  world.camera, nullptr, tickLength);
     }
 
     test::TestWorld world;
@@ -44,9 +45,9 @@ RunFile autopilotRun(Course& course)
     Autopilot pilot(course.route, *course.world.engine.scene);
     RunFile run;
     while (!course.simulation->finished() && course.simulation->frameCount() < AUTOPILOT_FRAME_LIMIT) {
-        const RunFrame frame = pilot.nextFrame(*course.simulation);
-        course.simulation->step(frame);
-        run.frames.push_back(frame);
+        const RunTick tick = pilot.nextTick(*course.simulation);
+        course.simulation->tick(tick);
+        run.ticks.push_back(tick);
     }
     run.recorded = course.simulation->outcome();
     return run;
@@ -60,10 +61,8 @@ TEST(SimulationTest, AutopilotFinishesTheCourseWithPlayerInputsOnly)
     EXPECT_LT(course.simulation->finishTime(), 10.0);
     EXPECT_EQ(run.recorded.deaths, 0u);
     EXPECT_FALSE(course.world.player->debugMode);
-    for (const RunFrame& frame : run.frames) {
-        EXPECT_EQ(frame.dt, AUTOPILOT_FRAME_TIME);
-        EXPECT_EQ(frame.keys & RUN_KEY_SPACE, 0) << "the autopilot taps Space, it never holds it";
-    }
+    for (const RunTick& tick : run.ticks)
+        EXPECT_EQ(tick.keys & RUN_KEY_SPACE, 0) << "the autopilot taps Space, it never holds it";
 }
 
 TEST(SimulationTest, AutopilotJumpsOffASlopeItIsSlidingDown)
@@ -89,11 +88,11 @@ TEST(SimulationTest, AutopilotJumpsOffASlopeItIsSlidingDown)
 
     bool jumpedOnTheSlope = false;
     while (!simulation.finished() && simulation.outcome().deaths == 0 && simulation.frameCount() < AUTOPILOT_FRAME_LIMIT) {
-        const RunFrame frame = pilot.nextFrame(simulation);
+        const RunTick tick = pilot.nextTick(simulation);
         const glm::vec3 at = simulation.position();
         jumpedOnTheSlope = jumpedOnTheSlope || (simulation.grounded() && at.z > 1.0f && at.z < 23.0f &&
-                                                (frame.keys & RUN_KEY_SPACE_PRESSED) != 0);
-        simulation.step(frame);
+                                                (tick.keys & RUN_KEY_SPACE_PRESSED) != 0);
+        simulation.tick(tick);
     }
     EXPECT_TRUE(jumpedOnTheSlope);
     EXPECT_TRUE(simulation.finished());
@@ -109,14 +108,14 @@ TEST(SimulationTest, ReplayReproducesTheRunBitForBit)
     }
     ASSERT_TRUE(recorded.recorded.reachedGoal());
     Course again;
-    for (const RunFrame& frame : recorded.frames)
-        again.simulation->step(frame);
+    for (const RunTick& tick : recorded.ticks)
+        again.simulation->tick(tick);
     EXPECT_EQ(again.simulation->outcome(), recorded.recorded); // exact floats
 }
 
-TEST(SimulationTest, TimeIsTheSumOfFrameTimesAndTheFinishFrameIsKept)
+TEST(SimulationTest, AVersion1WorldsTimeIsTheSumOfFrameTimesAndTheFinishFrameIsKept)
 {
-    Course course;
+    Course course(0.0f);
     // Dropped onto the goal from just above it.
     course.world.placePlayer({16.0f, -2.0f, 24.0f});
     const float steps[] = {0.01f, 0.02f, 0.03f};
@@ -140,13 +139,13 @@ TEST(SimulationTest, TimeIsTheSumOfFrameTimesAndTheFinishFrameIsKept)
 TEST(SimulationTest, EachDeathIsCountedOnce)
 {
     Course course;
-    for (int i = 0; i < 60; ++i)
-        course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, 0});
+    for (int i = 0; i < 120; ++i)
+        course.simulation->tick(RunTick{0.0f, 3.1415927f, 0});
     EXPECT_EQ(course.simulation->outcome().deaths, 0u);
     // Into the lava beside the start; the respawn lands on the start again.
     course.world.placePlayer({20.0f, 4.0f, 0.0f}, {0.0f, 5.0f, 0.0f});
-    for (int i = 0; i < 120; ++i)
-        course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, 0});
+    for (int i = 0; i < 240; ++i)
+        course.simulation->tick(RunTick{0.0f, 3.1415927f, 0});
     EXPECT_EQ(course.simulation->outcome().deaths, 1u);
     EXPECT_LT(glm::length(course.simulation->position() - glm::vec3(0.0f, 0.1f, 0.0f)), 0.2f);
 }
@@ -155,31 +154,31 @@ TEST(SimulationTest, KeyBitsDriveThePlayerAsTheKeyboardWould)
 {
     Course course;
     const auto standStill = [&](int frames) {
-        for (int i = 0; i < frames; ++i)
-            course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, 0});
+        for (int i = 0; i < 2 * frames; ++i)
+            course.simulation->tick(RunTick{0.0f, 3.1415927f, 0});
     };
     standStill(60);
     ASSERT_TRUE(course.simulation->grounded());
 
     // Looking along +z, D strafes towards +x and A towards -x.
-    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_D});
-    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_D});
+    for (int i = 0; i < 4; ++i)
+        course.simulation->tick(RunTick{0.0f, 3.1415927f, RUN_KEY_D});
     EXPECT_GT(course.simulation->velocity().x, 1.0f);
     standStill(30);
-    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_A});
-    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_A});
+    for (int i = 0; i < 4; ++i)
+        course.simulation->tick(RunTick{0.0f, 3.1415927f, RUN_KEY_A});
     EXPECT_LT(course.simulation->velocity().x, -1.0f);
     standStill(30);
 
     // A tap (press and release within one frame) jumps; a held Space alone
     // does not jump again.
-    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_SPACE_PRESSED});
+    course.simulation->tick(RunTick{0.0f, 3.1415927f, RUN_KEY_SPACE_PRESSED});
     EXPECT_LT(course.simulation->velocity().y, -10.0f);
     standStill(60);
-    course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_SPACE});
+    course.simulation->tick(RunTick{0.0f, 3.1415927f, RUN_KEY_SPACE});
     EXPECT_LT(course.simulation->velocity().y, -10.0f) << "Space going down is a press";
-    for (int i = 0; i < 60; ++i)
-        course.simulation->step(RunFrame{test::FRAME, 0.0f, 3.1415927f, RUN_KEY_SPACE});
+    for (int i = 0; i < 120; ++i)
+        course.simulation->tick(RunTick{0.0f, 3.1415927f, RUN_KEY_SPACE});
     EXPECT_TRUE(course.simulation->grounded());
     EXPECT_FALSE(course.simulation->jumpPending());
 }

@@ -325,7 +325,7 @@ std::optional<Autopilot::Target> Autopilot::chooseTarget(const glm::vec3& positi
     return best;
 }
 
-RunFrame Autopilot::nextFrame(const Simulation& simulation)
+RunTick Autopilot::nextTick(const Simulation& simulation)
 {
     const glm::vec3 position = simulation.position();
     const glm::vec3 velocity = simulation.velocity();
@@ -384,8 +384,7 @@ RunFrame Autopilot::nextFrame(const Simulation& simulation)
                  flat(velocity) * 2.0f * RECOVERY_GAIN;
     }
 
-    RunFrame frame;
-    frame.dt = AUTOPILOT_FRAME_TIME;
+    RunTick frame;
     // Strafing pushes at full strength or not at all: push in the frames
     // that keep the average push at the wanted one.
     pushOwed += wanted * AUTOPILOT_FRAME_TIME;

@@ -15,6 +15,7 @@
 // a cruise speed, more before a gap, less before a turn. It is steered to in
 // the air. After a death it starts over from the respawn point.
 #include "run/RunFile.h"
+#include "run/Tick.h"
 
 #include <glm/glm.hpp>
 
@@ -26,7 +27,8 @@ namespace velorun {
 class PhysicsScene;
 class Simulation;
 
-constexpr float AUTOPILOT_FRAME_TIME = 1.0f / 60.0f; // seconds; fixed, so a run does not depend on the machine
+// The autopilot decides once per tick, as the game's inputs reach the world.
+constexpr float AUTOPILOT_FRAME_TIME = TICK_LENGTH; // seconds
 
 class Autopilot {
 public:
@@ -34,8 +36,8 @@ public:
     // every frame); the scene is looked at once, here.
     Autopilot(const std::vector<glm::vec3>& route, const PhysicsScene& scene);
 
-    // The inputs of the next frame, from the state the last frame left.
-    RunFrame nextFrame(const Simulation& simulation);
+    // The inputs of the next tick, from the state the last tick left.
+    RunTick nextTick(const Simulation& simulation);
 
 private:
     struct Sample {

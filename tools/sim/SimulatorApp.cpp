@@ -4,7 +4,10 @@
 #include "run/LevelChecksum.h"
 #include "Route.h"
 #include "run/RunFile.h"
+#include "run/PlaySession.h"
 #include "run/Simulation.h"
+#include "run/Tick.h"
+#include "text/TimerText.h"
 #include "physics/PhysicsEngine.h"
 #include "scene/FPCamera.h"
 
@@ -15,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <optional>
 #include <ostream>
 
 namespace velorun {
@@ -38,27 +43,109 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
+// The run's time in the digits the game's HUD shows for it.
 std::string describe(const Simulation& simulation)
 {
     const RunOutcome outcome = simulation.outcome();
+    const std::string step = simulation.fixedTick() ? "tick" : "frame";
     std::string line;
     if (outcome.reachedGoal())
-        line = "goal reached in " + fixed(simulation.finishTime(), 3) + " s (frame " +
+        line = "goal reached in " + formatRunTime(simulation.finishTime()) + " (" + step + " " +
                std::to_string(outcome.finishFrame) + ")";
     else
-        line = "goal not reached after " + fixed(simulation.simulatedTime(), 3) + " s";
-    line += ", " + std::to_string(simulation.frameCount()) + " frames, deaths " + std::to_string(outcome.deaths) +
-            ", top speed " + fixed(outcome.topSpeed, 2) + " u/s, final position (" + exact(outcome.finalPosition.x) +
-            ", " + exact(outcome.finalPosition.y) + ", " + exact(outcome.finalPosition.z) + ")";
+        line = "goal not reached after " + formatRunTime(simulation.simulatedTime());
+    line += ", " + std::to_string(simulation.frameCount()) + " " + step + "s, deaths " +
+            std::to_string(outcome.deaths) + ", top speed " + fixed(outcome.topSpeed, 2) +
+            " u/s, final position (" + exact(outcome.finalPosition.x) + ", " + exact(outcome.finalPosition.y) +
+            ", " + exact(outcome.finalPosition.z) + ")";
     return line;
 }
+
+// One CSV line per tick (or version 1 frame) for level makers: where the
+// body was and what moved it.
+class Trace {
+public:
+    bool open(const std::string& path, std::string& problem)
+    {
+        file.open(path, std::ios::out | std::ios::trunc);
+        if (!file) {
+            problem = "cannot write the trace file";
+            return false;
+        }
+        file << "tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch\n";
+        return true;
+    }
+    bool enabled() const { return file.is_open(); }
+    void line(const Simulation& simulation, uint8_t keys, float yaw, float pitch)
+    {
+        const glm::vec3 p = simulation.position();
+        const glm::vec3 v = simulation.velocity();
+        file << simulation.frameCount() - 1 << ',' << fixed(simulation.simulatedTime(), 6) << ',' << exact(p.x) << ','
+             << exact(p.y) << ',' << exact(p.z) << ',' << exact(v.x) << ',' << exact(v.y) << ',' << exact(v.z) << ','
+             << (simulation.grounded() ? 1 : 0) << ',' << static_cast<int>(keys) << ',' << exact(yaw) << ','
+             << exact(pitch) << '\n';
+    }
+    bool close()
+    {
+        if (!file.is_open())
+            return true;
+        file.close();
+        return !file.fail();
+    }
+
+private:
+    std::ofstream file;
+};
+
+// The ticks' inputs from the autopilot or a recorded run, each traced once
+// it has run; none at the finish or the time limit.
+class SimulatorTicks final : public TickInputs {
+public:
+    SimulatorTicks(const PlaySession& session_, Trace& trace_) : session(session_), trace(trace_) {}
+
+    std::optional<RunTick> next(const TickSlot& slot) override
+    {
+        traceLast();
+        if (ended)
+            return std::nullopt;
+        std::optional<RunTick> input;
+        if (recorded)
+            input = recorded->next(slot);
+        else if (!session.run().finished() && session.run().frameCount() < tickLimit)
+            input = pilot->nextTick(session.run());
+        ended = !input;
+        last = input;
+        return input;
+    }
+    // After the last frame: the last tick's line.
+    void finish() { traceLast(); }
+
+    Autopilot* pilot = nullptr;
+    std::optional<RecordedTicks> recorded;
+    int64_t tickLimit = RUN_FILE_MAX_FRAMES;
+    bool ended = false;
+
+private:
+    void traceLast()
+    {
+        if (last && trace.enabled())
+            trace.line(session.run(), last->keys, last->yaw, last->pitch);
+        last.reset();
+    }
+
+    const PlaySession& session;
+    Trace& trace;
+    std::optional<RunTick> last;
+};
 
 struct Options {
     std::string level;
     bool autopilot = false;
     std::string record;
     std::string replay;
+    std::string trace;
     double timeLimit = AUTOPILOT_DEFAULT_TIME_LIMIT;
+    int fps = 0; // 0: one frame per tick
 };
 
 // Checked before the range: "nan" is in no range but passes every
@@ -97,7 +184,11 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
         ->needs(autopilot)
         ->check(FINITE_SECONDS)
         // A longer run would not fit in a run file.
-        ->check(CLI::Range(static_cast<double>(AUTOPILOT_FRAME_TIME), RUN_FILE_MAX_FRAMES * static_cast<double>(AUTOPILOT_FRAME_TIME)));
+        ->check(CLI::Range(static_cast<double>(TICK_LENGTH), RUN_FILE_MAX_FRAMES * static_cast<double>(TICK_LENGTH)));
+    CLI::Option* fps = app.add_option("--fps", options.fps,
+                                      "draw frames of 1/N s, as the game at N frames a second: the run is the same")
+                           ->check(CLI::Range(1, MAX_SIM_FPS));
+    app.add_option("--trace", options.trace, "write one CSV line per tick: time, position, velocity, inputs");
     autopilot->excludes(replay);
     try {
         app.parse(argc, argv);
@@ -126,6 +217,13 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
                                 options.level + " has " + checksumText(*checksum) + ")");
     }
 
+    if (fps->count() > 0 && !options.replay.empty() && !recorded.fixedTick())
+        return unusable(err, options.replay,
+                        "a version 1 run holds its own frame times; --fps needs a run of the fixed tick");
+    Trace trace;
+    if (!options.trace.empty() && !trace.open(options.trace, problem))
+        return unusable(err, options.trace, problem);
+
     FPCamera& camera = *new FPCamera(); // lives with the world, until the process ends
     camera.name = "camera";
     const World world = buildHeadlessWorld(camera);
@@ -137,31 +235,64 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     }
     if (!level)
         return unusable(err, options.level, "the level cannot be imported");
-    Simulation simulation(world, camera);
-    simulation.addLevel(level);
 
-    if (!options.replay.empty()) {
-        for (const RunFrame& frame : recorded.frames)
+    // A version 1 run replays frame by frame with the variable step it was
+    // recorded with.
+    if (!options.replay.empty() && !recorded.fixedTick()) {
+        Simulation simulation(world, camera, nullptr, 0.0f);
+        simulation.addLevel(level);
+        for (const RunFrame& frame : recorded.frames) {
             simulation.step(frame);
+            if (trace.enabled())
+                trace.line(simulation, frame.keys, frame.yaw, frame.pitch);
+        }
+        if (!trace.close())
+            return unusable(err, options.trace, "cannot write the trace file");
         const RunOutcome outcome = simulation.outcome();
         out << describe(simulation) << (outcome == recorded.recorded ? ", as recorded" : ", NOT as recorded")
             << std::endl;
         return outcome.reachedGoal() ? SIM_EXIT_GOAL : SIM_EXIT_NO_GOAL;
     }
 
-    std::vector<glm::vec3> route;
-    if (!findRoute(*level, route, problem))
-        return unusable(err, options.level, problem);
-    Autopilot pilot(route, *world.engine->scene);
-    RunFile run;
-    run.levelChecksum = *checksum;
-    const auto frameLimit = static_cast<int64_t>(std::ceil(options.timeLimit / AUTOPILOT_FRAME_TIME));
-    while (!simulation.finished() && simulation.frameCount() < frameLimit) {
-        const RunFrame frame = pilot.nextFrame(simulation);
-        simulation.step(frame);
-        run.frames.push_back(frame);
+    // Everything else runs the game's own per-frame code: frames of 1/fps s
+    // (or of one tick each), the ticks they hold, the world drawn between.
+    world.engine->addPhysicsNodes(level);
+    world.contentRoot->addChild(level);
+    SessionSetup setup;
+    setup.world = world;
+    setup.camera = &camera;
+    setup.levelRoot = level;
+    setup.levelChecksum = checksum;
+    setup.tickLength = options.replay.empty() ? TICK_LENGTH : recorded.tickLength;
+    PlaySession session(setup);
+    SimulatorTicks inputs(session, trace);
+    std::optional<Autopilot> pilot;
+    if (!options.replay.empty()) {
+        inputs.recorded.emplace(recorded);
+    } else {
+        std::vector<glm::vec3> route;
+        if (!findRoute(*level, route, problem))
+            return unusable(err, options.level, problem);
+        pilot.emplace(route, *world.engine->scene);
+        inputs.pilot = &*pilot;
+        inputs.tickLimit = static_cast<int64_t>(std::ceil(options.timeLimit / static_cast<double>(TICK_LENGTH)));
     }
-    run.recorded = simulation.outcome();
+    const double frameSeconds = options.fps > 0 ? 1.0 / options.fps : static_cast<double>(setup.tickLength);
+    while (!inputs.ended)
+        session.frame(frameSeconds, inputs);
+    inputs.finish();
+    if (!trace.close())
+        return unusable(err, options.trace, "cannot write the trace file");
+
+    const Simulation& simulation = session.run();
+    const RunOutcome outcome = simulation.outcome();
+    if (!options.replay.empty()) {
+        out << describe(simulation) << (outcome == recorded.recorded ? ", as recorded" : ", NOT as recorded")
+            << std::endl;
+        return outcome.reachedGoal() ? SIM_EXIT_GOAL : SIM_EXIT_NO_GOAL;
+    }
+    RunFile run = session.recordedRun();
+    run.recorded = outcome;
     if (!options.record.empty() && !writeRunFile(options.record, run, problem))
         return unusable(err, options.record, problem);
     out << describe(simulation) << std::endl;

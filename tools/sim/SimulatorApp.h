@@ -1,7 +1,7 @@
 #pragma once
 // The simulator's command line, run from main and from tests:
-//   velorun-sim LEVEL --autopilot [--record RUN] [--time-limit SECONDS]
-//   velorun-sim LEVEL --replay RUN
+//   velorun-sim LEVEL --autopilot [--record RUN] [--time-limit SECONDS] [--fps N] [--trace CSV]
+//   velorun-sim LEVEL --replay RUN [--fps N] [--trace CSV]
 // One summary line on `out`; problems with a file as one line on `err`
 // naming the file. Exit codes: 0 the goal was reached, 1 it was not, 2 the
 // level, the run file or the command line cannot be used.
@@ -17,6 +17,7 @@ constexpr int SIM_EXIT_GOAL = 0;
 constexpr int SIM_EXIT_NO_GOAL = 1;
 constexpr int SIM_EXIT_UNUSABLE = 2;
 constexpr double AUTOPILOT_DEFAULT_TIME_LIMIT = 120.0; // seconds of simulated time
+constexpr int MAX_SIM_FPS = 100'000; // drawn frames a second --fps may ask for
 
 // Builds a level's nodes and actors without graphics, as the game's importer
 // does: null (having reported why) when the file cannot be imported; an

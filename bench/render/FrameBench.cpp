@@ -17,6 +17,9 @@
 // set to a folder, each case also leaves its picture there as a PPM file.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
 #include "world/World.h"
+#include "run/PlaySession.h"
+#include "run/Simulation.h"
+#include "run/Tick.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"
@@ -38,6 +41,8 @@
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 #include <glm/gtc/constants.hpp>
+
+#include <optional>
 
 #include <cstdint>
 #include <cstdlib>
@@ -445,6 +450,60 @@ void shippedLevel(benchmark::State& state)
     pipeline().stillProgram = shippedStill;
 }
 
+// The game's whole frame at the spawn, the world's update included, looking
+// along the course with the player standing: argument 0 steps the world
+// once per frame by the frame's length (the variable step, as before the
+// fixed tick and for version 1 runs), 1 runs the game's per-frame code
+// (PlaySession::frame: the ticks the frame's length holds, then the bodies
+// drawn between the last two). "x_variable" of case 1 is its mean frame
+// against case 0's in the same run: what the fixed tick costs.
+double variableStepFrame = 0.0;
+
+void shippedLevelPlaying(benchmark::State& state)
+{
+    ShippedLevel& level = shippedLevelWorld();
+    const bool ticks = state.range(0) == 1;
+    const float levelPitch = glm::pi<float>();
+    std::optional<Simulation> variable;
+    std::optional<PlaySession> session;
+    struct Standing final : TickInputs {
+        std::optional<RunTick> next(const TickSlot&) override { return RunTick{0.0f, glm::pi<float>(), 0}; }
+    } standing;
+    if (ticks) {
+        SessionSetup setup;
+        setup.world = level.world;
+        setup.camera = &level.camera;
+        setup.levelRoot = level.world.contentRoot;
+        session.emplace(setup);
+    } else {
+        variable.emplace(level.world, level.camera, nullptr, 0.0f);
+    }
+    double frameLength = 1.0 / 60.0;
+    double total = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        glfwPollEvents();
+        if (ticks) {
+            session->frame(frameLength, standing);
+        } else {
+            variable->step(RunFrame{static_cast<float>(frameLength), 0.0f, levelPitch, 0});
+        }
+        level.camera.setYawPitch(0.0f, levelPitch);
+        drawShippedFrame(level);
+        endFrame();
+        frameLength = wallSeconds() - start;
+        total += frameLength;
+        ++frames;
+    }
+    const double mean = total / double(frames);
+    state.counters["frame_ms"] = benchmark::Counter(mean * 1e3);
+    if (!ticks)
+        variableStepFrame = mean;
+    else if (variableStepFrame > 0.0)
+        state.counters["x_variable"] = benchmark::Counter(mean / variableStepFrame);
+}
+
 // The anti-aliasing not chosen: the same still frame with the scene drawn into
 // 4x multisampled colour and depth, resolved into the post pass's colour
 // target and copied to the window without edge smoothing. Compare it with
@@ -502,6 +561,7 @@ void shippedLevelMultisampled(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(shippedLevelPlaying)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(shippedLevelMultisampled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(shippedLevel)->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

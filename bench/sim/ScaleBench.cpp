@@ -110,13 +110,13 @@ void BM_StepAndReplay(benchmark::State& state)
         }
         state.ResumeTiming();
         const double start = wallSeconds();
-        for (const RunFrame& frame : run.frames) {
+        for (const RunTick& tick : run.ticks) {
             const double cpu = threadCpuSeconds();
-            loaded.simulation->step(frame);
+            loaded.simulation->tick(tick);
             steps.push_back(threadCpuSeconds() - cpu);
         }
         wall += wallSeconds() - start;
-        frames += static_cast<int64_t>(run.frames.size());
+        frames += static_cast<int64_t>(run.ticks.size());
     }
     std::sort(steps.begin(), steps.end());
     state.counters["step_us_median"] = steps[steps.size() / 2] * 1e6;

@@ -1,5 +1,5 @@
-// Headless simulation of the shipped level at dt 1/60, in frames per second
-// (the "frames/s" counter): the reference run played back, and the autopilot
+// Headless simulation of the shipped level at the fixed tick, in ticks per
+// second (the "frames/s" counter): the reference run played back, and the autopilot
 // driving. Each iteration starts from a freshly loaded world; loading it is
 // not timed. Aim: at least 20,000 frames/s, 300 times real time.
 #include "Autopilot.h"
@@ -65,9 +65,9 @@ void BM_ReplayReferenceRun(benchmark::State& state)
         state.PauseTiming();
         LoadedLevel loaded = loadShippedLevel();
         state.ResumeTiming();
-        for (const RunFrame& frame : run.frames)
-            loaded.simulation->step(frame);
-        frames += static_cast<int64_t>(run.frames.size());
+        for (const RunTick& tick : run.ticks)
+            loaded.simulation->tick(tick);
+        frames += static_cast<int64_t>(run.ticks.size());
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
@@ -87,8 +87,8 @@ void BM_AutopilotRun(benchmark::State& state)
         }
         Autopilot pilot(route, *loaded.world.engine->scene);
         state.ResumeTiming();
-        while (!loaded.simulation->finished() && loaded.simulation->frameCount() < 60 * 120)
-            loaded.simulation->step(pilot.nextFrame(*loaded.simulation));
+        while (!loaded.simulation->finished() && loaded.simulation->frameCount() < 120 * 120)
+            loaded.simulation->tick(pilot.nextTick(*loaded.simulation));
         frames += loaded.simulation->frameCount();
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);

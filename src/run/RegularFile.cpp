@@ -34,7 +34,7 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
+    int fd;
 };
 
 } // namespace
@@ -89,12 +89,18 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
     return result;
 }
 
-FileWrite writeRegularFile(const std::string& path, const std::string& bytes)
+RegularFileWriter::~RegularFileWriter()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+FileWrite RegularFileWriter::open(const std::string& path)
 {
     FileWrite result;
     // Not truncated on opening: only a regular file is emptied. Non-blocking,
     // so that a named pipe nobody reads refuses at once instead of waiting.
-    const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
     if (file.fd < 0) {
         result.status = FileWriteStatus::cannotOpen;
         return result;
@@ -109,18 +115,31 @@ FileWrite writeRegularFile(const std::string& path, const std::string& bytes)
         result.status = FileWriteStatus::cannotWrite;
         return result;
     }
+    std::swap(fd, file.fd);
+    result.status = FileWriteStatus::written;
+    return result;
+}
+
+bool RegularFileWriter::write(const std::string& bytes)
+{
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0) {
-            result.status = FileWriteStatus::cannotWrite;
-            return result;
-        }
+        if (put <= 0)
+            return false;
         done += static_cast<std::size_t>(put);
     }
-    result.status = FileWriteStatus::written;
+    return fd >= 0;
+}
+
+FileWrite writeRegularFile(const std::string& path, const std::string& bytes)
+{
+    RegularFileWriter writer;
+    FileWrite result = writer.open(path);
+    if (result.status == FileWriteStatus::written && !writer.write(bytes))
+        result.status = FileWriteStatus::cannotWrite;
     return result;
 }
 

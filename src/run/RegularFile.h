@@ -43,4 +43,21 @@ struct FileWrite {
 // a regular file at the path is left as it is.
 FileWrite writeRegularFile(const std::string& path, const std::string& bytes);
 
+// The same, written in pieces (a file too long to hold in memory first).
+class RegularFileWriter {
+public:
+    RegularFileWriter() = default;
+    ~RegularFileWriter();
+    RegularFileWriter(const RegularFileWriter&) = delete;
+    RegularFileWriter& operator=(const RegularFileWriter&) = delete;
+
+    // Status written: the file is open and empty.
+    FileWrite open(const std::string& path);
+    // False when the bytes could not all be written (or nothing is open).
+    bool write(const std::string& bytes);
+
+private:
+    int fd = -1;
+};
+
 } // namespace velorun

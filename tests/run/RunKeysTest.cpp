@@ -18,7 +18,7 @@ struct HeldSet final : KeyState {
     bool isHeld(int key) const override { return keys.count(key) > 0; }
 };
 
-TEST(RunKeysTest, AFrameCarriesTheHeldKeysAndAnySpacePressWithinIt)
+TEST(RunKeysTest, ATickCarriesTheHeldKeysAndAnyPressSinceTheTickBefore)
 {
     using Events = std::vector<std::pair<int, int>>;
     const struct {
@@ -32,8 +32,9 @@ TEST(RunKeysTest, AFrameCarriesTheHeldKeysAndAnySpacePressWithinIt)
         {"both strafes held", {}, {GLFW_KEY_A, GLFW_KEY_D}, RUN_KEY_A | RUN_KEY_D},
         {"space pressed and held", {{GLFW_KEY_SPACE, GLFW_PRESS}}, {GLFW_KEY_SPACE},
          RUN_KEY_SPACE | RUN_KEY_SPACE_PRESSED},
-        {"a tap within the frame", {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}}, {},
+        {"a tap between two ticks", {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}}, {},
          RUN_KEY_SPACE_PRESSED},
+        {"a strafe tap between two ticks", {{GLFW_KEY_D, GLFW_PRESS}, {GLFW_KEY_D, GLFW_RELEASE}}, {}, RUN_KEY_D},
         {"space held from before", {{GLFW_KEY_SPACE, GLFW_REPEAT}}, {GLFW_KEY_SPACE}, RUN_KEY_SPACE},
         {"space let go", {{GLFW_KEY_SPACE, GLFW_RELEASE}}, {}, 0},
     };
@@ -46,7 +47,9 @@ TEST(RunKeysTest, AFrameCarriesTheHeldKeysAndAnySpacePressWithinIt)
         held.keys = c.heldAfter;
         EXPECT_EQ(keys.bits(), c.bits) << c.name;
         keys.beginFrame();
-        EXPECT_EQ(keys.bits() & RUN_KEY_SPACE_PRESSED, 0) << c.name << ": a press belongs to its frame only";
+        EXPECT_EQ(keys.bits(), c.bits) << c.name << ": a frame that ran no tick keeps its presses for the next";
+        EXPECT_EQ(keys.takeTickBits(), c.bits) << c.name;
+        EXPECT_EQ(keys.takeTickBits() & RUN_KEY_SPACE_PRESSED, 0) << c.name << ": a press counts for one tick";
     }
 }
 

@@ -22,13 +22,26 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t LEVEL = 0x0123456789abcdefULL;
 
-// A finished run of `frames` frames of dt each, reaching the goal on the last.
-RunFile finishedRun(int frames, float dt)
+// A finished version 1 run of `frames` frames of dt each, reaching the goal
+// on the last.
+RunFile frameRun(int frames, float dt)
 {
     RunFile run;
+    run.version = RUN_FILE_VERSION_FRAMES;
     run.levelChecksum = LEVEL;
     run.frames.assign(static_cast<std::size_t>(frames), RunFrame{dt, 0.0f, 3.14f, 0});
     run.recorded.finishFrame = frames - 1;
+    return run;
+}
+
+// A finished run of `ticks` ticks, touching the goal halfway through the last.
+RunFile finishedRun(int ticks)
+{
+    RunFile run;
+    run.levelChecksum = LEVEL;
+    run.ticks.assign(static_cast<std::size_t>(ticks), RunTick{0.0f, 3.14f, 0});
+    run.recorded.finishFrame = ticks - 1;
+    run.recorded.finishFraction = 0.5f;
     return run;
 }
 
@@ -56,7 +69,7 @@ protected:
 
 TEST(RunTimeTest, SumsFrameTimesThroughTheFinishFrameOnly)
 {
-    RunFile run = finishedRun(4, 0.25f);
+    RunFile run = frameRun(4, 0.25f);
     run.frames.push_back(RunFrame{10.0f, 0.0f, 3.14f, 0}); // after the goal: not counted
     run.recorded.finishFrame = 3;
     EXPECT_EQ(runTime(run), 1.0);
@@ -69,11 +82,32 @@ TEST(RunTimeTest, SumsFrameTimesThroughTheFinishFrameOnly)
 TEST(RunTimeTest, DifferencesShowTheSignAndWholeMilliseconds)
 {
     const struct {
-        double difference;
+        int64_t milliseconds;
         const char* text;
-    } cases[] = {{0.412, "+0.412"}, {-1.25, "-1.250"}, {0.0, "+0.000"}, {-0.0004, "-0.000"}, {75.0009, "+75.000"}};
+    } cases[] = {{412, "+0.412"}, {-1250, "-1.250"}, {0, "+0.000"}, {-1, "-0.001"}, {75000, "+75.000"}};
     for (const auto& c : cases)
-        EXPECT_EQ(formatTimeDifference(c.difference), c.text) << c.difference;
+        EXPECT_EQ(formatTimeDifference(c.milliseconds), c.text) << c.milliseconds;
+}
+
+TEST(RunTimeTest, EveryPlaceShowsTheSameWholeMilliseconds)
+{
+    // Truncated as the timer always was, but not below a time that binary
+    // fractions only nearly hold: 1920 ticks of 1/120 s are 16 s, not 15.999.
+    const struct {
+        double seconds;
+        int64_t milliseconds;
+        const char* text;
+    } cases[] = {
+        {1920.0 * static_cast<double>(TICK_LENGTH), 16000, "00:16.000"},
+        {15.99999999, 16000, "00:16.000"},
+        {15.9839, 15983, "00:15.983"},
+        {61.5, 61500, "01:01.500"},
+        {0.0, 0, "00:00.000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+        EXPECT_EQ(formatRunTime(c.seconds), c.text) << c.seconds;
+    }
 }
 
 TEST_F(RunStoreTest, KeepsEveryRunUnderItsOwnNameAndNeverReplacesOne)
@@ -83,17 +117,17 @@ TEST_F(RunStoreTest, KeepsEveryRunUnderItsOwnNameAndNeverReplacesOne)
     std::string first;
     std::string second;
     std::string error;
-    ASSERT_TRUE(store.keep(finishedRun(3, 0.5f), when, first, error)) << error;
-    ASSERT_TRUE(store.keep(finishedRun(5, 0.5f), when, second, error)) << error;
+    ASSERT_TRUE(store.keep(finishedRun(3), when, first, error)) << error;
+    ASSERT_TRUE(store.keep(finishedRun(5), when, second, error)) << error;
     EXPECT_NE(first, second);
     EXPECT_EQ(fs::path(first).filename().string().rfind("0123456789abcdef-", 0), 0u) << first;
     EXPECT_EQ(files().size(), 2u); // no temporary file left behind
 
     RunFile read;
     ASSERT_TRUE(readRunFile(first, read, error)) << error;
-    EXPECT_EQ(read.frames.size(), 3u);
+    EXPECT_EQ(read.ticks.size(), 3u);
     ASSERT_TRUE(readRunFile(second, read, error)) << error;
-    EXPECT_EQ(read.frames.size(), 5u);
+    EXPECT_EQ(read.ticks.size(), 5u);
 }
 
 TEST_F(RunStoreTest, BestIsReplacedOnlyByAFasterRun)
@@ -101,19 +135,40 @@ TEST_F(RunStoreTest, BestIsReplacedOnlyByAFasterRun)
     const RunStore store(folder.string());
     std::string error;
     bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
     EXPECT_TRUE(improved);
-    ASSERT_TRUE(store.offerBest(finishedRun(12, 0.5f), improved, error)) << error;
+    ASSERT_TRUE(store.offerBest(finishedRun(12), improved, error)) << error;
     EXPECT_FALSE(improved);
-    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
     EXPECT_FALSE(improved) << "a tie keeps the older best";
-    ASSERT_TRUE(store.offerBest(finishedRun(8, 0.5f), improved, error)) << error;
+    ASSERT_TRUE(store.offerBest(finishedRun(8), improved, error)) << error;
     EXPECT_TRUE(improved);
 
     const std::optional<RunFile> best = store.best(LEVEL, error);
     ASSERT_TRUE(best) << error;
-    EXPECT_EQ(runTime(*best), 4.0);
+    EXPECT_EQ(runTime(*best), runTime(finishedRun(8)));
     EXPECT_FALSE(store.best(LEVEL + 1, error)) << "another level has no best";
+}
+
+TEST_F(RunStoreTest, ABestOfTheVariableStepStaysOnDiskButIsNoLongerThePersonalBest)
+{
+    const RunStore store(folder.string());
+    fs::create_directories(folder);
+    const RunFile old = frameRun(2, 0.5f); // faster than any run below
+    std::string error;
+    ASSERT_TRUE(writeRunFile(store.bestPath(LEVEL), old, error)) << error;
+    EXPECT_FALSE(store.best(LEVEL, error));
+    EXPECT_NE(error.find("variable frame step"), std::string::npos) << error;
+
+    bool improved = false;
+    ASSERT_TRUE(store.offerBest(finishedRun(500), improved, error)) << error;
+    EXPECT_TRUE(improved) << "times of another step are not compared";
+    const std::optional<RunFile> best = store.best(LEVEL, error);
+    ASSERT_TRUE(best) << error;
+    EXPECT_TRUE(best->fixedTick());
+    RunFile aside;
+    ASSERT_TRUE(readRunFile((folder / "0123456789abcdef.best-v1.vrun").string(), aside, error)) << error;
+    EXPECT_EQ(aside.frames, old.frames);
 }
 
 TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
@@ -121,7 +176,7 @@ TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
     const RunStore store(folder.string());
     std::string error;
     bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
 
     // A disk that takes no more than 100 bytes of a file, even from root.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -130,16 +185,17 @@ TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
     rlimit tiny = saved;
     tiny.rlim_cur = 100;
     ::setrlimit(RLIMIT_FSIZE, &tiny);
-    const bool written = store.offerBest(finishedRun(60, 0.01f), improved, error);
+    // Faster than the best, and longer than 100 bytes.
+    const bool written = store.offerBest(finishedRun(5), improved, error);
     std::string path;
-    const bool kept = store.keep(finishedRun(60, 0.01f), 0, path, error);
+    const bool kept = store.keep(finishedRun(5), 0, path, error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(improved);
     EXPECT_FALSE(kept);
     EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
-    EXPECT_EQ(runTime(*store.best(LEVEL, error)), 5.0) << "the old best is whole";
+    EXPECT_EQ(runTime(*store.best(LEVEL, error)), runTime(finishedRun(10))) << "the old best is whole";
     EXPECT_EQ(files().size(), 1u) << "nothing half-written is left behind";
 }
 
@@ -151,7 +207,7 @@ TEST_F(RunStoreTest, UnusableFoldersAndDamagedBestsAreReportedNotFatal)
     const RunStore blocked((folder / "blocker" / "runs").string());
     std::string path;
     std::string error;
-    EXPECT_FALSE(blocked.keep(finishedRun(2, 0.5f), 0, path, error));
+    EXPECT_FALSE(blocked.keep(finishedRun(2), 0, path, error));
     EXPECT_NE(error.find("blocker"), std::string::npos) << error;
 
     const RunStore store(folder.string());
@@ -159,7 +215,7 @@ TEST_F(RunStoreTest, UnusableFoldersAndDamagedBestsAreReportedNotFatal)
     EXPECT_FALSE(store.best(LEVEL, error));
     EXPECT_NE(error.find(".best.vrun"), std::string::npos) << error;
     bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(10, 0.5f), improved, error)) << error;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
     EXPECT_TRUE(improved) << "a damaged best is replaced by any finished run";
 }
 

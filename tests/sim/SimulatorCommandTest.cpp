@@ -3,6 +3,7 @@
 // autopilot run replays bit for bit, and the autopilot finishes in a time a
 // fair player could beat.
 #include "run/RunFile.h"
+#include "run/Tick.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,16 @@ constexpr double FAIR_TIME_LIMIT = 45.0; // seconds of simulated time
 const fs::path SOURCE_ROOT = VELORUN_SOURCE_ROOT;
 const fs::path LEVEL = SOURCE_ROOT / "assets/models/level.obj";
 const fs::path REFERENCE_RUN = SOURCE_ROOT / "assets/runs/level.vrun";
+// The reference run as the variable frame step recorded it (run file
+// version 1), on the same level: players' kept runs of before the fixed tick.
+const fs::path VERSION_1_RUN = SOURCE_ROOT / "tests/sim/data/level-v1.vrun";
+
+// Seconds of a summary's "goal reached in mm:ss.mmm".
+double shownSeconds(const std::string& line, const std::string& after)
+{
+    const std::string clock = line.substr(line.find(after) + after.size(), 9);
+    return std::stoi(clock.substr(0, 2)) * 60.0 + std::stod(clock.substr(3));
+}
 
 struct Result {
     int exitCode = -1;
@@ -113,7 +124,7 @@ TEST_F(SimulatorCommandTest, DamagedRunFilesAreRefusedWithOneLine)
     // Whole and checksummed, but one frame lasts 1e19 s.
     RunFile hugeStep;
     std::string error;
-    ASSERT_TRUE(readRunFile(REFERENCE_RUN.string(), hugeStep, error)) << error;
+    ASSERT_TRUE(readRunFile(VERSION_1_RUN.string(), hugeStep, error)) << error;
     hugeStep.frames[5].dt = 1e19f;
     const std::vector<uint8_t> hugeStepBytes = encodeRunFile(hugeStep);
     const struct {
@@ -148,7 +159,7 @@ TEST_F(SimulatorCommandTest, AutopilotFinishesInFairTimeAndItsRecordingReplaysBi
     ASSERT_EQ(recorded.exitCode, 0) << recorded.out << recorded.err;
     const std::string reached = "goal reached in ";
     ASSERT_TRUE(recorded.out.starts_with(reached)) << recorded.out;
-    EXPECT_LT(std::stod(recorded.out.substr(reached.size())), FAIR_TIME_LIMIT);
+    EXPECT_LT(shownSeconds(recorded.out, reached), FAIR_TIME_LIMIT);
 
     // The summary prints the final position with every float digit, so equal
     // lines mean the same finish frame, time and position bit for bit.
@@ -159,8 +170,57 @@ TEST_F(SimulatorCommandTest, AutopilotFinishesInFairTimeAndItsRecordingReplaysBi
     RunFile run;
     std::string error;
     ASSERT_TRUE(readRunFile(recording.string(), run, error)) << error;
-    for (const RunFrame& frame : run.frames)
-        ASSERT_EQ(frame.dt, 1.0f / 60.0f);
+    EXPECT_TRUE(run.fixedTick());
+    EXPECT_EQ(run.tickLength, TICK_LENGTH);
+}
+
+TEST_F(SimulatorCommandTest, TheSameRunAtAnyDrawnFrameRate)
+{
+    const std::string line = run(quoted(LEVEL) + " --autopilot").out;
+    ASSERT_TRUE(line.starts_with("goal reached in ")) << line;
+    EXPECT_NE(line.find(", deaths 0,"), std::string::npos) << line;
+    for (const char* fps : {"20", "30", "60", "144", "500", "2000"}) {
+        const Result result = run(quoted(LEVEL) + " --autopilot --fps " + fps);
+        EXPECT_EQ(result.exitCode, 0) << fps;
+        EXPECT_EQ(result.out, line) << fps << " frames/s";
+    }
+    const Result replayed = run(quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN) + " --fps 37");
+    EXPECT_TRUE(replayed.out.ends_with(", as recorded\n")) << replayed.out;
+}
+
+TEST_F(SimulatorCommandTest, AVersion1RunStillReplaysAsRecordedWithItsOwnFrames)
+{
+    const Result result = run(quoted(LEVEL) + " --replay " + quoted(VERSION_1_RUN));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "goal reached in 00:15.983 (frame 958), 959 frames, deaths 0, top speed 59.77 u/s, "
+                          "final position (-7.99015331, -0.900000036, 165.803101), as recorded\n");
+    const Result withFps = run(quoted(LEVEL) + " --replay " + quoted(VERSION_1_RUN) + " --fps 60");
+    EXPECT_EQ(withFps.exitCode, 2);
+    EXPECT_EQ(withFps.err, "velorun-sim: " + VERSION_1_RUN.string() +
+                               ": a version 1 run holds its own frame times; --fps needs a run of the fixed tick\n");
+}
+
+TEST_F(SimulatorCommandTest, TraceHasOneLinePerTick)
+{
+    const fs::path trace = folder / "trace.csv";
+    const Result result = run(quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN) + " --fps 45 --trace " + quoted(trace));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    RunFile reference;
+    std::string error;
+    ASSERT_TRUE(readRunFile(REFERENCE_RUN.string(), reference, error)) << error;
+    std::ifstream in(trace);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch");
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), reference.ticks.size());
+    EXPECT_TRUE(lines[0].starts_with("0,0.008333,")) << lines[0];
+    // The last line is where the summary says the run ended.
+    const std::string position = result.out.substr(result.out.find("final position (") + 16);
+    const std::string x = position.substr(0, position.find(','));
+    EXPECT_NE(lines.back().find("," + x + ","), std::string::npos) << lines.back();
 }
 
 TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
@@ -189,6 +249,10 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
         {quoted(LEVEL) + " --autopilot --time-limit inf", sim + "--time-limit: 'inf' is not a number of seconds\n"},
         {quoted(LEVEL) + " --autopilot --time-limit -5", ""},
         {quoted(LEVEL) + " --autopilot --time-limit soon", sim + "--time-limit: 'soon' is not a number of seconds\n"},
+        {quoted(LEVEL) + " --autopilot --fps 0", ""},
+        {quoted(LEVEL) + " --autopilot --fps many", ""},
+        {quoted(LEVEL) + " --autopilot --trace " + quoted(folder / "sub"),
+         file(folder / "sub") + "cannot write the trace file\n"},
         // Not files: folders, devices that never end, a pipe nobody writes.
         {quoted(folder) + " --autopilot", file(folder) + "cannot read the level file: it is a folder, not a regular file\n"},
         {"/dev/zero --autopilot", file("/dev/zero") + "cannot read the level file: it is a device, not a regular file\n"},

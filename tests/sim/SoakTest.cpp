@@ -1,9 +1,8 @@
-// An hour of frames (216,000, as at 60 frames/s) of a careless player on the
-// shipped level through the headless per-frame step: random strafe and jump
-// keys, a random view every frame, frame times anywhere in [0, 0.25] s and a
-// hitch of seconds now and then (always within RUN_FILE_MAX_DT). Nothing may
-// become NaN or infinite, the player may never be lost below the death plane
-// without being sent back, and memory may not grow once the world is warm.
+// An hour of ticks (432,000 of 1/120 s) of a careless player on the shipped
+// level through the headless tick step: random strafe and jump keys and a
+// random view every tick. Nothing may become NaN or infinite, the player may
+// never be lost below the death plane without being sent back, and memory
+// may not grow once the world is warm.
 #include "run/RunFile.h"
 #include "run/Simulation.h"
 #include "app/MouseLook.h"
@@ -25,13 +24,10 @@
 namespace velorun {
 namespace {
 
-constexpr int64_t SOAK_FRAMES = 216'000;
-constexpr int64_t WARM_UP_FRAMES = 3'600;  // pools and caches fill in the first minute
-constexpr float MAX_FRAME_TIME = 0.25f;    // seconds
-constexpr double HITCH_CHANCE = 1.0 / 2'000.0;
-constexpr float MAX_HITCH = 10.0f;         // seconds
-// A plane contact is reported in the step that crosses it; the respawn moves
-// the body in the player's next update.
+constexpr int64_t SOAK_FRAMES = 432'000;   // ticks
+constexpr int64_t WARM_UP_FRAMES = 7'200;  // pools and caches fill in the first minute
+// A plane contact is reported in the step after the one that crosses it;
+// the respawn moves the body in that step's player update.
 constexpr int MAX_FRAMES_BELOW_PLANE = 2;
 constexpr long MAX_RSS_GROWTH = 8L << 20;  // bytes, for allocator slack
 
@@ -49,7 +45,7 @@ bool finite(const glm::vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-TEST(SoakTest, AnHourOfCarelessFramesOnTheShippedLevel)
+TEST(SoakTest, AnHourOfCarelessTicksOnTheShippedLevel)
 {
     auto* camera = new FPCamera(); // lives with its world, until the process ends
     camera->name = "camera";
@@ -62,31 +58,26 @@ TEST(SoakTest, AnHourOfCarelessFramesOnTheShippedLevel)
     simulation.addLevel(level);
 
     std::mt19937 random(20'240'601); // fixed: a failure replays
-    std::uniform_real_distribution<float> frameTime(0.0f, MAX_FRAME_TIME);
-    std::uniform_real_distribution<float> hitchTime(1.0f, MAX_HITCH);
     std::uniform_real_distribution<float> yaw(-100.0f, 100.0f); // as far as a mouse turns
     std::uniform_real_distribution<float> pitch(PITCH_MIN, PITCH_MAX);
     std::uniform_int_distribution<int> keys(0, RUN_KEY_ALL);
-    std::bernoulli_distribution hitch(HITCH_CHANCE);
 
     const auto started = std::chrono::steady_clock::now();
     long rssWarm = 0;
     int framesBelow = 0;
     uint32_t deaths = 0;
-    int hitches = 0;
     float farthest = 0.0f;
     for (int64_t i = 0; i < SOAK_FRAMES; ++i) {
-        RunFrame frame;
-        frame.dt = hitch(random) ? (++hitches, hitchTime(random)) : frameTime(random);
-        frame.yaw = yaw(random);
-        frame.pitch = pitch(random);
-        frame.keys = static_cast<uint8_t>(keys(random));
-        simulation.step(frame);
+        RunTick tick;
+        tick.yaw = yaw(random);
+        tick.pitch = pitch(random);
+        tick.keys = static_cast<uint8_t>(keys(random));
+        simulation.tick(tick);
 
         const glm::vec3 position = simulation.position();
         const glm::vec3 velocity = simulation.velocity();
         ASSERT_TRUE(finite(position) && finite(velocity))
-            << "frame " << i << ": position (" << position.x << ", " << position.y << ", " << position.z
+            << "tick " << i << ": position (" << position.x << ", " << position.y << ", " << position.z
             << "), velocity (" << velocity.x << ", " << velocity.y << ", " << velocity.z << ")";
         const uint32_t deathsNow = simulation.outcome().deaths;
         // +y is down: below the plane is y beyond it.
@@ -95,7 +86,7 @@ TEST(SoakTest, AnHourOfCarelessFramesOnTheShippedLevel)
         else
             ++framesBelow;
         ASSERT_LE(framesBelow, MAX_FRAMES_BELOW_PLANE)
-            << "frame " << i << ": lost below the death plane at y " << position.y;
+            << "tick " << i << ": lost below the death plane at y " << position.y;
         deaths = deathsNow;
         farthest = std::max(farthest, glm::length(position));
         if (i + 1 == WARM_UP_FRAMES)
@@ -103,8 +94,7 @@ TEST(SoakTest, AnHourOfCarelessFramesOnTheShippedLevel)
     }
     const long rssEnd = residentBytes();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << SOAK_FRAMES << " frames, " << simulation.simulatedTime() << " s simulated, " << hitches
-              << " hitches, " << deaths << " deaths, farthest " << farthest << " units from the origin; RSS "
+    std::cout << SOAK_FRAMES << " ticks, " << simulation.simulatedTime() << " s simulated, " << deaths << " deaths, farthest " << farthest << " units from the origin; RSS "
               << rssWarm / 1024 << " KiB after warm-up, " << rssEnd / 1024 << " KiB at the end; " << seconds
               << " s of wall time" << std::endl;
 #ifndef __SANITIZE_ADDRESS__

@@ -5,6 +5,7 @@
 #include "Route.h"
 #include "run/RunFile.h"
 #include "run/PlaySession.h"
+#include "run/RegularFile.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
 #include "text/TimerText.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <ostream>
 
@@ -67,34 +67,41 @@ class Trace {
 public:
     bool open(const std::string& path, std::string& problem)
     {
-        file.open(path, std::ios::out | std::ios::trunc);
-        if (!file) {
+        const FileWrite opened = file.open(path);
+        if (opened.status == FileWriteStatus::notAFile) {
+            problem = "cannot write the trace file: it is " + opened.kind + ", not a regular file";
+            return false;
+        }
+        if (opened.status != FileWriteStatus::written) {
             problem = "cannot write the trace file";
             return false;
         }
-        file << "tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch\n";
-        return true;
+        enabled_ = true;
+        return put("tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch\n");
     }
-    bool enabled() const { return file.is_open(); }
+    bool enabled() const { return enabled_; }
     void line(const Simulation& simulation, uint8_t keys, float yaw, float pitch)
     {
         const glm::vec3 p = simulation.position();
         const glm::vec3 v = simulation.velocity();
-        file << simulation.frameCount() - 1 << ',' << fixed(simulation.simulatedTime(), 6) << ',' << exact(p.x) << ','
-             << exact(p.y) << ',' << exact(p.z) << ',' << exact(v.x) << ',' << exact(v.y) << ',' << exact(v.z) << ','
-             << (simulation.grounded() ? 1 : 0) << ',' << static_cast<int>(keys) << ',' << exact(yaw) << ','
-             << exact(pitch) << '\n';
+        put(std::to_string(simulation.frameCount() - 1) + ',' + fixed(simulation.simulatedTime(), 6) + ',' +
+            exact(p.x) + ',' + exact(p.y) + ',' + exact(p.z) + ',' + exact(v.x) + ',' + exact(v.y) + ',' +
+            exact(v.z) + ',' + (simulation.grounded() ? "1" : "0") + ',' + std::to_string(keys) + ',' +
+            exact(yaw) + ',' + exact(pitch) + '\n');
     }
-    bool close()
-    {
-        if (!file.is_open())
-            return true;
-        file.close();
-        return !file.fail();
-    }
+    // False when any line could not be written.
+    bool close() { return ok; }
 
 private:
-    std::ofstream file;
+    bool put(const std::string& text)
+    {
+        ok = ok && file.write(text);
+        return ok;
+    }
+
+    RegularFileWriter file;
+    bool enabled_ = false;
+    bool ok = true;
 };
 
 // The ticks' inputs from the autopilot or a recorded run, each traced once

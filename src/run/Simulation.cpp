@@ -23,9 +23,7 @@ namespace {
 // Counts deaths where they happen: inside the physics step, the rules call
 // Player::die, which raises respawnRequested until the player's own update
 // later in the same tick carries it out. Watching that flag right after the
-// rules ran sees every death without restating the rules here. It also notes
-// where the body was when the step's contacts came: the end of its motion
-// through the step, which a respawn later in the tick does not belong to.
+// rules ran sees every death without restating the rules here.
 class StepWatch final : public SimulationEventListener {
 public:
     StepWatch(SimulationEventListener* rules_, const Player& player_) : rules(rules_), player(player_) {}
@@ -35,8 +33,6 @@ public:
     void onSleep(RigidActor* const* actors, uint32_t count) override { rules->onSleep(actors, count); }
     void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) override
     {
-        if (!afterStep)
-            afterStep = static_cast<const RigidDynamic*>(player.getActor())->getGlobalPose().p;
         rules->onContact(header, pairs, count);
         died = died || player.respawnRequested;
     }
@@ -46,7 +42,6 @@ public:
     SimulationEventListener* original() const { return rules; }
 
     bool died = false;
-    std::optional<glm::vec3> afterStep;
 
 private:
     SimulationEventListener* rules;
@@ -130,11 +125,15 @@ Simulation::Segment Simulation::update(float dt, bool& died)
 {
     auto& watch = static_cast<StepWatch&>(*stepWatch);
     watch.died = false;
-    watch.afterStep.reset();
+    // The motion the step set out to make: the velocity the body entered
+    // it with, plus the step's gravity. A collision that cuts the motion
+    // short (the capsule sweep, the contact solver) cuts the travelled path,
+    // not the time at which a point of it is reached.
     Segment segment;
     segment.from = position();
+    const glm::vec3 velocityIn = velocity() + world.engine->scene->getGravity() * dt;
+    segment.to = segment.from + velocityIn * dt;
     world.game->update(dt);
-    segment.to = watch.afterStep.value_or(position());
     died = watch.died;
     return segment;
 }
@@ -152,26 +151,38 @@ void Simulation::tick(const RunTick& input)
     if (!finished() && world.game->finished)
         locateFinish(segment);
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
-    previousSegment = segment;
+    // A respawn starts a new path: the finish is never looked for before it.
+    if (died)
+        recentSegments.clear();
+    else
+        recentSegments.push_back(segment);
+    if (recentSegments.size() > FINISH_LOOK_BACK)
+        recentSegments.pop_front();
 }
 
-// The rules hear of the goal after the step in which the body reached
-// touching distance, or the one after (contacts are found where bodies stand
-// when a step begins). Where along those two ticks' motion the capsule
-// first touched the goal is the finish, to a fraction of a tick; stamping
-// the end of the tick instead would favour no one fairly.
+// The rules hear of the goal a tick or more after the body came within
+// touching distance of it (contacts are found where bodies stand when a step
+// begins). Going back over the last ticks' motion, the first moment of touch
+// is the finish, to a fraction of a tick: stamping the end of the tick that
+// reported it would favour no one fairly.
 void Simulation::locateFinish(const Segment& last)
 {
     const int64_t tick = frames - 1;
     finishedAt = tick;
     const PhysicsScene& scene = *world.engine->scene;
     const RigidActor& body = *world.player->getActor();
-    float fraction = 1.0f;
     int64_t touchTick = tick;
-    if (previousSegment && scene.firstTouch(body, previousSegment->from, previousSegment->to, CAT_GOAL, fraction))
-        touchTick = tick - 1;
-    else if (!scene.firstTouch(body, last.from, last.to, CAT_GOAL, fraction))
-        fraction = 1.0f; // touched by other means (a moving goal): the end of the tick
+    float fraction = 1.0f; // touched by other means (a moving goal): the end of the tick
+    for (std::size_t back = 0; back <= recentSegments.size(); ++back) {
+        const Segment& segment = back == 0 ? last : recentSegments[recentSegments.size() - back];
+        float f = 0.0f;
+        if (!scene.firstTouch(body, segment.from, segment.to, CAT_GOAL, f))
+            break; // not in touch during that tick: the touch came after it
+        touchTick = tick - static_cast<int64_t>(back);
+        fraction = f;
+        if (f > 0.0f)
+            break; // the touch began within that tick
+    }
     outcomeSoFar.finishFrame = touchTick;
     outcomeSoFar.finishFraction = fraction;
     timeAtFinish = (static_cast<double>(touchTick) + static_cast<double>(fraction)) * static_cast<double>(tickLength);

@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -78,8 +79,8 @@ private:
     };
 
     void deliverKeys(uint8_t bits);
-    // The tick's update, watched: whether the player died, and the body's
-    // path through the physics step (before a respawn moved it).
+    // The tick's update, watched: whether the player died, and the motion
+    // the body set out on in the physics step.
     Segment update(float dt, bool& died);
     void locateFinish(const Segment& last);
 
@@ -93,7 +94,9 @@ private:
     double timeAtFinish = 0.0;
     int64_t finishedAt = -1;
     RunOutcome outcomeSoFar;
-    std::optional<Segment> previousSegment;
+    // The last ticks' motion, newest last, for placing the finish.
+    std::deque<Segment> recentSegments;
+    static constexpr std::size_t FINISH_LOOK_BACK = 8; // ticks
 };
 
 // The world of a headless run: buildWorld with no window, without its

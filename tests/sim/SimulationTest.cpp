@@ -183,5 +183,38 @@ TEST(SimulationTest, KeyBitsDriveThePlayerAsTheKeyboardWould)
     EXPECT_FALSE(course.simulation->jumpPending());
 }
 
+TEST(SimulationTest, TheFinishIsWhereInItsTickTheBodyFirstTouchedTheGoal)
+{
+    // Flying at a steady speed into the goal's wall at x = 9.5: the capsule
+    // (radius 0.25) is in touch 0.01 before it, at x = 9.24. Stamping the
+    // end of the tick that reported it would be up to a tick late.
+    for (float hz : {60.0f, 120.0f, 500.0f}) {
+        for (float speed : {7.0f, 23.3f, 61.0f}) {
+            test::TestWorld world;
+            world.addBox({10.0f, -100.0f, 0.0f}, {0.5f, 60.0f, 10.0f}, test::GOAL, false);
+            const float tick = 1.0f / hz;
+            Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()},
+                                  world.camera, nullptr, tick);
+            world.placePlayer({0.0f, -100.0f, 0.0f}, {speed, 0.0f, 0.0f});
+            for (int i = 0; i < 10 * static_cast<int>(hz) && !simulation.finished(); ++i)
+                simulation.tick(RunTick{0.0f, 3.1415927f, 0});
+            ASSERT_TRUE(simulation.finished()) << hz << " Hz, " << speed << " u/s";
+            const double expected = 9.24 / static_cast<double>(speed);
+            // Where the physics stops the body a hair short in the tick
+            // before (at short ticks), it touches in the next: never earlier
+            // than the free flight, never a tick later.
+            EXPECT_GT(simulation.finishTime(), expected - 2e-4) << hz << " Hz, " << speed << " u/s";
+            EXPECT_LT(simulation.finishTime(), expected + tick) << hz << " Hz, " << speed << " u/s";
+            if (hz == 120.0f) { // the game's own tick
+                EXPECT_NEAR(simulation.finishTime(), expected, 2e-4) << hz << " Hz, " << speed << " u/s";
+            }
+            const RunOutcome outcome = simulation.outcome();
+            EXPECT_EQ(simulation.finishTime(), (static_cast<double>(outcome.finishFrame) +
+                                                static_cast<double>(outcome.finishFraction)) * tick);
+            EXPECT_LT(outcome.finishFrame, simulation.frameCount());
+        }
+    }
+}
+
 } // namespace
 } // namespace velorun

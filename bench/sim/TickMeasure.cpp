@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velorun {
@@ -29,10 +30,19 @@ namespace {
 
 using namespace test;
 
+std::string lossText(float loss)
+{
+    if (std::isnan(loss))
+        return "fewer than 3 hops in 3 s";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(loss));
+    return text;
+}
+
 void printRow(const char* label, double value, const Figures& f)
 {
-    std::printf("| %s %g | %.3f | %.3f | %.2f | %.3f |\n", label, value, f.standingRise, f.stackedRise, f.landingLoss,
-                f.strafeSpeed);
+    std::printf("| %s %g | %.3f | %.3f | %s | %.3f |\n", label, value, f.standingRise, f.stackedRise,
+                lossText(f.landingLoss).c_str(), f.strafeSpeed);
 }
 
 void header(const char* first)
@@ -90,8 +100,8 @@ int main()
         const auto tick = static_cast<float>(1.0 / hz);
         const Figures f = measure([tick](const Script& s, Floor& fl, const Watch& w) { runTicks(s, fl, 144.0, tick, w); });
         const double cost = tickCost(tick);
-        std::printf("| 1/%g s | %.3f | %.3f | %.2f | %.3f | %.0f | %.1f |\n", hz, f.standingRise, f.stackedRise,
-                    f.landingLoss, f.strafeSpeed, cost, cost * hz / 1000.0);
+        std::printf("| 1/%g s | %.3f | %.3f | %s | %.3f | %.0f | %.1f |\n", hz, f.standingRise, f.stackedRise,
+                    lossText(f.landingLoss).c_str(), f.strafeSpeed, cost, cost * hz / 1000.0);
     }
     return 0;
 }

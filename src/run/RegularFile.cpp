@@ -134,6 +134,18 @@ bool RegularFileWriter::write(const std::string& bytes)
     return fd >= 0;
 }
 
+std::string writeProblem(const FileWrite& write, const std::string& what)
+{
+    switch (write.status) {
+    case FileWriteStatus::written:
+        return {};
+    case FileWriteStatus::notAFile:
+        return "cannot write " + what + ": it is " + write.kind + ", not a regular file";
+    default:
+        return "cannot write " + what;
+    }
+}
+
 FileWrite writeRegularFile(const std::string& path, const std::string& bytes)
 {
     RegularFileWriter writer;

@@ -43,7 +43,11 @@ struct FileWrite {
 // a regular file at the path is left as it is.
 FileWrite writeRegularFile(const std::string& path, const std::string& bytes);
 
-// The same, written in pieces (a file too long to hold in memory first).
+// Why a write failed, in one line naming what was written ("the run
+// file"); empty when it did not fail.
+std::string writeProblem(const FileWrite& write, const std::string& what);
+
+// The same as writeRegularFile, written in pieces (a file too long to hold in memory first).
 class RegularFileWriter {
 public:
     RegularFileWriter() = default;

@@ -294,15 +294,8 @@ bool writeRunFile(const std::string& path, const RunFile& run, std::string& erro
 {
     const std::vector<uint8_t> bytes = encodeRunFile(run);
     const FileWrite file = writeRegularFile(path, std::string(bytes.begin(), bytes.end()));
-    if (file.status == FileWriteStatus::notAFile) {
-        error = "cannot write the run file: it is " + file.kind + ", not a regular file";
-        return false;
-    }
-    if (file.status != FileWriteStatus::written) {
-        error = "cannot write the run file";
-        return false;
-    }
-    return true;
+    error = writeProblem(file, "the run file");
+    return file.status == FileWriteStatus::written;
 }
 
 bool readRunFile(const std::string& path, RunFile& run, std::string& error)

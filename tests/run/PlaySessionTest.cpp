@@ -63,6 +63,34 @@ private:
     std::function<std::optional<RunTick>()> source;
 };
 
+// The autopilot along the level's route as a frame's tick inputs, none once
+// the run is finished.
+class AutopilotTicks final : public TickInputs {
+public:
+    explicit AutopilotTicks(const PlaySession& play_)
+        : play(play_), pilot(routeOf(play_), *play_.world().engine->scene)
+    {
+    }
+    std::optional<RunTick> next(const TickSlot&) override
+    {
+        if (play.run().finished())
+            return std::nullopt;
+        return pilot.nextTick(play.run());
+    }
+
+private:
+    static std::vector<glm::vec3> routeOf(const PlaySession& play)
+    {
+        std::vector<glm::vec3> route;
+        std::string problem;
+        EXPECT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
+        return route;
+    }
+
+    const PlaySession& play;
+    Autopilot pilot;
+};
+
 class PlaySessionTest : public testing::Test {
 protected:
     void SetUp() override
@@ -150,15 +178,7 @@ TEST_F(PlaySessionTest, ARunAfterRestartsAndADeathReplaysAsRecordedInTheSimulato
     ASSERT_EQ(play.run().outcome().deaths, 1u);
 
     // Then the route, in frames that are anything but steady.
-    std::vector<glm::vec3> route;
-    std::string problem;
-    ASSERT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
-    Autopilot pilot(route, *play.world().engine->scene);
-    TicksFrom driving([&]() -> std::optional<RunTick> {
-        if (play.run().finished())
-            return std::nullopt;
-        return pilot.nextTick(play.run());
-    });
+    AutopilotTicks driving(play);
     const double pattern[] = {1.0 / 60, 1.0 / 45, 1.0 / 90, 1.0 / 30, 1.0 / 75, 1.0 / 1000};
     for (int i = 0; i < 60 * 120 && !play.run().finished(); ++i)
         play.frame(pattern[i % 6], driving);
@@ -186,15 +206,7 @@ TEST_F(PlaySessionTest, TheSameRunWhateverFramesItIsDrawnIn)
     // if the frames change what the ticks do.
     const auto drive = [&](const std::function<double(int)>& frameLength) {
         PlaySession& play = start();
-        std::vector<glm::vec3> route;
-        std::string problem;
-        EXPECT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
-        Autopilot pilot(route, *play.world().engine->scene);
-        TicksFrom driving([&]() -> std::optional<RunTick> {
-            if (play.run().finished())
-                return std::nullopt;
-            return pilot.nextTick(play.run());
-        });
+        AutopilotTicks driving(play);
         for (int i = 0; i < 200'000 && !play.run().finished(); ++i)
             play.frame(frameLength(i), driving);
         EXPECT_TRUE(play.run().finished());
@@ -248,17 +260,15 @@ TEST_F(PlaySessionTest, ARestartedWorldPlaysBitForBitLikeAFreshOne)
 TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
 {
     PlaySession& play = start();
-    std::vector<glm::vec3> route;
-    std::string problem;
-    ASSERT_TRUE(findRoute(*play.levelRoot(), route, problem)) << problem;
-    Autopilot pilot(route, *play.world().engine->scene);
+    AutopilotTicks driving(play);
     for (int i = 0; i < 120 * 120 && !play.run().finished(); ++i)
-        play.tick(pilot.nextTick(play.run()));
+        play.tick(*driving.next({}));
     ASSERT_TRUE(play.run().finished());
     EXPECT_FALSE(play.finishDifference()) << "no best before the first finish";
     ASSERT_TRUE(play.bestTime());
     EXPECT_EQ(*play.bestTime(), play.run().finishTime());
 
+    std::string problem;
     const std::optional<RunFile> best = store->best(*checksum, problem);
     ASSERT_TRUE(best) << problem;
     EXPECT_EQ(runTime(*best), play.run().finishTime());
@@ -273,8 +283,9 @@ TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
 
     // A later run is measured against it, in the milliseconds both show.
     play.restart();
+    AutopilotTicks again(play);
     for (int i = 0; i < 120 * 120 && !play.run().finished(); ++i)
-        play.tick(pilot.nextTick(play.run()));
+        play.tick(*again.next({}));
     ASSERT_TRUE(play.run().finished());
     ASSERT_TRUE(play.finishDifference());
     EXPECT_EQ(*play.finishDifference(), runMilliseconds(play.run().finishTime()) - runMilliseconds(*runTime(*best)));

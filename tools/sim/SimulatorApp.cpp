@@ -68,14 +68,9 @@ public:
     bool open(const std::string& path, std::string& problem)
     {
         const FileWrite opened = file.open(path);
-        if (opened.status == FileWriteStatus::notAFile) {
-            problem = "cannot write the trace file: it is " + opened.kind + ", not a regular file";
+        problem = writeProblem(opened, "the trace file");
+        if (!problem.empty())
             return false;
-        }
-        if (opened.status != FileWriteStatus::written) {
-            problem = "cannot write the trace file";
-            return false;
-        }
         enabled_ = true;
         return put("tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch\n");
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The player: a PhysicsNode on a dynamic capsule that turns held keys into
-// motion once per frame, after the physics step. In normal play the only
+// motion once per tick, after the physics step. In normal play the only
 // horizontal input is strafing (A, D) relative to the view, plus jumping;
 // W, S and flying exist only in debug mode, which F12 toggles when the game
 // runs with cheats. Everything the controller applies acts in the next step.
@@ -17,7 +17,7 @@ namespace velorun {
 class FPCamera;
 
 constexpr float PLAYER_JUMP_IMPULSE = 15.0f;      // mass * units/s, up
-constexpr float PLAYER_FLY_IMPULSE = 1.0f;        // mass * units/s per frame held, up (debug)
+constexpr float PLAYER_FLY_IMPULSE = 1.0f;        // mass * units/s per tick held, up (debug)
 constexpr float PLAYER_ACCELERATION = 100.0f;     // units/s^2 along the input direction
 constexpr float PLAYER_BRAKE_DAMPING = 20.0f;     // per second, grounded without input
 constexpr float PLAYER_GROUND_PROBE = 1.0f;       // units down from the centre (0.1 past the capsule)

@@ -126,7 +126,9 @@ double PlaySession::drawnTime() const
 {
     if (simulation->finished())
         return simulation->finishTime();
-    return simulation->simulatedTime() + static_cast<double>(alpha) * clock.tickLength();
+    // Bodies are drawn between the last two ticks: a tick behind, plus alpha.
+    const double behind = (1.0 - static_cast<double>(alpha)) * clock.tickLength();
+    return std::max(0.0, simulation->simulatedTime() - behind);
 }
 
 void PlaySession::tick(const RunTick& input)

@@ -79,8 +79,8 @@ public:
     void tick(const RunTick& input);
     // One recorded frame of a version 1 run being watched.
     void legacyFrame(const RunFrame& input);
-    // The run's time as drawn now: the last tick's, plus the part of the
-    // next that the frame has reached.
+    // The run's time the world is drawn at: between the last two ticks, as
+    // the bodies are (the ghost keeps step with them).
     double drawnTime() const;
 
     const Simulation& run() const { return *simulation; }

@@ -173,11 +173,16 @@ void Simulation::locateFinish(const Segment& last)
     const RigidActor& body = *world.player->getActor();
     int64_t touchTick = tick;
     float fraction = 1.0f; // touched by other means (a moving goal): the end of the tick
+    bool touching = false;
     for (std::size_t back = 0; back <= recentSegments.size(); ++back) {
         const Segment& segment = back == 0 ? last : recentSegments[recentSegments.size() - back];
         float f = 0.0f;
-        if (!scene.firstTouch(body, segment.from, segment.to, CAT_GOAL, f))
-            break; // not in touch during that tick: the touch came after it
+        if (!scene.firstTouch(body, segment.from, segment.to, CAT_GOAL, f)) {
+            if (touching)
+                break; // not in touch during that tick: the touch came after it
+            continue;  // already bounced off: the touch lies further back
+        }
+        touching = true;
         touchTick = tick - static_cast<int64_t>(back);
         fraction = f;
         if (f > 0.0f)

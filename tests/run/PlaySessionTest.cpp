@@ -109,6 +109,13 @@ protected:
     // The world as the game's start-up makes it, with the level in it.
     PlaySession& start()
     {
+        // A test may start more than once: the world before goes first, after
+        // the session that steps it.
+        if (session) {
+            World old = session->world();
+            session.reset();
+            destroyWorld(old);
+        }
         World world = buildHeadlessWorld(camera);
         // As in the game: the window's events for the run's keys are claimed,
         // and reach the world only through the frame step.

@@ -285,9 +285,9 @@ void RecordedTicks::viewBetween(float alpha, float& yaw, float& pitch) const
     pitch = before.pitch + (last.pitch - before.pitch) * alpha;
 }
 
-bool samePhysics(const RunFile& a, const RunFile& b)
+bool timedAtTheGamesTick(const RunFile& run)
 {
-    return a.fixedTick() && b.fixedTick() && a.tickLength == b.tickLength;
+    return run.fixedTick() && run.tickLength == TICK_LENGTH;
 }
 
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error)

@@ -51,7 +51,6 @@ struct RunFrame {
     friend bool operator==(const RunFrame&, const RunFrame&) = default;
 };
 
-
 // What a run came to, as the simulator measures it.
 struct RunOutcome {
     // Version 2: the zero-based tick in whose motion the body first touched
@@ -84,9 +83,9 @@ struct RunFile {
 // its frame times up to and including the finish frame, added as the
 // simulator adds them.
 std::optional<double> runTime(const RunFile& run);
-// Whether two runs were played by the same physics and can be compared:
-// both version 2 at the same tick length.
-bool samePhysics(const RunFile& a, const RunFile& b);
+// Whether a run was timed as the game times runs now (version 2 at
+// TICK_LENGTH): only such runs are compared with the game's.
+bool timedAtTheGamesTick(const RunFile& run);
 
 // Reads a run's ticks in order, as a frame's tick inputs; none once they
 // are all given.
@@ -96,7 +95,6 @@ public:
     std::optional<RunTick> next(const TickSlot& slot) override;
     // The recorded view between the last two ticks given, alpha of the way.
     void viewBetween(float alpha, float& yaw, float& pitch) const;
-    std::size_t given() const { return at; }
 
 private:
     const RunFile& run;

@@ -103,6 +103,25 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     return true;
 }
 
+namespace {
+
+// Links source under stem.vrun, or stem-2.vrun, stem-3.vrun... whichever is
+// free first: link() never replaces an existing file. The name taken is in
+// path; false (errno says why) when no name could be taken.
+bool linkUnderFreeName(const std::string& source, const std::string& stem, std::string& path)
+{
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        path = attempt == 1 ? stem + ".vrun" : stem + "-" + std::to_string(attempt) + ".vrun";
+        if (::link(source.c_str(), path.c_str()) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std::string& error) const
 {
     if (folder.empty()) {
@@ -120,17 +139,12 @@ bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std
     const std::string temporary = writeTemporary(stem + ".vrun", encodeRunFile(run), error);
     if (temporary.empty())
         return false;
-    // link() never replaces an existing file, so two runs finished within one
-    // second both stay: the second takes the next free suffix.
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        path = attempt == 1 ? stem + ".vrun" : stem + "-" + std::to_string(attempt) + ".vrun";
-        if (::link(temporary.c_str(), path.c_str()) == 0) {
-            ::unlink(temporary.c_str());
-            syncFolder(folder);
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
+    // Two runs finished within one second both stay: the second takes the
+    // next free suffix.
+    if (linkUnderFreeName(temporary, stem, path)) {
+        ::unlink(temporary.c_str());
+        syncFolder(folder);
+        return true;
     }
     error = systemError("cannot keep the run as " + path);
     ::unlink(temporary.c_str());
@@ -142,7 +156,7 @@ std::string RunStore::bestPath(uint64_t levelChecksum) const
     return folder + "/" + checksumText(levelChecksum) + ".best.vrun";
 }
 
-std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error) const
+std::optional<RunFile> RunStore::readBest(uint64_t levelChecksum, std::string& error) const
 {
     error.clear();
     if (folder.empty())
@@ -160,39 +174,22 @@ std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error
         error = path + ": not a finished run of this level";
         return std::nullopt;
     }
+    return run;
+}
+
+std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error) const
+{
+    std::optional<RunFile> run = readBest(levelChecksum, error);
     // Times of another step are not comparable: the file stays, the PB
     // starts anew.
-    if (!run.fixedTick() || run.tickLength != TICK_LENGTH) {
-        error = path + ": recorded with " + (run.fixedTick() ? "another tick length" : "the variable frame step of "
-                "earlier versions") + "; it is kept, but no longer your personal best";
+    if (run && !timedAtTheGamesTick(*run)) {
+        error = bestPath(levelChecksum) + ": recorded with " +
+                (run->fixedTick() ? "another tick length" : "the variable frame step of earlier versions") +
+                "; it is kept, but no longer your personal best";
         return std::nullopt;
     }
     return run;
 }
-
-namespace {
-
-// A best of another physics step moves aside, under a name no other file
-// has, rather than being replaced: it is still a run the player made.
-void setAsideOtherStepBest(const std::string& path, uint64_t levelChecksum, const std::string& folder)
-{
-    RunFile old;
-    std::string ignored;
-    if (!readRunFile(path, old, ignored) || (old.fixedTick() && old.tickLength == TICK_LENGTH))
-        return;
-    const std::string stem = folder + "/" + checksumText(levelChecksum) + ".best-v" + std::to_string(old.version);
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        const std::string aside = attempt == 1 ? stem + ".vrun" : stem + "-" + std::to_string(attempt) + ".vrun";
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            syncFolder(folder);
-            return;
-        }
-        if (errno != EEXIST)
-            return;
-    }
-}
-
-} // namespace
 
 bool RunStore::offerBest(const RunFile& run, bool& improved, std::string& error) const
 {
@@ -203,13 +200,20 @@ bool RunStore::offerBest(const RunFile& run, bool& improved, std::string& error)
         return false;
     }
     std::string ignored;
-    const std::optional<RunFile> current = best(run.levelChecksum, ignored);
-    if (current && *runTime(*current) <= *time)
+    const std::optional<RunFile> current = readBest(run.levelChecksum, ignored);
+    const bool comparable = current && timedAtTheGamesTick(*current);
+    if (comparable && *runTime(*current) <= *time)
         return true;
     if (!makeFolder(folder, error))
         return false;
-    if (!current)
-        setAsideOtherStepBest(bestPath(run.levelChecksum), run.levelChecksum, folder);
+    // A best of another physics step moves aside, under a name no other
+    // file has, rather than being replaced: it is still a run the player made.
+    std::string aside;
+    if (current && !comparable &&
+        linkUnderFreeName(bestPath(run.levelChecksum),
+                          folder + "/" + checksumText(run.levelChecksum) + ".best-v" + std::to_string(current->version),
+                          aside))
+        syncFolder(folder);
     if (!writeFileAtomically(bestPath(run.levelChecksum), encodeRunFile(run), error))
         return false;
     improved = true;

@@ -45,6 +45,9 @@ public:
     std::string bestPath(uint64_t levelChecksum) const;
 
 private:
+    // The kept best as it is on disk, whatever step it was timed with.
+    std::optional<RunFile> readBest(uint64_t levelChecksum, std::string& error) const;
+
     std::string folder;
 };
 

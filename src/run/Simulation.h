@@ -48,13 +48,10 @@ public:
     void step(const RunFrame& frame);
 
     bool fixedTick() const { return tickLength > 0.0f; }
-    float getTickLength() const { return tickLength; }
     // Ticks or frames stepped.
     int64_t frameCount() const { return frames; }
     double simulatedTime() const { return time; } // seconds
     bool finished() const { return finishedAt >= 0; }
-    // The tick or frame whose update reached the goal (the last a kept run holds).
-    int64_t finishedAtStep() const { return finishedAt; }
     double finishTime() const { return timeAtFinish; } // seconds, valid when finished()
     // The outcome so far; finalPosition is the body's position now.
     RunOutcome outcome() const;
@@ -92,7 +89,7 @@ private:
     int64_t frames = 0;
     double time = 0.0;
     double timeAtFinish = 0.0;
-    int64_t finishedAt = -1;
+    int64_t finishedAt = -1; // the tick or frame whose update reached the goal
     RunOutcome outcomeSoFar;
     // The last ticks' motion, newest last, for placing the finish.
     std::deque<Segment> recentSegments;

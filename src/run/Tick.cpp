@@ -29,7 +29,7 @@ int FrameClock::advance(double frameSeconds)
 
 TickSlot FrameClock::slot(int index, int count) const
 {
-    TickSlot result{index, count, 1.0f};
+    TickSlot result;
     if (capped || lastFrame <= 0.0) {
         result.frameFraction = static_cast<float>(index + 1) / static_cast<float>(count);
         return result;
@@ -49,12 +49,6 @@ void FrameClock::settle()
 float FrameClock::alpha() const
 {
     return static_cast<float>(std::clamp(owed / tick, 0.0, 1.0));
-}
-
-void FrameClock::reset()
-{
-    owed = owedBefore = lastFrame = 0.0;
-    capped = false;
 }
 
 } // namespace velorun

@@ -31,11 +31,9 @@ struct RunTick {
     friend bool operator==(const RunTick&, const RunTick&) = default;
 };
 
-// Which tick of a frame is about to run, and when within the frame its time
-// ends: 0 is the frame before's drawing, 1 this frame's.
+// When within the frame the time of the tick about to run ends: 0 is the
+// frame before's drawing, 1 this frame's.
 struct TickSlot {
-    int index = 0;
-    int count = 1;
     float frameFraction = 1.0f;
 };
 
@@ -67,7 +65,6 @@ public:
     void settle();
     // How far the time since the last tick reaches into the next, in [0, 1).
     float alpha() const;
-    void reset();
 
     double tickLength() const { return tick; }
 

@@ -237,12 +237,13 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     }
     if (!level)
         return unusable(err, options.level, "the level cannot be imported");
+    world.engine->addPhysicsNodes(level);
+    world.contentRoot->addChild(level);
 
     // A version 1 run replays frame by frame with the variable step it was
     // recorded with.
     if (!options.replay.empty() && !recorded.fixedTick()) {
         Simulation simulation(world, camera, nullptr, 0.0f);
-        simulation.addLevel(level);
         for (const RunFrame& frame : recorded.frames) {
             simulation.step(frame);
             if (trace.enabled())
@@ -258,8 +259,6 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
 
     // Everything else runs the game's own per-frame code: frames of 1/fps s
     // (or of one tick each), the ticks they hold, the world drawn between.
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
     SessionSetup setup;
     setup.world = world;
     setup.camera = &camera;

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -361,6 +362,7 @@ LevelBodiesLoader bodiesOf(const std::string& levelPath)
 
 int run(int argc, char** argv)
 {
+    reportFileSizeLimitAsWriteError();
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (!commandLine.ok()) {
         std::cerr << commandLine.error << std::endl;
@@ -448,6 +450,8 @@ int run(int argc, char** argv)
     game->keyFilter = [&keys](int key, int action) { return keys.claim(key, action); };
     // Watching keeps no run of its own.
     const RunStore store(watching ? std::string() : defaultRunsFolder());
+    if (!watching)
+        removeLeftovers(store.getFolder(), std::time(nullptr));
     std::string checksumProblem;
     std::optional<uint64_t> checksum;
     if (!watching) {
@@ -459,10 +463,6 @@ int run(int argc, char** argv)
     const float tickLength = !watching ? TICK_LENGTH : watched.fixedTick() ? watched.tickLength : 0.0f;
     PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
                                      watching ? nullptr : &store, tickLength});
-    // The ghost: where the best run's body was, frame by frame, found by
-    // playing it headless now (a fraction of a second).
-    if (const std::optional<RunFile>& best = session.keptBest())
-        session.setBest(*best, replayTrack(*best, bodiesOf(levelPath)));
 
     const int exitCode
         = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr, settings);

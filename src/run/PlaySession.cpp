@@ -10,56 +10,18 @@
 
 #include <algorithm>
 #include <ctime>
-#include <exception>
 
 namespace velorun {
 
-std::optional<glm::vec3> positionAt(const std::vector<TrackPoint>& track, double t)
-{
-    if (track.empty())
-        return std::nullopt;
-    const auto after = std::lower_bound(track.begin(), track.end(), t,
-                                        [](const TrackPoint& point, double time) { return point.time < time; });
-    if (after == track.end())
-        return track.back().position;
-    if (after == track.begin())
-        return after->position;
-    const TrackPoint& before = *(after - 1);
-    const double span = after->time - before.time;
-    const auto f = static_cast<float>(span > 0.0 ? (t - before.time) / span : 1.0);
-    return glm::mix(before.position, after->position, f);
-}
+namespace {
 
-std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader& importBodies)
-{
-    Game* owner = Game::instance();
-    std::vector<TrackPoint> track;
-    FPCamera camera;
-    World world = buildWorld(nullptr, camera, false, false);
-    GameNode* level = nullptr;
-    try {
-        level = importBodies();
-    } catch (const std::exception&) {
-        level = nullptr;
-    }
-    if (level != nullptr) {
-        Simulation simulation(world, camera, nullptr, run.fixedTick() ? run.tickLength : 0.0f);
-        simulation.addLevel(level);
-        const std::size_t steps = run.stepCount();
-        track.reserve(steps);
-        for (std::size_t i = 0; i < steps && !simulation.finished(); ++i) {
-            if (run.fixedTick())
-                simulation.tick(run.ticks[i]);
-            else
-                simulation.step(run.frames[i]);
-            track.push_back({simulation.simulatedTime(), simulation.position()});
-        }
-    }
-    destroyWorld(world);
-    if (owner)
-        owner->becomeInstance();
-    return track;
-}
+// Ticks of a kept best replayed before the first frame (two minutes of run:
+// any ordinary best is shown from the start), then in each drawn frame
+// (ahead of the run, which takes at most MAX_TICKS_PER_FRAME).
+constexpr std::size_t BEST_TICKS_AT_START = 120 * 120;
+constexpr std::size_t BEST_TICKS_PER_FRAME = 600;
+
+} // namespace
 
 void showBetweenTicks(const World& world, float alpha)
 {
@@ -73,13 +35,56 @@ PlaySession::PlaySession(SessionSetup setup_) : setup(std::move(setup_))
 {
     if (setup.store && setup.levelChecksum) {
         std::string problem;
-        kept = setup.store->best(*setup.levelChecksum, problem);
-        if (kept)
-            best = runTime(*kept);
-        else if (!problem.empty())
+        takeBest(setup.store->best(*setup.levelChecksum, problem));
+        if (!problem.empty())
             warnings.push_back("Personal best ignored: " + problem);
     }
     beginRun();
+}
+
+void PlaySession::forgetBest()
+{
+    checking.reset();
+    shownBest.reset();
+    best.reset();
+    ghost.clear();
+}
+
+void PlaySession::takeBest(const std::optional<RunFile>& onDisk)
+{
+    if (!onDisk) {
+        forgetBest();
+        return;
+    }
+    if (*onDisk == shownBest || *onDisk == rejected || (checking && *onDisk == checking->run()))
+        return;
+    forgetBest();
+    checking = std::make_unique<BestReplay>(*onDisk, setup.reloadLevel);
+    continueChecking(BEST_TICKS_AT_START);
+}
+
+void PlaySession::continueChecking(std::size_t ticks)
+{
+    if (!checking)
+        return;
+    switch (checking->advance(ticks)) {
+    case BestReplay::State::playing:
+        return;
+    case BestReplay::State::asRecorded:
+        shownBest = checking->run();
+        best = runTime(*shownBest);
+        ghost = std::move(checking->track());
+        break;
+    case BestReplay::State::notAsRecorded:
+        warnings.push_back("Personal best ignored: " + setup.store->bestPath(*setup.levelChecksum) +
+                           ": its replay does not end as the file says");
+        rejected = checking->run();
+        break;
+    case BestReplay::State::noLevel:
+        warnings.push_back("Personal best ignored: the level could not be loaded again to replay it");
+        break;
+    }
+    checking.reset();
 }
 
 void PlaySession::beginRun()
@@ -102,6 +107,11 @@ void PlaySession::restart()
     simulation.reset();
     ++restarts;
     setup.levelRoot = restartWorld(setup.world, *setup.camera, setup.levelRoot, setup.reloadLevel);
+    // Another game may have kept a faster best meanwhile.
+    if (setup.store && setup.levelChecksum) {
+        std::string ignored; // reported once, at start-up
+        takeBest(setup.store->best(*setup.levelChecksum, ignored));
+    }
     beginRun();
 }
 
@@ -119,6 +129,7 @@ FrameTicks PlaySession::frame(double seconds, TickInputs& inputs)
     }
     alpha = clock.alpha();
     showBetweenTicks(setup.world, alpha);
+    continueChecking(BEST_TICKS_PER_FRAME);
     return {ran, alpha};
 }
 
@@ -158,33 +169,40 @@ void PlaySession::legacyFrame(const RunFrame& input)
     done = done || simulation->finished();
 }
 
-void PlaySession::setBest(const RunFile& run, std::vector<TrackPoint> path)
-{
-    best = runTime(run);
-    ghost = std::move(path);
-}
-
 void PlaySession::finishRun()
 {
     done = true;
     recording.recorded = simulation->outcome();
     const double time = simulation->finishTime();
-    if (best)
-        difference = runMilliseconds(time) - runMilliseconds(*best);
-    if (debugSeen)
-        return; // a debug run is never a record
-
-    if (setup.store && setup.levelChecksum) {
-        std::string problem;
-        if (!setup.store->keep(recording, std::time(nullptr), keptPath, problem))
-            warnings.push_back("Run not kept: " + problem);
-        bool improved = false;
-        if (!setup.store->offerBest(recording, improved, problem))
-            warnings.push_back("Personal best not kept: " + problem);
+    const auto measure = [&] {
+        if (best)
+            difference = runMilliseconds(time) - runMilliseconds(*best);
+    };
+    if (debugSeen || !setup.store || !setup.levelChecksum) {
+        measure();
+        return; // a debug run is never a record; without a store there are no bests
     }
+
+    std::string keepProblem;
+    std::string bestProblem;
+    const bool kept = setup.store->keep(recording, std::time(nullptr), keptPath, keepProblem);
+    BestOffer offer;
+    const bool offered = setup.store->offerBest(recording, offer, bestProblem,
+                                                [this](const RunFile& run) { return run == rejected; });
+    // A folder that takes no run takes no best either: one line says so.
+    if (!kept)
+        warnings.push_back("Run not kept: " + keepProblem);
+    else if (!offered)
+        warnings.push_back("Personal best not kept: " + bestProblem);
+    // Measured against the best on disk when the run was offered, which may
+    // be another game's.
+    if (offered)
+        takeBest(offer.previous);
+    measure();
     // The player did it, whether or not the disk took it: the ghost follows.
-    // Without a store (a watched run) there are no bests at all.
-    if (setup.store && (!best || time < *best)) {
+    if (offered ? offer.improved : (!best || time < *best)) {
+        forgetBest();
+        shownBest = recording;
         best = time;
         ghost = track;
     }

@@ -7,8 +7,10 @@
 // ticks from program start or a restart until the goal, keeps a finished run
 // at once (unless debug mode was on at any moment of it), and tracks the
 // personal best and the body's path, which becomes the ghost when the run is
-// a new best.
+// a new best. The best shown is the one on disk (another game may keep a
+// faster one meanwhile), once its replay has ended as the file says.
 #include "world/World.h"
+#include "run/BestReplay.h"
 #include "run/Restart.h"
 #include "run/RunFile.h"
 #include "run/RunStore.h"
@@ -28,21 +30,6 @@ namespace velorun {
 class FPCamera;
 class GameNode;
 class KeyState;
-
-// Where the player's body was after a tick, at the run's time then.
-struct TrackPoint {
-    double time; // seconds since the run began
-    glm::vec3 position;
-};
-
-// The body's position at run time t along a track: interpolated between the
-// frames around t, the last point after the end. Empty: none.
-std::optional<glm::vec3> positionAt(const std::vector<TrackPoint>& track, double t);
-
-// Replays a run headless, in a world of its own (the current Game stays the
-// global instance afterwards), and gives the body's path; empty when the
-// level cannot be loaded.
-std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader& importBodies);
 
 // Draws the world's moving bodies (the player among them) between the poses
 // of the last two ticks.
@@ -89,10 +76,8 @@ public:
     bool hasRestarted() const { return restarts > 0; }
     bool debugUsed() const { return debugSeen; }
 
-    // The level's best run as kept when the session began, read once here
-    // (the game replays it for the ghost's path).
-    const std::optional<RunFile>& keptBest() const { return kept; }
-    // The best time before the current run finished, if any.
+    // The best time before the current run finished, if any: the kept
+    // best's once its replay has ended as recorded.
     std::optional<double> bestTime() const { return best; }
     // After a finish: this run against the best before it, in the shown
     // milliseconds of both.
@@ -101,7 +86,8 @@ public:
     const RunFile& recordedRun() const { return recording; }
     // The best run's path (the ghost), when there is one.
     const std::vector<TrackPoint>& bestTrack() const { return ghost; }
-    void setBest(const RunFile& run, std::vector<TrackPoint> track);
+    // Whether a kept best is still being replayed before it is shown.
+    bool checkingBest() const { return checking != nullptr; }
 
     // Where the last finished run was kept; warnings (one line each) that
     // the caller reports, then clears.
@@ -111,13 +97,20 @@ public:
 private:
     void beginRun();
     void finishRun();
+    // The kept best as it is on disk now becomes the one shown, once it
+    // replays as recorded (checked in steps from here on).
+    void takeBest(const std::optional<RunFile>& onDisk);
+    void continueChecking(std::size_t ticks);
+    void forgetBest();
 
     SessionSetup setup;
     std::unique_ptr<Simulation> simulation;
     RunFile recording;
     std::vector<TrackPoint> track;
     std::vector<TrackPoint> ghost;
-    std::optional<RunFile> kept;
+    std::optional<RunFile> shownBest;  // the run behind best and ghost
+    std::unique_ptr<BestReplay> checking;
+    std::optional<RunFile> rejected;   // a best that did not replay as it claims
     std::optional<double> best;
     std::optional<int64_t> difference;
     FrameClock clock;

@@ -76,6 +76,7 @@ struct RunFile {
     bool fixedTick() const { return version == RUN_FILE_VERSION_TICKS; }
     // Ticks or frames, whichever the version holds.
     std::size_t stepCount() const { return fixedTick() ? ticks.size() : frames.size(); }
+    friend bool operator==(const RunFile&, const RunFile&) = default;
 };
 
 // The time a run is judged by, in seconds, when it reached the goal.

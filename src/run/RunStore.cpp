@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velorun {
@@ -103,22 +108,106 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     return true;
 }
 
+int moveWithoutReplacing(const std::string& source, const std::string& target, NoReplaceMove first)
+{
+    // Errors that say the file system has no such operation, not that the
+    // name is taken or the folder unusable.
+    const auto unsupported = [](int error) {
+        return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EINVAL;
+    };
+    if (first == NoReplaceMove::hardLink) {
+        if (::link(source.c_str(), target.c_str()) == 0) {
+            ::unlink(source.c_str());
+            return 0;
+        }
+        if (!unsupported(errno))
+            return errno;
+    }
+    if (first != NoReplaceMove::placeholder) {
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (!unsupported(errno))
+            return errno;
+    }
+    // The name is ours once created; the rename then replaces only our own
+    // empty placeholder.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(target.c_str());
+        return error;
+    }
+    return 0;
+}
+
+int removeLeftovers(const std::string& folder, std::time_t now)
+{
+    static const std::regex leftover(R"(.*\.vrun\.tmp-[A-Za-z0-9]{6})");
+    constexpr std::time_t DAY = 24 * 60 * 60;
+    int removed = 0;
+    std::error_code code;
+    for (auto it = std::filesystem::directory_iterator(folder, code); !code && it != std::filesystem::directory_iterator();
+         it.increment(code)) {
+        const std::string path = it->path().string();
+        struct stat info {};
+        if (!std::regex_match(it->path().filename().string(), leftover) || ::lstat(path.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode) || now - info.st_mtime < DAY)
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+void reportFileSizeLimitAsWriteError()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 namespace {
 
-// Links source under stem.vrun, or stem-2.vrun, stem-3.vrun... whichever is
-// free first: link() never replaces an existing file. The name taken is in
-// path; false (errno says why) when no name could be taken.
-bool linkUnderFreeName(const std::string& source, const std::string& stem, std::string& path)
+// Moves source under stem.vrun, or stem-2.vrun, stem-3.vrun... whichever is
+// free first, never replacing a file. The name taken is in path; false
+// (errno says why) when no name could be taken.
+bool moveUnderFreeName(const std::string& source, const std::string& stem, std::string& path)
 {
     for (int attempt = 1; attempt < 1000; ++attempt) {
         path = attempt == 1 ? stem + ".vrun" : stem + "-" + std::to_string(attempt) + ".vrun";
-        if (::link(source.c_str(), path.c_str()) == 0)
+        const int error = moveWithoutReplacing(source, path);
+        if (error == 0)
             return true;
-        if (errno != EEXIST)
+        errno = error;
+        if (error != EEXIST)
             return false;
     }
+    errno = EEXIST;
     return false;
 }
+
+// An exclusive lock on a folder for as long as it lives, across processes.
+// Where the file system takes no lock, writing goes on without one.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd;
+};
 
 } // namespace
 
@@ -141,8 +230,7 @@ bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std
         return false;
     // Two runs finished within one second both stay: the second takes the
     // next free suffix.
-    if (linkUnderFreeName(temporary, stem, path)) {
-        ::unlink(temporary.c_str());
+    if (moveUnderFreeName(temporary, stem, path)) {
         syncFolder(folder);
         return true;
     }
@@ -191,32 +279,44 @@ std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error
     return run;
 }
 
-bool RunStore::offerBest(const RunFile& run, bool& improved, std::string& error) const
+void RunStore::setBestAside(uint64_t levelChecksum, const std::string& label) const
 {
-    improved = false;
+    std::string aside;
+    if (moveUnderFreeName(bestPath(levelChecksum), folder + "/" + checksumText(levelChecksum) + ".best-" + label, aside))
+        syncFolder(folder);
+}
+
+bool RunStore::offerBest(const RunFile& run, BestOffer& offer, std::string& error,
+                         const std::function<bool(const RunFile&)>& rejected) const
+{
+    offer = BestOffer{};
     const std::optional<double> time = runTime(run);
     if (!time) {
         error = "the run did not reach the goal";
         return false;
     }
+    if (!makeFolder(folder, error))
+        return false;
+    const FolderLock lock(folder);
     std::string ignored;
     const std::optional<RunFile> current = readBest(run.levelChecksum, ignored);
     const bool comparable = current && timedAtTheGamesTick(*current);
-    if (comparable && *runTime(*current) <= *time)
-        return true;
-    if (!makeFolder(folder, error))
-        return false;
-    // A best of another physics step moves aside, under a name no other
-    // file has, rather than being replaced: it is still a run the player made.
-    std::string aside;
-    if (current && !comparable &&
-        linkUnderFreeName(bestPath(run.levelChecksum),
-                          folder + "/" + checksumText(run.levelChecksum) + ".best-v" + std::to_string(current->version),
-                          aside))
-        syncFolder(folder);
+    const bool isRejected = comparable && rejected && rejected(*current);
+    if (comparable && !isRejected) {
+        offer.previous = current;
+        if (*runTime(*current) <= *time)
+            return true;
+    }
+    // A best of another physics step, or one that does not replay as it
+    // claims, moves aside under a name no other file has rather than being
+    // replaced: it is still a file someone made.
+    if (current && !comparable)
+        setBestAside(run.levelChecksum, "v" + std::to_string(current->version));
+    else if (isRejected)
+        setBestAside(run.levelChecksum, "rejected");
     if (!writeFileAtomically(bestPath(run.levelChecksum), encodeRunFile(run), error))
         return false;
-    improved = true;
+    offer.improved = true;
     return true;
 }
 

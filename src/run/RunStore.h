@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,39 @@ std::string defaultRunsFolder();
 // Writes bytes to path through a temporary file and a rename (replacing
 // path when it exists); false with a one-line reason.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// Ways a finished file can take a name without replacing a file already
+// there, in the order they are tried: FAT and exFAT have no hard links, and
+// not every file system knows a rename that refuses to replace.
+enum class NoReplaceMove {
+    hardLink,        // link, then unlink the source
+    renameNoReplace, // renameat2 with RENAME_NOREPLACE
+    placeholder,     // create the name exclusively, then rename over it
+};
+
+// Moves source to target unless target exists, trying the ways from first
+// on while the file system lacks one. 0, or the errno: EEXIST when the name
+// is taken (source is then untouched).
+int moveWithoutReplacing(const std::string& source, const std::string& target,
+                         NoReplaceMove first = NoReplaceMove::hardLink);
+
+// Temporary files that a game which crashed while writing left in folder
+// (named "<name>.vrun.tmp-XXXXXX"), when last changed a day or more before
+// now, are removed; nothing else is touched. How many were removed.
+int removeLeftovers(const std::string& folder, std::time_t now);
+
+// A write beyond the file size limit (ulimit -f) would kill the process with
+// SIGXFSZ, leaving a temporary file behind; ignored, the write fails with
+// EFBIG and is reported like any other failed write.
+void reportFileSizeLimitAsWriteError();
+
+// What offering a run as the best came to.
+struct BestOffer {
+    bool improved = false; // the run is now the level's best
+    // The best it was measured against: the one on disk at that moment, of
+    // the game's tick (and not rejected).
+    std::optional<RunFile> previous;
+};
 
 class RunStore {
 public:
@@ -38,15 +72,20 @@ public:
     std::optional<RunFile> best(uint64_t levelChecksum, std::string& error) const;
 
     // Makes run the level's best when it is faster than the kept one (or
-    // none is kept). improved says whether it did; false only when writing
-    // failed, and then the old best is untouched.
-    bool offerBest(const RunFile& run, bool& improved, std::string& error) const;
+    // none is kept, or the kept one is rejected: moved aside, never lost).
+    // The read, the comparison and the replacement hold a lock on the
+    // folder, so two games offering at once cannot put the slower run last.
+    // False only when writing failed, and then the old best is untouched.
+    bool offerBest(const RunFile& run, BestOffer& offer, std::string& error,
+                   const std::function<bool(const RunFile&)>& rejected = {}) const;
 
     std::string bestPath(uint64_t levelChecksum) const;
 
 private:
     // The kept best as it is on disk, whatever step it was timed with.
     std::optional<RunFile> readBest(uint64_t levelChecksum, std::string& error) const;
+    // Moves the kept best to "<checksum>.best-<label>[-N].vrun".
+    void setBestAside(uint64_t levelChecksum, const std::string& label) const;
 
     std::string folder;
 };

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velorun {
@@ -134,15 +138,15 @@ TEST_F(RunStoreTest, BestIsReplacedOnlyByAFasterRun)
 {
     const RunStore store(folder.string());
     std::string error;
-    bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
-    EXPECT_TRUE(improved);
-    ASSERT_TRUE(store.offerBest(finishedRun(12), improved, error)) << error;
-    EXPECT_FALSE(improved);
-    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
-    EXPECT_FALSE(improved) << "a tie keeps the older best";
-    ASSERT_TRUE(store.offerBest(finishedRun(8), improved, error)) << error;
-    EXPECT_TRUE(improved);
+    BestOffer offer;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), offer, error)) << error;
+    EXPECT_TRUE(offer.improved);
+    ASSERT_TRUE(store.offerBest(finishedRun(12), offer, error)) << error;
+    EXPECT_FALSE(offer.improved);
+    ASSERT_TRUE(store.offerBest(finishedRun(10), offer, error)) << error;
+    EXPECT_FALSE(offer.improved) << "a tie keeps the older best";
+    ASSERT_TRUE(store.offerBest(finishedRun(8), offer, error)) << error;
+    EXPECT_TRUE(offer.improved);
 
     const std::optional<RunFile> best = store.best(LEVEL, error);
     ASSERT_TRUE(best) << error;
@@ -160,9 +164,9 @@ TEST_F(RunStoreTest, ABestOfTheVariableStepStaysOnDiskButIsNoLongerThePersonalBe
     EXPECT_FALSE(store.best(LEVEL, error));
     EXPECT_NE(error.find("variable frame step"), std::string::npos) << error;
 
-    bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(500), improved, error)) << error;
-    EXPECT_TRUE(improved) << "times of another step are not compared";
+    BestOffer offer;
+    ASSERT_TRUE(store.offerBest(finishedRun(500), offer, error)) << error;
+    EXPECT_TRUE(offer.improved) << "times of another step are not compared";
     const std::optional<RunFile> best = store.best(LEVEL, error);
     ASSERT_TRUE(best) << error;
     EXPECT_TRUE(best->fixedTick());
@@ -175,8 +179,8 @@ TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
 {
     const RunStore store(folder.string());
     std::string error;
-    bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
+    BestOffer offer;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), offer, error)) << error;
 
     // A disk that takes no more than 100 bytes of a file, even from root.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -186,13 +190,13 @@ TEST_F(RunStoreTest, AFailedWriteLeavesTheOldBestAndSaysWhy)
     tiny.rlim_cur = 100;
     ::setrlimit(RLIMIT_FSIZE, &tiny);
     // Faster than the best, and longer than 100 bytes.
-    const bool written = store.offerBest(finishedRun(5), improved, error);
+    const bool written = store.offerBest(finishedRun(5), offer, error);
     std::string path;
     const bool kept = store.keep(finishedRun(5), 0, path, error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(written);
-    EXPECT_FALSE(improved);
+    EXPECT_FALSE(offer.improved);
     EXPECT_FALSE(kept);
     EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
     EXPECT_EQ(runTime(*store.best(LEVEL, error)), runTime(finishedRun(10))) << "the old best is whole";
@@ -214,9 +218,147 @@ TEST_F(RunStoreTest, UnusableFoldersAndDamagedBestsAreReportedNotFatal)
     std::ofstream(store.bestPath(LEVEL), std::ios::binary) << "not a run";
     EXPECT_FALSE(store.best(LEVEL, error));
     EXPECT_NE(error.find(".best.vrun"), std::string::npos) << error;
-    bool improved = false;
-    ASSERT_TRUE(store.offerBest(finishedRun(10), improved, error)) << error;
-    EXPECT_TRUE(improved) << "a damaged best is replaced by any finished run";
+    BestOffer offer;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), offer, error)) << error;
+    EXPECT_TRUE(offer.improved) << "a damaged best is replaced by any finished run";
+}
+
+// Runs a function in a child process; its exit code (-1 when it did not
+// exit of its own accord, e.g. killed by a signal).
+template <typename F>
+int inChild(F&& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(RunStoreTest, TwoGamesOfferingAtOnceNeverLeaveTheSlowerBest)
+{
+    // Each game offers ever faster runs, the two interleaved in time. After
+    // its own offer returns, a game's run or a faster one must be the best:
+    // a game that read the old best before the other's rename and then put
+    // its own slower run over it breaks that.
+    const RunStore store(folder.string());
+    constexpr int OFFERS = 150;
+    std::vector<pid_t> games;
+    for (int game = 0; game < 2; ++game) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0; i < OFFERS; ++i) {
+                const RunFile run = finishedRun(2 * (OFFERS - i) + 1 + game);
+                BestOffer offer;
+                std::string error;
+                if (!store.offerBest(run, offer, error))
+                    ::_exit(2);
+                const std::optional<RunFile> best = store.best(LEVEL, error);
+                if (!best || *runTime(*best) > *runTime(run))
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        games.push_back(child);
+    }
+    for (const pid_t game : games) {
+        int status = 0;
+        ::waitpid(game, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a slower best replaced a faster one";
+    }
+    std::string error;
+    EXPECT_EQ(runTime(*store.best(LEVEL, error)), runTime(finishedRun(3)));
+}
+
+TEST_F(RunStoreTest, EachWayOfTakingANameNeverReplacesAFile)
+{
+    // Hard links are missing on FAT and exFAT; the other ways must hold the
+    // same promise.
+    fs::create_directories(folder);
+    const NoReplaceMove ways[] = {NoReplaceMove::hardLink, NoReplaceMove::renameNoReplace, NoReplaceMove::placeholder};
+    for (const NoReplaceMove way : ways) {
+        const std::string name = std::to_string(static_cast<int>(way));
+        const fs::path source = folder / ("source" + name);
+        const fs::path target = folder / ("target" + name);
+        std::ofstream(source) << "new";
+        EXPECT_EQ(moveWithoutReplacing(source, target, way), 0) << name;
+        EXPECT_FALSE(fs::exists(source)) << name;
+        std::ofstream(source) << "newer";
+        EXPECT_EQ(moveWithoutReplacing(source, target, way), EEXIST) << name;
+        EXPECT_TRUE(fs::exists(source)) << name << ": the source stays when the name is taken";
+        std::string kept;
+        std::ifstream(target) >> kept;
+        EXPECT_EQ(kept, "new") << name;
+        fs::remove(source);
+    }
+}
+
+TEST_F(RunStoreTest, LeftoversOfACrashOlderThanADayAreRemovedAndNothingElse)
+{
+    fs::create_directories(folder);
+    const std::time_t now = 1'800'000'000;
+    const struct {
+        const char* name;
+        std::time_t age;
+        bool removed;
+    } cases[] = {
+        {"0123456789abcdef-20270101-120000.vrun.tmp-a1B2c3", 2 * 86400, true},
+        {"0123456789abcdef.best.vrun.tmp-Zz09Yx", 86400, true},
+        {"0123456789abcdef.best.vrun.tmp-Zz09Yy", 3600, false},   // a game may be writing it now
+        {"0123456789abcdef-20270101-120000.vrun", 9 * 86400, false}, // a kept run
+        {"notes.txt.tmp-a1B2c3", 9 * 86400, false},                // not the game's
+        {"x.vrun.tmp-a1B2c3.bak", 9 * 86400, false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder / c.name) << "x";
+        const timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / c.name).c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(removeLeftovers(folder.string(), now), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_EQ(removeLeftovers((folder / "missing").string(), now), 0);
+}
+
+TEST_F(RunStoreTest, TheFileSizeLimitFailsTheWriteInsteadOfKillingTheGame)
+{
+    const RunStore store(folder.string());
+    const int code = inChild([&] {
+        reportFileSizeLimitAsWriteError();
+        rlimit tiny{};
+        ::getrlimit(RLIMIT_FSIZE, &tiny);
+        tiny.rlim_cur = 100;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        std::string path;
+        std::string error;
+        const bool kept = store.keep(finishedRun(50), 0, path, error);
+        return !kept && error.find(std::strerror(EFBIG)) != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "-1: killed by SIGXFSZ";
+    EXPECT_TRUE(files().empty()) << "no temporary file left";
+}
+
+TEST_F(RunStoreTest, ARejectedBestIsSetAsideAndReplacedByAnySlowerRun)
+{
+    const RunStore store(folder.string());
+    BestOffer offer;
+    std::string error;
+    ASSERT_TRUE(store.offerBest(finishedRun(10), offer, error)) << error;
+    const RunFile forged = *store.best(LEVEL, error);
+    const auto rejected = [&](const RunFile& run) { return run == forged; };
+    ASSERT_TRUE(store.offerBest(finishedRun(900), offer, error, rejected)) << error;
+    EXPECT_TRUE(offer.improved);
+    EXPECT_FALSE(offer.previous) << "a rejected best is no measure";
+    EXPECT_EQ(runTime(*store.best(LEVEL, error)), runTime(finishedRun(900)));
+    RunFile aside;
+    ASSERT_TRUE(readRunFile((folder / "0123456789abcdef.best-rejected.vrun").string(), aside, error)) << error;
+    EXPECT_EQ(aside, forged);
+
+    ASSERT_TRUE(store.offerBest(finishedRun(950), offer, error, rejected)) << error;
+    EXPECT_FALSE(offer.improved);
+    ASSERT_TRUE(offer.previous);
+    EXPECT_EQ(runTime(*offer.previous), runTime(finishedRun(900)));
 }
 
 TEST(RunsFolderTest, FollowsXdgDataHomeThenHome)

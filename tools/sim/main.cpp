@@ -3,12 +3,14 @@
 // velorun_sim (SimulatorApp.h).
 #include "SimulatorApp.h"
 #include "level/LevelImporter.h"
+#include "run/RunStore.h"
 
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    velorun::reportFileSizeLimitAsWriteError();
     const auto loadHeadless = [](const std::string& path) {
         velorun::LevelLoadOptions options;
         options.graphics = false;

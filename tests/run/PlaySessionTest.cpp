@@ -298,6 +298,95 @@ TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
     EXPECT_EQ(*play.finishDifference(), runMilliseconds(play.run().finishTime()) - runMilliseconds(*runTime(*best)));
 }
 
+// Plays a run to the goal: `idle` ticks standing still, then the autopilot.
+void playToTheGoal(PlaySession& play, int idle)
+{
+    for (int i = 0; i < idle; ++i)
+        play.tick(RunTick{0.0f, 3.14f, 0});
+    AutopilotTicks driving(play);
+    for (int i = 0; i < 120 * 120 && !play.run().finished(); ++i)
+        play.tick(*driving.next({}));
+    ASSERT_TRUE(play.run().finished());
+}
+
+const std::string REFERENCE_RUN = std::string(VELORUN_SOURCE_ROOT) + "/assets/runs/level.vrun";
+
+TEST_F(PlaySessionTest, AKeptBestIsShownOnlyOnceItsReplayEndsAsTheFileSays)
+{
+    RunFile reference;
+    std::string error;
+    ASSERT_TRUE(readRunFile(REFERENCE_RUN, reference, error)) << error;
+    RunFile forgedTime = reference; // claims a finish after 5 ticks
+    forgedTime.recorded.finishFrame = 5;
+    RunFile forgedLength = reference; // as recorded up to the goal, then far longer than a start may replay
+    forgedLength.ticks.resize(reference.ticks.size() + 40'000, RunTick{0.0f, 3.14f, 0});
+    const struct {
+        const char* name;
+        const RunFile& best;
+        bool shown;
+        int framesToReject; // frames of play before the rejection is known
+    } cases[] = {
+        {"the reference run", reference, true, 0},
+        {"a forged time", forgedTime, false, 0},
+        {"a forged length", forgedLength, false, 70},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(folder);
+        ASSERT_TRUE(writeRunFile(store->bestPath(*checksum), c.best, error)) << error;
+        PlaySession& play = start();
+        EXPECT_EQ(play.checkingBest(), c.framesToReject > 0) << c.name << ": the start replays a bounded part";
+        TicksFrom standing([] { return RunTick{0.0f, 3.14f, 0}; });
+        for (int frame = 0; frame < c.framesToReject && play.checkingBest(); ++frame)
+            play.frame(FRAME, standing);
+        EXPECT_FALSE(play.checkingBest()) << c.name;
+        EXPECT_EQ(play.bestTime().has_value(), c.shown) << c.name;
+        EXPECT_EQ(play.bestTrack().empty(), !c.shown) << c.name;
+        const bool warned = play.warnings.size() == 1 && play.warnings[0].find(".best.vrun") != std::string::npos;
+        EXPECT_EQ(warned, !c.shown) << c.name << ": one line naming the file";
+        if (c.shown) {
+            EXPECT_EQ(play.bestTime(), runTime(reference));
+        }
+    }
+
+    // The forged best moves aside for the next finished run, however slow.
+    session->restart();
+    playToTheGoal(*session, 240);
+    const std::optional<RunFile> best = store->best(*checksum, error);
+    ASSERT_TRUE(best) << error;
+    EXPECT_EQ(best->ticks, session->recordedRun().ticks);
+    EXPECT_TRUE(fs::exists(folder / (checksumText(*checksum) + ".best-rejected.vrun")));
+}
+
+TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne)
+{
+    RunFile reference;
+    std::string error;
+    ASSERT_TRUE(readRunFile(REFERENCE_RUN, reference, error)) << error;
+    PlaySession& play = start();
+    playToTheGoal(play, 240); // a slow run: the best of this game
+    const double slow = play.run().finishTime();
+    ASSERT_GT(slow, *runTime(reference));
+    EXPECT_EQ(play.bestTime(), slow);
+
+    // Meanwhile another game keeps the reference run, faster, as the best.
+    play.restart();
+    BestOffer offer;
+    ASSERT_TRUE(RunStore(folder.string()).offerBest(reference, offer, error)) << error;
+    playToTheGoal(play, 240);
+    ASSERT_TRUE(play.finishDifference());
+    EXPECT_EQ(*play.finishDifference(), runMilliseconds(slow) - runMilliseconds(*runTime(reference)))
+        << "measured against the best on disk";
+    EXPECT_EQ(play.bestTime(), runTime(reference));
+    EXPECT_EQ(play.bestTrack().size(), reference.ticks.size()) << "its ghost too";
+    EXPECT_EQ(store->best(*checksum, error)->ticks, reference.ticks) << "the faster best stays";
+
+    // A restart shows what is on disk too: here, no best at all.
+    fs::remove(store->bestPath(*checksum));
+    play.restart();
+    EXPECT_FALSE(play.bestTime());
+    EXPECT_TRUE(play.bestTrack().empty());
+}
+
 TEST(TrackTest, PositionsBetweenFramesAreInterpolated)
 {
     const std::vector<TrackPoint> track{{0.5, {0, 0, 0}}, {1.0, {10, 0, 0}}, {1.5, {10, 20, 0}}};

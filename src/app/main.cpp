@@ -253,12 +253,27 @@ struct WatchingFrames {
     }
 };
 
+// A watched run's whole length: its time when it reached the goal, else all
+// of its steps.
+double runLength(const RunFile& run)
+{
+    if (const std::optional<double> time = runTime(run))
+        return *time;
+    if (run.fixedTick())
+        return static_cast<double>(run.ticks.size()) * static_cast<double>(run.tickLength);
+    double length = 0.0;
+    for (const RunFrame& frame : run.frames)
+        length += static_cast<double>(frame.dt);
+    return length;
+}
+
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart
 // could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
                  FrameResources& frame, const RunFile* watched, const Settings& settings)
 {
     WatchingFrames watchingFrames{watched};
+    const double watchedLength = watched == nullptr ? 0.0 : runLength(*watched);
     std::optional<RecordedTicks> watchingTicks;
     if (watched != nullptr && watched->fixedTick())
         watchingTicks.emplace(*watched);
@@ -272,6 +287,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     double frameTime = FIRST_FRAME_TIME;
     double lastTime = glfwGetTime();
     glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
+    bool firstFrame = true;
     reportWarnings(session);
 
     while (!glfwWindowShouldClose(window)) {
@@ -291,9 +307,14 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             frameTime = FIRST_FRAME_TIME;
         }
 
-        double x = 0.0;
-        double y = 0.0;
-        glfwGetCursorPos(window, &x, &y);
+        double x = cursorCentre(size.width);
+        double y = cursorCentre(size.height);
+        // The first read may still see the cursor where it was before it was
+        // put at the centre (a window smaller than the screen, with no
+        // window manager): the first frame turns nothing.
+        if (!firstFrame)
+            glfwGetCursorPos(window, &x, &y);
+        firstFrame = false;
         glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
         look.apply(x, y, size.width, size.height);
         camera.setAspectRatio(static_cast<float>(size.width) / static_cast<float>(size.height));
@@ -318,6 +339,10 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
+        // Watching has no best: its place shows how far the run has been played.
+        if (watched != nullptr)
+            frame.runHud.best->setText(formatReplayProgress(static_cast<std::size_t>(session.run().frameCount()),
+                                                            watched->stepCount(), watchedLength));
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
 
         // The scene off screen, the post pass, then the HUD over it.

@@ -54,4 +54,10 @@ std::string formatTimeDifference(int64_t milliseconds)
     return text;
 }
 
+std::string formatReplayProgress(std::size_t stepsPlayed, std::size_t steps, double seconds)
+{
+    const std::size_t percent = steps == 0 ? 100 : stepsPlayed >= steps ? 100 : stepsPlayed * 100 / steps;
+    return "REPLAY " + std::to_string(percent) + "% of " + formatRunTime(seconds);
+}
+
 } // namespace velorun

@@ -2,6 +2,7 @@
 // The HUD timer: time since the process started, frozen at the finish time
 // once the run is finished, as "mm:ss.mmm". Minutes are not wrapped, so a run
 // of more than 99 minutes shows three digits.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,11 @@ std::string formatRunTime(double seconds);
 // A run against a best, from the two times' shown milliseconds, so the
 // three numbers on screen add up; always signed: "+0.412", "-1.250".
 std::string formatTimeDifference(int64_t milliseconds);
+
+// How far a watched run has been played, by its steps, and its whole length
+// (a run file may hold hours): "REPLAY 37% of 00:14.253". Whole percent,
+// never 100 before the last step.
+std::string formatReplayProgress(std::size_t stepsPlayed, std::size_t steps, double seconds);
 
 // The clock reading the timer shows: the finish time once finished, else now.
 int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks);

@@ -360,6 +360,9 @@ replay)
   # recorded pace (29 s of run time), whatever the frame rate.
   [ -n "${DISPLAY:-}" ] || { echo "replay check needs an X server (DISPLAY)" >&2; exit 1; }
   start_game --replay "$reference_run"
+  # Under the timer, in the personal best's place: how far the run has been played.
+  progress="$(wait_for best_pixels 200 20 260 40 40 726)"
+  [ "${progress:-0}" -gt 200 ] || fail "no replay progress under the timer ($progress pixels)"
   win_box=(400 56 440 384)
   white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
   [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"

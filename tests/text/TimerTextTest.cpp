@@ -43,3 +43,20 @@ TEST(TimerText, StaysAtTheFinishTimeOnceFinished)
     EXPECT_EQ(currentTimerText(*game), "00:07.042");
     EXPECT_EQ(currentTimerText(*game), "00:07.042");
 }
+
+TEST(TimerText, ReplayProgressIsWholePercentAndTheRunsLength)
+{
+    const struct {
+        std::size_t played;
+        std::size_t steps;
+        const char* text;
+    } cases[] = {
+        {0, 1712, "REPLAY 0% of 00:14.253"},
+        {856, 1712, "REPLAY 50% of 00:14.253"},
+        {1711, 1712, "REPLAY 99% of 00:14.253"}, // not done until the last step
+        {1712, 1712, "REPLAY 100% of 00:14.253"},
+        {9'999'999, 10'000'000, "REPLAY 99% of 00:14.253"}, // no overflow at the largest file
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatReplayProgress(c.played, c.steps, 14.2535), c.text) << c.played;
+}

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -385,6 +386,17 @@ TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne
     play.restart();
     EXPECT_FALSE(play.bestTime());
     EXPECT_TRUE(play.bestTrack().empty());
+}
+
+TEST_F(PlaySessionTest, AFolderThatTakesNoRunCostsOneLineAndTheGhostStillFollows)
+{
+    std::ofstream(folder) << "a file where the runs folder should be";
+    PlaySession& play = start();
+    playToTheGoal(play, 0);
+    ASSERT_EQ(play.warnings.size(), 1u) << "neither the run nor the best was kept: one line";
+    EXPECT_EQ(play.warnings[0].rfind("Run not kept: ", 0), 0u) << play.warnings[0];
+    EXPECT_EQ(play.bestTime(), play.run().finishTime());
+    EXPECT_FALSE(play.bestTrack().empty());
 }
 
 TEST(TrackTest, PositionsBetweenFramesAreInterpolated)

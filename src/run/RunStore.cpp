@@ -3,6 +3,8 @@
 #include "framework/XdgFolder.h"
 #include "run/LevelChecksum.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -143,9 +144,22 @@ int moveWithoutReplacing(const std::string& source, const std::string& target, N
     return 0;
 }
 
+namespace {
+
+// "<name>.vrun.tmp-XXXXXX", the X as mkstemp makes them.
+bool isLeftover(const std::string& name)
+{
+    static const std::string MARK = ".vrun.tmp-";
+    constexpr std::size_t SUFFIX = 6;
+    if (name.size() < MARK.size() + SUFFIX || name.compare(name.size() - SUFFIX - MARK.size(), MARK.size(), MARK) != 0)
+        return false;
+    return std::all_of(name.end() - SUFFIX, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+} // namespace
+
 int removeLeftovers(const std::string& folder, std::time_t now)
 {
-    static const std::regex leftover(R"(.*\.vrun\.tmp-[A-Za-z0-9]{6})");
     constexpr std::time_t DAY = 24 * 60 * 60;
     int removed = 0;
     std::error_code code;
@@ -153,7 +167,7 @@ int removeLeftovers(const std::string& folder, std::time_t now)
          it.increment(code)) {
         const std::string path = it->path().string();
         struct stat info {};
-        if (!std::regex_match(it->path().filename().string(), leftover) || ::lstat(path.c_str(), &info) != 0 ||
+        if (!isLeftover(it->path().filename().string()) || ::lstat(path.c_str(), &info) != 0 ||
             !S_ISREG(info.st_mode) || now - info.st_mtime < DAY)
             continue;
         if (::unlink(path.c_str()) == 0)

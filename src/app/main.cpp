@@ -25,6 +25,7 @@
 #include "run/PlaySession.h"
 #include "run/RunKeys.h"
 #include "run/RunStore.h"
+#include "run/RunWatch.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
 #include "world/World.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -233,26 +235,6 @@ void reportWarnings(PlaySession& session)
     session.warnings.clear();
 }
 
-// A version 1 run being watched: its frames are stepped at their recorded
-// pace, as many per drawn frame as the time drawn so far has room for, none
-// skipped.
-struct WatchingFrames {
-    const RunFile* run = nullptr;
-    std::size_t next = 0;    // the next recorded frame to step
-    double shown = 0.0;      // seconds drawn so far
-    double stepped = 0.0;    // recorded seconds stepped so far
-
-    void advance(PlaySession& session, double frameTime)
-    {
-        shown += frameTime;
-        while (next < run->frames.size() && stepped + static_cast<double>(run->frames[next].dt) <= shown) {
-            session.legacyFrame(run->frames[next]);
-            stepped += static_cast<double>(run->frames[next].dt);
-            ++next;
-        }
-    }
-};
-
 // A watched run's whole length: its time when it reached the goal, else all
 // of its steps.
 double runLength(const RunFile& run)
@@ -270,13 +252,18 @@ double runLength(const RunFile& run)
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart
 // could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
-                 FrameResources& frame, const RunFile* watched, const Settings& settings)
+                 FrameResources& frame, const RunFile* watched, const std::string& watchedName,
+                 const Settings& settings)
 {
-    WatchingFrames watchingFrames{watched};
-    const double watchedLength = watched == nullptr ? 0.0 : runLength(*watched);
-    std::optional<RecordedTicks> watchingTicks;
-    if (watched != nullptr && watched->fixedTick())
-        watchingTicks.emplace(*watched);
+    std::optional<RunWatch> watch;
+    ReplayStatus replayStatus;
+    bool freeView = false; // while watching: the mouse's view, not the recorded one
+    if (watched != nullptr) {
+        watch.emplace(session, *watched);
+        replayStatus.name = watchedName;
+        replayStatus.steps = watched->stepCount();
+        replayStatus.seconds = runLength(*watched);
+    }
     GhostNode* ghost = nullptr;
     // The run records the view this gives, not the mouse's pixels, so a run
     // replays the same whatever the sensitivity it was played with.
@@ -321,14 +308,30 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
 
         // The frame's ticks, each setting the view its input holds, then the
         // view drawn: the mouse's own now, with no tick's delay.
-        if (watchingTicks) {
-            const FrameTicks ticks = session.frame(frameTime, *watchingTicks);
+        if (watch) {
+            if (keys.pauseToggled)
+                watch->togglePause();
+            watch->changeSpeed(keys.speedSteps);
+            try {
+                watch->seek(keys.seekSteps * WATCH_SEEK_SECONDS);
+            } catch (const RestartError& error) {
+                std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
+                return 1;
+            }
+            watch->frame(frameTime);
             float yaw = 0.0f;
             float pitch = PITCH_MIN;
-            watchingTicks->viewBetween(ticks.alpha, yaw, pitch);
-            camera.setYawPitch(yaw, pitch);
-        } else if (watched != nullptr) {
-            watchingFrames.advance(session, frameTime);
+            const bool recorded = watch->recordedView(yaw, pitch);
+            if (keys.viewToggled) {
+                // The free view starts where the recorded one is.
+                freeView = !freeView;
+                look.yaw = yaw;
+                look.pitch = pitch;
+            }
+            if (freeView)
+                camera.setYawPitch(look.yaw, look.pitch);
+            else if (recorded || watched->fixedTick())
+                camera.setYawPitch(yaw, pitch);
         } else {
             playerInputs.aim(look.yaw, look.pitch);
             session.frame(frameTime, playerInputs);
@@ -339,10 +342,13 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
-        // Watching has no best: its place shows how far the run has been played.
-        if (watched != nullptr)
-            frame.runHud.best->setText(formatReplayProgress(static_cast<std::size_t>(session.run().frameCount()),
-                                                            watched->stepCount(), watchedLength));
+        // Watching has no best: its place says what is being watched, and how far.
+        if (watch) {
+            replayStatus.stepsPlayed = watch->played();
+            replayStatus.speed = watch->speed();
+            replayStatus.paused = watch->isPaused();
+            frame.runHud.best->setText(formatReplayStatus(replayStatus));
+        }
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
 
         // The scene off screen, the post pass, then the HUD over it.
@@ -490,7 +496,8 @@ int run(int argc, char** argv)
                                      watching ? nullptr : &store, tickLength});
 
     const int exitCode
-        = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr, settings);
+        = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr,
+                       std::filesystem::path(options.replay).filename().string(), settings);
 
     camera.reset();
     shutdownFramework();

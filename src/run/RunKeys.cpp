@@ -9,6 +9,8 @@ namespace velorun {
 bool RunKeys::claim(int key, int action)
 {
     const bool press = action == GLFW_PRESS;
+    if (watching && claimWatchKey(key, action))
+        return true;
     switch (key) {
     case GLFW_KEY_SPACE:
         spacePressed = spacePressed || (press && !watching);
@@ -34,10 +36,43 @@ bool RunKeys::claim(int key, int action)
     }
 }
 
+bool RunKeys::claimWatchKey(int key, int action)
+{
+    const bool press = action == GLFW_PRESS;
+    // Seeking repeats while the key is held; the rest act once per press.
+    const bool pressOrRepeat = press || action == GLFW_REPEAT;
+    switch (key) {
+    case GLFW_KEY_SPACE:
+        pauseToggled = pauseToggled != press;
+        return true;
+    case GLFW_KEY_LEFT:
+        seekSteps -= pressOrRepeat ? 1 : 0;
+        return true;
+    case GLFW_KEY_RIGHT:
+        seekSteps += pressOrRepeat ? 1 : 0;
+        return true;
+    case GLFW_KEY_UP:
+        speedSteps += press ? 1 : 0;
+        return true;
+    case GLFW_KEY_DOWN:
+        speedSteps -= press ? 1 : 0;
+        return true;
+    case GLFW_KEY_F:
+        viewToggled = viewToggled != press;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void RunKeys::beginFrame()
 {
     restartRequested = false;
     ghostToggled = false;
+    pauseToggled = false;
+    viewToggled = false;
+    seekSteps = 0;
+    speedSteps = 0;
 }
 
 uint8_t RunKeys::bits() const

@@ -6,7 +6,9 @@
 // shorter than a tick): a Space press is that tick's press bit, a pressed A
 // or D is held for it. Backspace asks for a restart and G shows or hides the
 // ghost, once per frame. While a recorded run is watched, the player's
-// movement keys and F12 are claimed and do nothing.
+// movement keys and F12 are claimed and do nothing, except that Space pauses;
+// Left and Right seek, Up and Down change the speed, F switches between the
+// recorded view and the mouse's (each counted once per frame).
 #include "run/Tick.h"
 #include "scene/KeyState.h"
 
@@ -34,8 +36,15 @@ public:
 
     bool restartRequested = false;
     bool ghostToggled = false;
+    // While watching.
+    bool pauseToggled = false;
+    bool viewToggled = false;
+    int seekSteps = 0;  // Right less Left presses (and repeats)
+    int speedSteps = 0; // Up less Down presses
 
 private:
+    bool claimWatchKey(int key, int action);
+
     const KeyState& held;
     bool watching;
     bool spacePressed = false;

@@ -54,10 +54,17 @@ std::string formatTimeDifference(int64_t milliseconds)
     return text;
 }
 
-std::string formatReplayProgress(std::size_t stepsPlayed, std::size_t steps, double seconds)
+std::string formatReplayStatus(const ReplayStatus& status)
 {
-    const std::size_t percent = steps == 0 ? 100 : stepsPlayed >= steps ? 100 : stepsPlayed * 100 / steps;
-    return "REPLAY " + std::to_string(percent) + "% of " + formatRunTime(seconds);
+    const std::size_t percent =
+        status.steps == 0 || status.stepsPlayed >= status.steps ? 100 : status.stepsPlayed * 100 / status.steps;
+    std::string text = "REPLAY " + status.name + " " + std::to_string(percent) + "% of " + formatRunTime(status.seconds);
+    if (status.speed != 1.0) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, " %gx", status.speed);
+        text += speed;
+    }
+    return status.paused ? text + " PAUSED" : text;
 }
 
 } // namespace velorun

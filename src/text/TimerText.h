@@ -27,10 +27,19 @@ std::string formatRunTime(double seconds);
 // three numbers on screen add up; always signed: "+0.412", "-1.250".
 std::string formatTimeDifference(int64_t milliseconds);
 
-// How far a watched run has been played, by its steps, and its whole length
-// (a run file may hold hours): "REPLAY 37% of 00:14.253". Whole percent,
-// never 100 before the last step.
-std::string formatReplayProgress(std::size_t stepsPlayed, std::size_t steps, double seconds);
+// What the HUD says of a watched run: that it is one, its file's name, how
+// far it has been played (by its steps; never 100% before the last one) and
+// its whole length (a run file may hold hours), then the speed when not 1x
+// and whether it is paused: "REPLAY level.vrun 41% of 00:14.253 2x PAUSED".
+struct ReplayStatus {
+    std::string name;
+    std::size_t stepsPlayed = 0;
+    std::size_t steps = 0;
+    double seconds = 0.0;
+    double speed = 1.0;
+    bool paused = false;
+};
+std::string formatReplayStatus(const ReplayStatus& status);
 
 // The clock reading the timer shows: the finish time once finished, else now.
 int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks);

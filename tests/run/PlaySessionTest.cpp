@@ -11,6 +11,7 @@
 #include "run/PlaySession.h"
 #include "text/TimerText.h"
 #include "run/RunKeys.h"
+#include "run/RunWatch.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
@@ -108,7 +109,7 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // The world as the game's start-up makes it, with the level in it.
-    PlaySession& start()
+    PlaySession& start(bool keepRuns = true)
     {
         // A test may start more than once: the world before goes first, after
         // the session that steps it.
@@ -124,7 +125,7 @@ protected:
         GameNode* level = importBodies();
         world.engine->addPhysicsNodes(level);
         world.contentRoot->addChild(level);
-        SessionSetup setup{world, &camera, level, importBodies, checksum, nullptr, store.get()};
+        SessionSetup setup{world, &camera, level, importBodies, checksum, nullptr, keepRuns ? store.get() : nullptr};
         session = std::make_unique<PlaySession>(setup);
         return *session;
     }
@@ -397,6 +398,59 @@ TEST_F(PlaySessionTest, AFolderThatTakesNoRunCostsOneLineAndTheGhostStillFollows
     EXPECT_EQ(play.warnings[0].rfind("Run not kept: ", 0), 0u) << play.warnings[0];
     EXPECT_EQ(play.bestTime(), play.run().finishTime());
     EXPECT_FALSE(play.bestTrack().empty());
+}
+
+TEST_F(PlaySessionTest, WatchingPausedSpedUpOrSeekedShowsTheRunAsItWas)
+{
+    RunFile reference;
+    std::string error;
+    ASSERT_TRUE(readRunFile(REFERENCE_RUN, reference, error)) << error;
+    PlaySession& straight = start(false);
+    std::vector<glm::vec3> positions;
+    for (const RunTick& tick : reference.ticks) {
+        straight.tick(tick);
+        positions.push_back(straight.run().position());
+    }
+
+    PlaySession& play = start(false);
+    RunWatch watch(play, reference);
+    // Each check: the world as the straight replay had it after as many ticks.
+    const auto at = [&](std::size_t played) {
+        EXPECT_EQ(watch.played(), played);
+        ASSERT_GT(played, 0u);
+        EXPECT_EQ(play.run().position(), positions[played - 1]) << played;
+    };
+    // Frames of viewer time; the clock turns them into whole ticks.
+    const auto view = [&](int frames, double seconds) {
+        const std::size_t before = watch.played();
+        for (int i = 0; i < frames; ++i)
+            watch.frame(seconds);
+        at(watch.played());
+        return static_cast<double>(watch.played() - before);
+    };
+    EXPECT_NEAR(view(8, 0.125), 120.0, 1.0);
+    watch.togglePause();
+    EXPECT_EQ(view(8, 0.125), 0.0) << "paused";
+    watch.togglePause();
+    watch.changeSpeed(1);
+    EXPECT_NEAR(view(4, 0.0625), 60.0, 1.0) << "twice the pace";
+    watch.changeSpeed(9);
+    EXPECT_EQ(watch.speed(), WATCH_MAX_SPEED);
+    watch.changeSpeed(-9);
+    EXPECT_EQ(watch.speed(), WATCH_MIN_SPEED);
+
+    const std::size_t before = watch.played();
+    watch.seek(WATCH_SEEK_SECONDS);
+    at(before + 600);
+    watch.seek(-WATCH_SEEK_SECONDS);
+    at(before); // back: the world starts again and plays up to here
+    EXPECT_NEAR(view(8, 0.5), 120.0, 1.0) << "and goes on from there alike, at a quarter of the pace";
+    watch.seek(-1000.0);
+    EXPECT_EQ(watch.played(), 0u);
+    watch.seek(1000.0);
+    at(reference.ticks.size());
+    ASSERT_TRUE(play.run().finished());
+    EXPECT_EQ(play.run().outcome(), reference.recorded) << "the run's outcome, whatever the viewer did";
 }
 
 TEST(TrackTest, PositionsBetweenFramesAreInterpolated)

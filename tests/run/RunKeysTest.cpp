@@ -74,5 +74,34 @@ TEST(RunKeysTest, OtherKeysPassOnAndWatchingClaimsWhatWouldMoveThePlayer)
     EXPECT_FALSE(watching.restartRequested) << "a watched run is not restarted";
 }
 
+TEST(RunKeysTest, WatchingKeysCountOncePerFrameAndOnlyWhileWatching)
+{
+    HeldSet held;
+    RunKeys playing(held);
+    for (int key : {GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP, GLFW_KEY_DOWN, GLFW_KEY_F})
+        EXPECT_FALSE(playing.claim(key, GLFW_PRESS)) << key << ": free for the game while playing";
+
+    RunKeys watching(held, true);
+    const std::pair<int, int> events[] = {
+        {GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE},                         // pause
+        {GLFW_KEY_RIGHT, GLFW_PRESS}, {GLFW_KEY_RIGHT, GLFW_REPEAT}, {GLFW_KEY_RIGHT, GLFW_REPEAT}, // held: 3 seeks
+        {GLFW_KEY_LEFT, GLFW_PRESS}, {GLFW_KEY_LEFT, GLFW_RELEASE},                            // one back
+        {GLFW_KEY_UP, GLFW_PRESS}, {GLFW_KEY_UP, GLFW_REPEAT}, {GLFW_KEY_UP, GLFW_PRESS},      // twice faster
+        {GLFW_KEY_DOWN, GLFW_PRESS},                                                           // once slower
+        {GLFW_KEY_F, GLFW_PRESS}, {GLFW_KEY_F, GLFW_RELEASE}, {GLFW_KEY_F, GLFW_PRESS},        // F twice: no change
+    };
+    for (const auto& [key, action] : events)
+        EXPECT_TRUE(watching.claim(key, action)) << key;
+    EXPECT_TRUE(watching.pauseToggled);
+    EXPECT_EQ(watching.seekSteps, 2);
+    EXPECT_EQ(watching.speedSteps, 1);
+    EXPECT_FALSE(watching.viewToggled);
+    EXPECT_EQ(watching.bits(), 0) << "Space pauses; it is no jump";
+    watching.beginFrame();
+    EXPECT_FALSE(watching.pauseToggled);
+    EXPECT_EQ(watching.seekSteps, 0);
+    EXPECT_EQ(watching.speedSteps, 0);
+}
+
 } // namespace
 } // namespace velorun

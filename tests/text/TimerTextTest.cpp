@@ -44,19 +44,20 @@ TEST(TimerText, StaysAtTheFinishTimeOnceFinished)
     EXPECT_EQ(currentTimerText(*game), "00:07.042");
 }
 
-TEST(TimerText, ReplayProgressIsWholePercentAndTheRunsLength)
+TEST(TimerText, ReplayStatusNamesTheRunAndShowsWholePercentSpeedAndPause)
 {
     const struct {
-        std::size_t played;
-        std::size_t steps;
+        ReplayStatus status;
         const char* text;
     } cases[] = {
-        {0, 1712, "REPLAY 0% of 00:14.253"},
-        {856, 1712, "REPLAY 50% of 00:14.253"},
-        {1711, 1712, "REPLAY 99% of 00:14.253"}, // not done until the last step
-        {1712, 1712, "REPLAY 100% of 00:14.253"},
-        {9'999'999, 10'000'000, "REPLAY 99% of 00:14.253"}, // no overflow at the largest file
+        {{"level.vrun", 0, 1712, 14.2535}, "REPLAY level.vrun 0% of 00:14.253"},
+        {{"level.vrun", 856, 1712, 14.2535}, "REPLAY level.vrun 50% of 00:14.253"},
+        {{"level.vrun", 1711, 1712, 14.2535}, "REPLAY level.vrun 99% of 00:14.253"}, // not done until the last step
+        {{"level.vrun", 1712, 1712, 14.2535}, "REPLAY level.vrun 100% of 00:14.253"},
+        {{"long.vrun", 9'999'999, 10'000'000, 83333.33}, "REPLAY long.vrun 99% of 1388:53.330"}, // no overflow
+        {{"a.vrun", 0, 10, 1.0, 0.25, true}, "REPLAY a.vrun 0% of 00:01.000 0.25x PAUSED"},
+        {{"a.vrun", 0, 10, 1.0, 4.0, false}, "REPLAY a.vrun 0% of 00:01.000 4x"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatReplayProgress(c.played, c.steps, 14.2535), c.text) << c.played;
+        EXPECT_EQ(formatReplayStatus(c.status), c.text) << c.text;
 }

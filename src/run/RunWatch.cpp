@@ -1,0 +1,101 @@
+#include "run/RunWatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velorun {
+
+RunWatch::RunWatch(PlaySession& session_, const RunFile& run_) : session(session_), run(run_) {}
+
+std::optional<RunTick> RunWatch::Steps::next(const TickSlot&)
+{
+    if (watch.next >= watch.run.ticks.size())
+        return std::nullopt;
+    return watch.run.ticks[watch.next++];
+}
+
+void RunWatch::step()
+{
+    if (run.fixedTick()) {
+        session.tick(run.ticks[next++]);
+        return;
+    }
+    const RunFrame& frame = run.frames[next++];
+    session.legacyFrame(frame);
+    stepped += static_cast<double>(frame.dt);
+}
+
+void RunWatch::frame(double seconds)
+{
+    if (paused)
+        return;
+    const double viewed = seconds * rate;
+    if (run.fixedTick()) {
+        alpha = session.frame(viewed, steps).alpha;
+        return;
+    }
+    shown += viewed;
+    while (next < run.frames.size() && stepped + static_cast<double>(run.frames[next].dt) <= shown)
+        step();
+}
+
+void RunWatch::changeSpeed(int doublings)
+{
+    rate = std::clamp(rate * std::pow(2.0, doublings), WATCH_MIN_SPEED, WATCH_MAX_SPEED);
+}
+
+void RunWatch::playFromStart(std::size_t count)
+{
+    session.restart();
+    next = 0;
+    stepped = 0.0;
+    while (next < count)
+        step();
+    shown = stepped;
+}
+
+void RunWatch::seek(double seconds)
+{
+    if (seconds == 0.0)
+        return;
+    std::size_t target = next;
+    if (run.fixedTick()) {
+        const auto ticks = static_cast<std::size_t>(std::llround(std::fabs(seconds) / static_cast<double>(run.tickLength)));
+        target = seconds < 0.0 ? next - std::min(next, ticks) : std::min(run.ticks.size(), next + ticks);
+    } else {
+        // The frame whose end is the last at or before the time sought.
+        const double wanted = std::max(0.0, stepped + seconds);
+        double at = 0.0;
+        for (target = 0; target < run.frames.size() && at + static_cast<double>(run.frames[target].dt) <= wanted;
+             ++target)
+            at += static_cast<double>(run.frames[target].dt);
+    }
+    if (target < next) {
+        playFromStart(target);
+    } else {
+        while (next < target)
+            step();
+        shown = std::max(shown, stepped);
+    }
+    // The moving bodies drawn where the seek left them, paused or not.
+    if (run.fixedTick())
+        alpha = session.frame(0.0, steps).alpha;
+}
+
+bool RunWatch::recordedView(float& yaw, float& pitch) const
+{
+    if (next == 0)
+        return false;
+    if (!run.fixedTick()) {
+        yaw = run.frames[next - 1].yaw;
+        pitch = run.frames[next - 1].pitch;
+        return true;
+    }
+    const RunTick& last = run.ticks[next - 1];
+    const RunTick& before = next >= 2 ? run.ticks[next - 2] : last;
+    yaw = before.yaw + (last.yaw - before.yaw) * alpha;
+    pitch = before.pitch + (last.pitch - before.pitch) * alpha;
+    return true;
+}
+
+} // namespace velorun

@@ -31,6 +31,7 @@ constexpr OptionDeclaration OPTION_TABLE[] = {
     {0, "cheat", "Cheat mode - enables F12 to cheat", nullptr, nullptr},
     {0, "replay", "Watch a recorded run file (.vrun) instead of playing", nullptr, &Options::replay},
     {0, "version", "Show the version and exit", nullptr, nullptr},
+    {0, "runs", "List the kept runs, newest first, and exit", nullptr, nullptr},
 };
 
 // The listing's description column: the longest option part plus two spaces,
@@ -50,6 +51,8 @@ bool* switchField(Options& options, std::string_view longName)
         return &options.fullscreen;
     if (longName == "version")
         return &options.version;
+    if (longName == "runs")
+        return &options.runs;
     return &options.cheat;
 }
 

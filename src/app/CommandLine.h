@@ -15,6 +15,7 @@ struct Options {
     bool cheat = false;
     std::string replay; // a run file to watch; empty when none was given
     bool version = false;
+    bool runs = false; // list the kept runs
 };
 
 struct CommandLine {

@@ -363,12 +363,38 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     return 0;
 }
 
+// --runs: a line per kept run, newest first, "<name>  <time>" and "  best"
+// on the level's best.
+std::string keptRunsText(const RunStore& store)
+{
+    const std::vector<KeptRun> runs = store.listKept();
+    if (runs.empty())
+        return "No runs kept in " + store.getFolder() + "\n";
+    std::string text;
+    for (const KeptRun& run : runs) {
+        text += run.name + "  ";
+        text += !run.problem.empty() ? "cannot be read: " + run.problem : run.time ? formatRunTime(*run.time) : "no finish";
+        text += run.best ? "  best\n" : "\n";
+    }
+    return text;
+}
+
+// A run to watch: a path, or the name of a kept run as --runs lists it.
+std::string watchedRunPath(const std::string& given)
+{
+    std::error_code code;
+    if (given.find('/') != std::string::npos || std::filesystem::exists(given, code))
+        return given;
+    const std::string kept = defaultRunsFolder() + "/" + given;
+    return std::filesystem::exists(kept, code) ? kept : given;
+}
+
 // Reads a run file to watch and checks that it was recorded on the game's
 // level; the problem in one line, empty when it can be watched.
 std::string checkWatchedRun(const std::string& path, RunFile& run)
 {
     std::string problem;
-    if (!readRunFile(path, run, problem))
+    if (!readRunFile(watchedRunPath(path), run, problem))
         return problem;
     const std::string level = findAssetPath(LEVEL_FILE);
     if (level.empty())
@@ -405,6 +431,10 @@ int run(int argc, char** argv)
     }
     if (commandLine.options.version) {
         std::cout << versionText() << std::flush;
+        return 0;
+    }
+    if (commandLine.options.runs) {
+        std::cout << keptRunsText(RunStore(defaultRunsFolder())) << std::flush;
         return 0;
     }
 

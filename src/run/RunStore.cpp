@@ -12,6 +12,7 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -251,6 +252,76 @@ bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std
     error = systemError("cannot keep the run as " + path);
     ::unlink(temporary.c_str());
     return false;
+}
+
+namespace {
+
+// "<16 hex digits>-<8 digits>-<6 digits>[-N].vrun": the order key "YYYYMMDDhhmmss", N.
+bool keptRunName(const std::string& name, std::string& stamp, int& suffix)
+{
+    constexpr std::size_t CHECKSUM = 16;
+    constexpr std::size_t STAMP = 8 + 1 + 6;
+    static const std::string EXTENSION = ".vrun";
+    if (name.size() < CHECKSUM + 1 + STAMP + EXTENSION.size() || !name.ends_with(EXTENSION) ||
+        name[CHECKSUM] != '-' || name[CHECKSUM + 9] != '-')
+        return false;
+    const auto digits = [&](std::size_t from, std::size_t count, bool hex) {
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from),
+                           name.begin() + static_cast<std::ptrdiff_t>(from + count), [hex](unsigned char c) {
+                               return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+                           });
+    };
+    if (!digits(0, CHECKSUM, true) || !digits(CHECKSUM + 1, 8, false) || !digits(CHECKSUM + 10, 6, false))
+        return false;
+    stamp = name.substr(CHECKSUM + 1, 8) + name.substr(CHECKSUM + 10, 6);
+    const std::size_t after = CHECKSUM + 1 + STAMP;
+    const std::string rest = name.substr(after, name.size() - after - EXTENSION.size());
+    suffix = 1;
+    if (rest.empty())
+        return true;
+    if (rest.size() < 2 || rest[0] != '-' || !std::all_of(rest.begin() + 1, rest.end(), ::isdigit) || rest.size() > 4)
+        return false;
+    suffix = std::stoi(rest.substr(1));
+    return true;
+}
+
+} // namespace
+
+std::vector<KeptRun> RunStore::listKept() const
+{
+    struct Found {
+        std::string stamp;
+        int suffix;
+        KeptRun run;
+    };
+    std::vector<Found> found;
+    std::map<uint64_t, std::optional<RunFile>> bests; // read once per level
+    std::error_code code;
+    for (auto it = std::filesystem::directory_iterator(folder, code); !code && it != std::filesystem::directory_iterator();
+         it.increment(code)) {
+        Found entry{};
+        entry.run.name = it->path().filename().string();
+        if (!keptRunName(entry.run.name, entry.stamp, entry.suffix))
+            continue;
+        RunFile run;
+        if (readRunFile(it->path().string(), run, entry.run.problem)) {
+            entry.run.time = runTime(run);
+            auto best = bests.find(run.levelChecksum);
+            if (best == bests.end()) {
+                std::string ignored;
+                best = bests.emplace(run.levelChecksum, readBest(run.levelChecksum, ignored)).first;
+            }
+            entry.run.best = best->second == run;
+        }
+        found.push_back(std::move(entry));
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.suffix != b.suffix ? a.suffix > b.suffix : a.run.name < b.run.name;
+    });
+    std::vector<KeptRun> runs;
+    for (Found& entry : found)
+        runs.push_back(std::move(entry.run));
+    return runs;
 }
 
 std::string RunStore::bestPath(uint64_t levelChecksum) const

@@ -57,6 +57,14 @@ struct BestOffer {
     std::optional<RunFile> previous;
 };
 
+// A kept run as the runs folder lists it.
+struct KeptRun {
+    std::string name;               // its file name in the folder
+    std::optional<double> time;     // none: it did not reach the goal, or cannot be read
+    std::string problem;            // why it cannot be read; empty when it can
+    bool best = false;              // the same run as its level's best
+};
+
 class RunStore {
 public:
     explicit RunStore(std::string folder) : folder(std::move(folder)) {}
@@ -80,6 +88,10 @@ public:
                    const std::function<bool(const RunFile&)>& rejected = {}) const;
 
     std::string bestPath(uint64_t levelChecksum) const;
+
+    // The kept runs of every level, newest first (by the date and time in
+    // their names, then the suffix of a second run in the same second).
+    std::vector<KeptRun> listKept() const;
 
 private:
     // The kept best as it is on disk, whatever step it was timed with.

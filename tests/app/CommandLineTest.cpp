@@ -52,11 +52,18 @@ TEST_P(ValidArguments, GiveTheseOptions)
     EXPECT_EQ(got.cheat, want.cheat);
     EXPECT_EQ(got.replay, want.replay);
     EXPECT_EQ(got.version, want.version);
+    EXPECT_EQ(got.runs, want.runs);
 }
 
 Options withVersion(Options options)
 {
     options.version = true;
+    return options;
+}
+
+Options withRuns(Options options)
+{
+    options.runs = true;
     return options;
 }
 
@@ -95,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         // After "=" a value may start with a dash.
         OptionCase{"ReplayNamedLikeAnOption", {"--replay=-h"}, with(false, false, 1280, 768, false, "-h")},
         OptionCase{"Version", {"--version", "--cheat"}, withVersion(with(false, false, 1280, 768, true))},
-        OptionCase{"VersionTakesNoValue", {"--version=1"}, with(false, false, 1280, 768, false)}),
+        OptionCase{"VersionTakesNoValue", {"--version=1"}, with(false, false, 1280, 768, false)},
+        OptionCase{"Runs", {"--runs", "--width", "900"}, withRuns(with(false, false, 900, 768, false))}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BadValuesNameTheOption)
@@ -145,5 +153,6 @@ TEST(CommandLine, HelpTextListsEveryOption)
               "  --height arg (=768)  Window height - only applies when not fullscreen\n"
               "  --cheat              Cheat mode - enables F12 to cheat\n"
               "  --replay arg         Watch a recorded run file (.vrun) instead of playing\n"
-              "  --version            Show the version and exit\n");
+              "  --version            Show the version and exit\n"
+              "  --runs               List the kept runs, newest first, and exit\n");
 }

@@ -55,6 +55,7 @@ help_text='Allowed options:
   --cheat              Cheat mode - enables F12 to cheat
   --replay arg         Watch a recorded run file (.vrun) instead of playing
   --version            Show the version and exit
+  --runs               List the kept runs, newest first, and exit
 
 '
 
@@ -359,7 +360,19 @@ replay)
   # The reference run watched in the window ends on the win text, at its
   # recorded pace (29 s of run time), whatever the frame rate.
   [ -n "${DISPLAY:-}" ] || { echo "replay check needs an X server (DISPLAY)" >&2; exit 1; }
-  start_game --replay "$reference_run"
+  # Kept as a run and as the best: --runs lists it, and its name alone is
+  # enough to watch it.
+  mkdir -p "$runs_dir"
+  checksum="$(od -An -tx8 -j16 -N8 "$reference_run" | tr -d ' ')"
+  name="$checksum-20261215-101502.vrun"
+  cp "$reference_run" "$runs_dir/$name"
+  cp "$reference_run" "$runs_dir/$checksum.best.vrun"
+  cp "$reference_run" "$runs_dir/$checksum-20261214-235959.vrun"
+  printf 'x' >>"$runs_dir/$checksum-20261214-235959.vrun"
+  expect_run 0 "$name  00:14.253  best
+$checksum-20261214-235959.vrun  cannot be read: corrupt run file: 1 bytes after the end of the run
+" "" --runs
+  start_game --replay "$name"
   # Under the timer, in the personal best's place: how far the run has been played.
   progress="$(wait_for best_pixels 200 20 260 40 40 726)"
   [ "${progress:-0}" -gt 200 ] || fail "no replay progress under the timer ($progress pixels)"
@@ -367,7 +380,7 @@ replay)
   white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
   [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"
   quit_game
-  [ ! -e "$runs_dir" ] || fail "watching kept a run: $(ls -R "$XDG_DATA_HOME")"
+  [ "$(ls "$runs_dir" | wc -l)" -eq 3 ] || fail "watching kept a run: $(ls "$runs_dir")"
   ;;
 replay-errors)
   # A run that cannot be watched stops before any window: one line, exit 1.

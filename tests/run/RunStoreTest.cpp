@@ -361,6 +361,36 @@ TEST_F(RunStoreTest, ARejectedBestIsSetAsideAndReplacedByAnySlowerRun)
     EXPECT_EQ(runTime(*offer.previous), runTime(finishedRun(900)));
 }
 
+TEST_F(RunStoreTest, KeptRunsAreListedNewestFirstWithTheBestMarked)
+{
+    const RunStore store(folder.string());
+    std::string path;
+    std::string error;
+    const std::time_t day = 1'800'000'000;
+    ASSERT_TRUE(store.keep(finishedRun(30), day, path, error)) << error;
+    ASSERT_TRUE(store.keep(finishedRun(20), day + 60, path, error)) << error;
+    ASSERT_TRUE(store.keep(finishedRun(40), day + 60, path, error)) << error; // the same second: "-2"
+    ASSERT_TRUE(store.keep(finishedRun(25), day - 86400, path, error)) << error;
+    BestOffer offer;
+    ASSERT_TRUE(store.offerBest(finishedRun(20), offer, error)) << error;
+    std::ofstream(folder / "notes.txt") << "not a run";
+    std::ofstream(folder / "0123456789abcdef-20990101-000000.vrun") << "damaged";
+
+    const std::vector<KeptRun> runs = store.listKept();
+    ASSERT_EQ(runs.size(), 5u) << "the best's copy and other files are not kept runs";
+    EXPECT_EQ(runs[0].name, "0123456789abcdef-20990101-000000.vrun");
+    EXPECT_FALSE(runs[0].problem.empty());
+    const struct {
+        int ticks;
+        bool best;
+    } expected[] = {{40, false}, {20, true}, {30, false}, {25, false}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(runs[i + 1].time, runTime(finishedRun(expected[i].ticks))) << i;
+        EXPECT_EQ(runs[i + 1].best, expected[i].best) << i;
+    }
+    EXPECT_TRUE(RunStore((folder / "none").string()).listKept().empty());
+}
+
 TEST(RunsFolderTest, FollowsXdgDataHomeThenHome)
 {
     const char* savedData = std::getenv("XDG_DATA_HOME");

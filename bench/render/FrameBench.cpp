@@ -15,6 +15,7 @@
 // while the view turns. Second: 1 as shipped, 0 with the post pass's edge
 // smoothing off, to see what the anti-aliasing costs. With VELORUN_FRAME_PPM
 // set to a folder, each case also leaves its picture there as a PPM file.
+// shippedLevelRenderScale draws it at a render scale (argument: percent).
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
 #include "world/World.h"
 #include "run/PlaySession.h"
@@ -334,9 +335,9 @@ struct ShippedLevel {
 };
 
 // The game's frame, drawing only: what the frame loop does after the update.
-void drawShippedFrame(ShippedLevel& level)
+void drawShippedFrame(ShippedLevel& level, PostProcessingShaderPipeline& post = pipeline())
 {
-    drawGameFrame(*level.world.game, level.camera, level.sun, level.lamp, pipeline());
+    drawGameFrame(*level.world.game, level.camera, level.sun, level.lamp, post);
 }
 
 // The post programs built with edge smoothing off: no contrast counts as an
@@ -504,6 +505,44 @@ void shippedLevelPlaying(benchmark::State& state)
         state.counters["x_variable"] = benchmark::Counter(mean / variableStepFrame);
 }
 
+// The renderScale setting: the shipped level along the course while the
+// view turns, drawn at argument/100 of the window's size and stretched over
+// it. "x_full" is the frames drawn per second against scale 1 (argument 100,
+// run first) in the same run.
+double fullScaleFrame = 0.0;
+
+void shippedLevelRenderScale(benchmark::State& state)
+{
+    ShippedLevel& level = shippedLevelWorld();
+    const float scale = static_cast<float>(state.range(0)) / 100.0f;
+    PostProcessingShaderPipeline post(WIDTH, HEIGHT, scale);
+    float yaw = 0.0f;
+    double total = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        yaw += TURN_PER_FRAME;
+        level.camera.setYawPitch(0.2f * std::sin(yaw), glm::pi<float>());
+        glfwPollEvents();
+        drawShippedFrame(level, post);
+        endFrame();
+        total += wallSeconds() - start;
+        ++frames;
+    }
+    const double mean = total / double(frames);
+    state.counters["frame_ms"] = benchmark::Counter(mean * 1e3);
+    state.counters["frames_per_s"] = benchmark::Counter(1.0 / mean);
+    if (state.range(0) == 100)
+        fullScaleFrame = mean;
+    else if (fullScaleFrame > 0.0)
+        state.counters["x_full"] = benchmark::Counter(fullScaleFrame / mean);
+    if (const char* folder = std::getenv("VELORUN_FRAME_PPM")) {
+        drawShippedFrame(level, post);
+        saveWindow(std::string(folder) + "/renderScale-" + std::to_string(state.range(0)) + ".ppm");
+        endFrame();
+    }
+}
+
 // The anti-aliasing not chosen: the same still frame with the scene drawn into
 // 4x multisampled colour and depth, resolved into the post pass's colour
 // target and copied to the window without edge smoothing. Compare it with
@@ -562,6 +601,7 @@ void shippedLevelMultisampled(benchmark::State& state)
 } // namespace
 
 BENCHMARK(shippedLevelPlaying)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(shippedLevelRenderScale)->Arg(100)->Arg(50)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(shippedLevelMultisampled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(shippedLevel)->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(clearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

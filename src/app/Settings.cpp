@@ -112,6 +112,17 @@ const std::vector<Key>& keys()
              return true;
          },
          [](const Settings& settings) { return settings.fullscreen ? "true" : "false"; }},
+        {SETTING_RENDER_SCALE, "a number from 0.25 to 1 (of the window's size)",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_number())
+                 return false;
+             const double scale = value.get<double>();
+             if (!(scale >= MIN_RENDER_SCALE && scale <= MAX_RENDER_SCALE))
+                 return false;
+             settings.renderScale = scale;
+             return true;
+         },
+         [](const Settings& settings) { return numberText(settings.renderScale); }},
     };
     return table;
 }

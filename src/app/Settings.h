@@ -29,6 +29,7 @@ inline constexpr const char* SETTING_FIELD_OF_VIEW = "fieldOfView";
 inline constexpr const char* SETTING_WIDTH = "width";
 inline constexpr const char* SETTING_HEIGHT = "height";
 inline constexpr const char* SETTING_FULLSCREEN = "fullscreen";
+inline constexpr const char* SETTING_RENDER_SCALE = "renderScale";
 
 // Accepted ranges, inclusive. Beyond these the view is unusable (a radian
 // per pixel turns the view round with six pixels of mouse) or the projection
@@ -36,6 +37,10 @@ inline constexpr const char* SETTING_FULLSCREEN = "fullscreen";
 inline constexpr double MAX_MOUSE_SENSITIVITY = 1.0; // radians per pixel; must also be above 0
 inline constexpr double MIN_FIELD_OF_VIEW = 10.0; // degrees
 inline constexpr double MAX_FIELD_OF_VIEW = 170.0; // degrees
+// Of the window's size, each way, that the scene is drawn at; below a quarter
+// the picture is mush.
+inline constexpr double MIN_RENDER_SCALE = 0.25;
+inline constexpr double MAX_RENDER_SCALE = 1.0;
 
 struct Settings {
     double mouseSensitivity = MOUSE_RADIANS_PER_PIXEL; // radians of turn per pixel of mouse movement
@@ -44,6 +49,7 @@ struct Settings {
     int width = Options{}.width; // pixels, windowed mode
     int height = Options{}.height; // pixels, windowed mode
     bool fullscreen = false;
+    double renderScale = MAX_RENDER_SCALE; // the scene's size against the window's
 };
 
 struct SettingsRead {

@@ -154,10 +154,10 @@ bool startTextManager(GLFWwindow* window)
 
 // Made once and kept for the run; its GL objects are never deleted, so
 // freeing the object itself at the end touches no GL.
-std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize size)
+std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize size, double renderScale)
 {
     logLine("Setting up PostProcessingShaderPipeline...");
-    return std::make_unique<PostProcessingShaderPipeline>(size.width, size.height);
+    return std::make_unique<PostProcessingShaderPipeline>(size.width, size.height, static_cast<float>(renderScale));
 }
 
 // Level: "assets/models/level.obj" through findAssetPath and loadLevel, its
@@ -482,7 +482,7 @@ int run(int argc, char** argv)
     if (!startTextManager(window))
         return failStartup("Failed to init TextManager");
     FrameResources frame;
-    frame.postProcessing = startPostProcessing(size);
+    frame.postProcessing = startPostProcessing(size, settings.renderScale);
 
     // A local of the entry point, destroyed first at shutdown.
     std::optional<FPCamera> camera(std::in_place);

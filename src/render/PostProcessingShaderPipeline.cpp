@@ -3,6 +3,8 @@
 #include "ShaderCompile.h"
 #include "framework/AssetPath.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -72,8 +74,19 @@ std::string withDefine(const std::string& source, const std::string& name)
 
 } // namespace
 
-PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height)
+PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height, float renderScale)
+    : windowWidth(width), windowHeight(height),
+      drawnWidth(std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * renderScale)))),
+      drawnHeight(std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * renderScale))))
 {
+    const bool scaled = drawnWidth != width || drawnHeight != height;
+    if (scaled) {
+        glGenFramebuffers(1, &scaledFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scaledFramebuffer);
+        scaledTexture = createTarget(drawnWidth, drawnHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_COLOR_ATTACHMENT0);
+    }
+    width = drawnWidth;
+    height = drawnHeight;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     // The lit colour never leaves 0..1 on its way to the window, so eight bits
@@ -114,6 +127,8 @@ PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height
 void PostProcessingShaderPipeline::begin()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (scaledFramebuffer != 0)
+        glViewport(0, 0, drawnWidth, drawnHeight);
     if (!sceneMoves) {
         // Nothing will read the velocity: it is neither cleared nor written.
         const GLenum colourOnly[] = {GL_COLOR_ATTACHMENT0, GL_NONE};
@@ -133,7 +148,7 @@ void PostProcessingShaderPipeline::begin()
 void PostProcessingShaderPipeline::end()
 {
     glDisable(GL_DEPTH_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaledFramebuffer);
     const GLuint drawing = sceneMoves ? program : stillProgram;
     glUseProgram(drawing);
     glBindVertexArray(quadVao);
@@ -150,6 +165,14 @@ void PostProcessingShaderPipeline::end()
     glBindVertexArray(0);
     glUseProgram(0);
     glEnable(GL_DEPTH_TEST);
+    if (scaledFramebuffer != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, drawnWidth, drawnHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+    }
 }
 
 } // namespace velorun

@@ -7,6 +7,11 @@
 // set. HUD text is drawn after end(), straight into the window, so the blur
 // never touches it. Built once at start-up with the window's size; its GL
 // objects live until the process ends.
+//
+// A render scale below 1 draws the scene (and the post pass) at that
+// fraction of the window's size, then stretches the result over the window
+// with bilinear filtering: a sharpness a slow machine can trade for frames.
+// The HUD is still drawn at the window's own size.
 #include <GL/glew.h>
 
 namespace velorun {
@@ -15,7 +20,7 @@ class PostProcessingShaderPipeline {
 public:
     // Needs a current GL context. An incomplete frame buffer is reported on
     // standard output and the pipeline is used anyway.
-    PostProcessingShaderPipeline(int width, int height);
+    PostProcessingShaderPipeline(int width, int height, float renderScale = 1.0f);
 
     GLuint framebuffer = 0;
     GLuint colorTexture = 0; // attachment 0, RGBA8
@@ -25,6 +30,14 @@ public:
     GLuint program = 0; // blur and edge smoothing
     GLuint stillProgram = 0; // edge smoothing alone, for frames whose view did not move
     GLuint velocityTexture = 0; // attachment 1, RG16F, zero where nothing was drawn
+    // Below a render scale of 1: the post pass's picture at the drawn size,
+    // stretched over the window at the end.
+    GLuint scaledFramebuffer = 0;
+    GLuint scaledTexture = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int drawnWidth = 0; // the off-screen targets' size
+    int drawnHeight = 0;
 
     // Whether this frame's view moved since the last. Every motion in the
     // velocity target is the camera's, so when it did not, the frame neither
@@ -38,7 +51,8 @@ public:
     // after the frame uniforms.
     void begin();
     // Draws the blurred image into the window. Leaves frame buffer 0, no program,
-    // no vertex array, texture unit 1 active and the depth test on.
+    // no vertex array, texture unit 1 active, the depth test on and the
+    // viewport over the whole window.
     void end();
 };
 

@@ -51,6 +51,7 @@ TEST_P(ParseSettings, GivesTheseSettingsAndWarnings)
     EXPECT_EQ(read.settings.width, c.expected.width);
     EXPECT_EQ(read.settings.height, c.expected.height);
     EXPECT_EQ(read.settings.fullscreen, c.expected.fullscreen);
+    EXPECT_EQ(read.settings.renderScale, c.expected.renderScale);
     EXPECT_EQ(read.warnings, c.warnings);
 }
 
@@ -87,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"HeightBeyondAnInt", R"({"height":99999999999})", Settings{},
                      {PREFIX + R"("height" must be a whole number of pixels, at least 1, not 99999999999; )"
                       + "using the default 768"}},
+        SettingsCase{"RenderScaleRangeEnds", R"({"renderScale":0.25})",
+                     changed([](Settings& s) { s.renderScale = 0.25; }), {}},
+        SettingsCase{"RenderScaleBelowAQuarter", R"({"renderScale":0.2})", Settings{},
+                     {PREFIX + R"("renderScale" must be a number from 0.25 to 1 (of the window's size), not 0.2; )"
+                      + "using the default 1"}},
         SettingsCase{"FullscreenAsText", R"({"fullscreen":"yes"})", Settings{},
                      {PREFIX + R"("fullscreen" must be true or false, not "yes"; using the default false)"}},
         SettingsCase{"LongValueIsCut", R"({"fullscreen":")" + std::string(100, 'x') + R"("})", Settings{},

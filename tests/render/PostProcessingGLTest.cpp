@@ -204,6 +204,35 @@ TEST_F(PostProcessing, StillCameraIsSharpAndTurningBlurs)
     expectMatchesReference(turning, "cube_scene_turning.png");
 }
 
+TEST_F(PostProcessing, AHalfRenderScaleDrawsTheSamePictureStretchedOverTheWindow)
+{
+    test::CubeScene scene(folder);
+    scene.frame(*pipeline);
+    scene.frame(*pipeline);
+    const std::vector<std::uint8_t> full = window();
+
+    PostProcessingShaderPipeline half(WIDTH, HEIGHT, 0.5f);
+    EXPECT_EQ(half.drawnWidth, WIDTH / 2);
+    EXPECT_EQ(half.drawnHeight, HEIGHT / 2);
+    scene.frame(half);
+    scene.frame(half);
+    const std::vector<std::uint8_t> scaled = window();
+    // The whole window shows the scene, softer: close to the full picture
+    // nearly everywhere, apart along the edges.
+    EXPECT_LT(pixelsDifferingBy(scaled, full, 32), std::size_t(WIDTH) * HEIGHT / 25);
+    EXPECT_GT(pixelsDifferingBy(scaled, full, 4), 1000u);
+    for (std::size_t p : {pixelIndex(2, HEIGHT - 3), pixelIndex(WIDTH - 3, 2), pixelIndex(WIDTH - 3, HEIGHT - 3)})
+        EXPECT_LE(largestChannelDifference(scaled, full, p), 2) << p;
+    // The HUD that follows is drawn over the whole window.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], WIDTH);
+    EXPECT_EQ(viewport[3], HEIGHT);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+}
+
 // F1 draws the scene as lines; the post quad must still cover the window, or
 // only its border and diagonal would show the scene. F2 must not cull it.
 TEST_F(PostProcessing, WireframeAndCullingLeaveThePostQuadWhole)

@@ -26,7 +26,7 @@ void AnimatedText::onUpdate(float dt)
 
 void AnimatedText::onDraw()
 {
-    if (!fadedOut)
+    if (!fadedOut && !(givesWayTo && *givesWayTo))
         TextNode::onDraw();
 }
 

@@ -17,6 +17,9 @@ public:
     float elapsed = 0.0f;
     float alpha = 1.0f;
     bool fadedOut = false;
+    // While this flag (owned elsewhere, when set) is true the text is not
+    // drawn: the title gives way to "You win!" after an early finish.
+    const bool* givesWayTo = nullptr;
 
     // The whole dt of the update that reaches holdTime already counts toward the fade.
     void onUpdate(float dt) override;

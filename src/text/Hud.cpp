@@ -57,6 +57,10 @@ Hud createHud(GameNode& parent, const bool* finished)
                                    CREDITS_ANCHOR, CREDITS_SCALE, WHITE);
     place(*hud.credits, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
     parent.addChild(hud.credits);
+    // A run that ends within the title's seconds would put "You win!" and the
+    // finish difference over it.
+    hud.title->givesWayTo = finished;
+    hud.credits->givesWayTo = finished;
 
     hud.timer = new TextNode(HUD_TIMER_INITIAL_TEXT, HUD_FONT_ID, TIMER_ANCHOR, TIMER_SCALE, WHITE);
     place(*hud.timer, HorizontalAlignment::Left, VerticalAlignment::Top, TEXT_POSITION_PIXELS);

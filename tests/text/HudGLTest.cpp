@@ -127,6 +127,15 @@ TEST_F(HudGL, WinMessageIsDrawnCentredOnceFinished)
     EXPECT_NEAR((message.box.minY + message.box.maxY) / 2.0, 384.0, 24.0);
 }
 
+TEST_F(HudGL, AnEarlyFinishTakesTheTitlesPlace)
+{
+    EXPECT_GT(litInside(frame(0.5f), box(hud.title)), 500) << "the title is held";
+    game->finish();
+    const std::vector<glm::u8vec4> pixels = frame(1.0f / 60.0f);
+    EXPECT_GT(litInside(pixels, box(hud.winMessage)), 500);
+    EXPECT_EQ(litOutside(pixels, {box(hud.winMessage), box(hud.timer)}), 0) << "no title or credits under it";
+}
+
 TEST_F(HudGL, F3HidesEveryText)
 {
     game->onKey(GLFW_KEY_F3, 0, GLFW_PRESS, 0);

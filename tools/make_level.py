@@ -698,6 +698,7 @@ NAME_LIMIT = 1023  # bytes of a name the model reader keeps
 KNOWN_FLAGS = ("DEATH", "GOAL", "IS_VULN", "IS_DYNAMIC", "NO_COLL")
 DEGENERATE_AREA_RATIO = 1e-6  # twice the area against the longest side squared, as the cooker's
 HULL_VERTEX_LIMIT = 129  # vertices of a dynamic object's convex hull
+TRIANGLE_SIDE_LIMIT = 1000.0  # units, of a static object's triangle: the player sinks through bigger ones
 TRIANGLE_BUDGET = 100000  # a warning only: bigger levels play, they are measured
 SPAWN_POINTS = (("the spawn point", (0.0, -10.0, 0.0)), ("the respawn point", (0.0, 0.0, 0.0)))
 DEATH_PLANE_Y = 10.0
@@ -786,6 +787,9 @@ def validate_level(meshes, project_root):
             if math.sqrt(dot(cross(sub(b, a), sub(c, a)), cross(sub(b, a), sub(c, a)))) <= DEGENERATE_AREA_RATIO * longest:
                 problems.append("%s: a triangle has no area (%s)" % (display, ", ".join(str(corner) for corner in corners)))
             triangles.append(corners)
+        longest_side = max((math.dist(p, q) for corners in triangles for p, q in zip(corners, corners[1:] + corners[:1])), default=0.0)
+        if "IS_DYNAMIC" not in flags and longest_side > TRIANGLE_SIDE_LIMIT:
+            problems.append("%s: a triangle side is %d units long; static triangles may be at most %d" % (display, math.ceil(longest_side), TRIANGLE_SIDE_LIMIT))
         if "IS_DYNAMIC" in flags and len({written_position(p) for p in mesh.positions}) > HULL_VERTEX_LIMIT:
             problems.append("%s: a dynamic object with more than %d vertices" % (display, HULL_VERTEX_LIMIT))
         solid.append((mesh, triangles))

@@ -25,8 +25,9 @@ constexpr uint32_t LEVEL_CONVEX_VERTEX_LIMIT = 255; // hull vertices
 // centredPositions are relative to centroid; indices hold three per face for
 // faceCount triangles. Uses the engine's physics and cookingParams. Throws
 // std::runtime_error when cooking fails ("Could not cook convex mesh." for a
-// hull, "Could not cook triangle mesh." for a static mesh) or the shape cannot
-// be attached; nothing is added to any scene then.
+// hull, "Could not cook triangle mesh." for a static mesh), a static mesh has
+// a triangle side over TRIANGLE_SIDE_LIMIT ("a triangle side is N units long;
+// ..."), or the shape cannot be attached; nothing is added to any scene then.
 RigidActor* buildCollisionActor(PhysicsEngine& engine, std::span<const glm::vec3> centredPositions,
                                 std::span<const uint32_t> indices, uint32_t faceCount, const ObjectFlags& flags,
                                 const glm::vec3& centroid);

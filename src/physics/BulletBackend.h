@@ -61,6 +61,7 @@ struct ActorBackend {
     glm::vec3 pendingAcceleration{0.0f}; // from forces and accelerations, applied next step
     uint32_t lockFlags = 0;
     uint32_t poseRevision = 0; // see RigidActor::getPoseRevision
+    btTransform stepStart = btTransform::getIdentity(); // dynamic bodies: the pose the last step began from
 };
 
 using ActorPair = std::pair<RigidActor*, RigidActor*>;
@@ -136,6 +137,14 @@ struct PendingContact {
     ContactPair pair;
 };
 
+// A capsule's sweep found it touching another body during a step, the two
+// apart when the step began.
+struct SweptTouch {
+    RigidActor* capsule;
+    RigidActor* other;
+    float fraction; // of the step's motion
+};
+
 struct SceneBackend {
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<ContactDispatcher> dispatcher;
@@ -151,6 +160,7 @@ struct SceneBackend {
     std::vector<RigidActor*> actors;
     std::vector<RigidActor*> dynamicActors;
     std::vector<RigidActor*> staticMeshActors;
+    std::vector<RigidActor*> capsuleActors; // dynamic ones, swept each step
     bool edgeInfoDirty = false;
 
     // Pairs touching at the end of the last step, each with the generation
@@ -158,6 +168,9 @@ struct SceneBackend {
     std::unordered_map<ActorPair, uint32_t, ActorPairHash> touchingPairs;
     std::vector<ActorPair> untouchedPairs; // scratch of collectContacts
     std::vector<PendingContact> pendingContacts;
+    // Found along the last step's motion, reported after the next step's
+    // contacts unless those find the pair touching.
+    std::vector<SweptTouch> sweptTouches;
     double simulatedTime = 0.0;
 };
 

@@ -28,6 +28,15 @@ namespace velorun {
 // it within the 255 polygons a hull may have. No cooked hull has more.
 constexpr uint32_t CONVEX_HULL_MAX_VERTICES = 129;
 
+// The longest side a static mesh's triangle may have for a capsule to rest
+// and slide on it soundly. Bullet finds contacts with a triangle from its
+// corners, in single precision: the farther they lie from the contact, the
+// less exact it is. Measured with quads under a walking, sliding and
+// landing player: up to 2828-unit sides the capsule stays within 0.008 of
+// the surface; at 3960 it sinks in by up to 0.03, at 5657 by 0.4, and a
+// 1,000,000-unit quad lets it fall through. 1000 keeps it within 0.002.
+constexpr float TRIANGLE_SIDE_LIMIT = 1000.0f; // units
+
 // True for a triangle that cookTriangleMesh leaves out: its corners repeat or
 // lie (nearly) on one line, so it has no normal.
 bool isDegenerateTriangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);

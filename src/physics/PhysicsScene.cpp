@@ -7,6 +7,8 @@
 #include "TriangleMesh.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -89,6 +91,13 @@ void installGlobalCallbacks()
     gContactAddedCallback = smoothInternalEdges;
     gCalculateCombinedFrictionCallback = averageFriction;
     gCalculateCombinedRestitutionCallback = averageRestitution;
+}
+
+// A capsule grown by the distance at which contacts count as touching, so a
+// touch a sweep of it finds is one the contacts would have found.
+btCapsuleShapeX touchCapsule(const CapsuleGeometry& capsule)
+{
+    return btCapsuleShapeX(capsule.radius + TOUCH_DISTANCE, 2.0f * capsule.halfHeight);
 }
 
 glm::vec3 faceNormal(const PhysicsShape& shape, const btTransform& pose, int triangle)
@@ -247,6 +256,8 @@ void preTick(btDynamicsWorld* world, btScalar dt)
     for (RigidActor* actor : scene.dynamicActors) {
         ActorBackend& backend = actor->getBackend();
         btRigidBody& body = *backend.body;
+        // A sleeping body may be woken, and moved, within the step.
+        backend.stepStart = body.getWorldTransform();
         if (!body.isActive())
             continue;
         ++backend.poseRevision;
@@ -317,6 +328,36 @@ ActorPair orderedPair(RigidActor* a, RigidActor* b)
     return a < b ? ActorPair(a, b) : ActorPair(b, a);
 }
 
+// Whether a pair's start of touch is told: always for a trigger (through
+// onTrigger), otherwise when the filter asks for it.
+bool reportsTouch(const SceneBackend& scene, const PhysicsShape* a, const PhysicsShape* b)
+{
+    if (isTrigger(a) || isTrigger(b))
+        return true;
+    uint32_t pairFlags = PairFlag::CONTACT_DEFAULT;
+    if (scene.filterShader)
+        scene.filterShader(a->getSimulationFilterData(), b->getSimulationFilterData(), pairFlags);
+    return pairFlags & PairFlag::NOTIFY_TOUCH_FOUND;
+}
+
+// Queues the event of a pair that started touching, if it is told.
+void queueTouch(SceneBackend& scene, RigidActor* a, RigidActor* b, float sweptFraction)
+{
+    PhysicsShape* shapeA = shapeOf(a);
+    PhysicsShape* shapeB = shapeOf(b);
+    if (!reportsTouch(scene, shapeA, shapeB))
+        return;
+    PendingContact contact;
+    contact.header.actors[0] = a;
+    contact.header.actors[1] = b;
+    contact.pair.shapes[0] = shapeA;
+    contact.pair.shapes[1] = shapeB;
+    // Zero events: delivered through onTrigger.
+    contact.pair.events = isTrigger(shapeA) || isTrigger(shapeB) ? 0 : ContactEvent::TOUCH_FOUND;
+    contact.pair.sweptFraction = sweptFraction;
+    scene.pendingContacts.push_back(contact);
+}
+
 // Pairs that started touching in this step and asked to be told, in the
 // order of Bullet's manifolds. Only manifolds of bodies the dispatcher marked
 // can have changed; every other pair keeps the touching state it had, so a
@@ -346,27 +387,8 @@ void collectContacts(SceneBackend& scene)
         // touching now is stamped, and one left unstamped touches no more.
         const auto [found, isNew] = scene.touchingPairs.try_emplace(key, generation);
         found->second = generation;
-        if (!isNew)
-            continue;
-        PhysicsShape* shapeA = shapeOf(a);
-        PhysicsShape* shapeB = shapeOf(b);
-        PendingContact contact;
-        contact.header.actors[0] = a;
-        contact.header.actors[1] = b;
-        contact.pair.shapes[0] = shapeA;
-        contact.pair.shapes[1] = shapeB;
-        if (isTrigger(shapeA) || isTrigger(shapeB)) {
-            contact.pair.events = 0; // delivered through onTrigger
-            scene.pendingContacts.push_back(contact);
-            continue;
-        }
-        uint32_t pairFlags = PairFlag::CONTACT_DEFAULT;
-        if (scene.filterShader)
-            scene.filterShader(shapeA->getSimulationFilterData(), shapeB->getSimulationFilterData(), pairFlags);
-        if (pairFlags & PairFlag::NOTIFY_TOUCH_FOUND) {
-            contact.pair.events = ContactEvent::TOUCH_FOUND;
-            scene.pendingContacts.push_back(contact);
-        }
+        if (isNew)
+            queueTouch(scene, a, b, -1.0f);
     }
     const auto forgetUnlessTouching = [&](const ActorPair& pair) {
         const auto found = scene.touchingPairs.find(pair);
@@ -378,6 +400,75 @@ void collectContacts(SceneBackend& scene)
     for (const ActorPair& pair : dispatcher.releasedPairs)
         forgetUnlessTouching(orderedPair(pair.first, pair.second));
     dispatcher.nextGeneration();
+}
+
+// The touches found along the last step that this step's contacts missed; a
+// pair they find touching was told of by them (now or before).
+void reportMissedTouches(SceneBackend& scene)
+{
+    for (const SweptTouch& touch : scene.sweptTouches) {
+        if (!scene.touchingPairs.contains(orderedPair(touch.capsule, touch.other)))
+            queueTouch(scene, touch.capsule, touch.other, touch.fraction);
+    }
+    scene.sweptTouches.clear();
+}
+
+// Bounds of everywhere a shape can be while its origin moves straight from
+// one pose to another, turning as it may: the sphere around its origin that
+// holds it, at both ends.
+void sweptAabb(const btCollisionShape& shape, const btTransform& from, const btTransform& to, btVector3& min,
+               btVector3& max)
+{
+    const btScalar reach = shape.getAngularMotionDisc();
+    const btVector3 extent(reach, reach, reach);
+    min = from.getOrigin();
+    min.setMin(to.getOrigin());
+    max = from.getOrigin();
+    max.setMax(to.getOrigin());
+    min -= extent;
+    max += extent;
+}
+
+// Contacts are found where bodies stand when a step begins, and the sweep of
+// preTick stops a capsule only at static objects: at speed it passes through
+// a moving deadly block or a thin dynamic goal (or one passes through it)
+// between two steps' contacts. So each capsule's motion over the step is
+// swept against every dynamic body whose touch it would be told of, both
+// moving (and turning) as they did, from where they began. Pairs touching
+// when the step began are the contacts' to tell.
+void findTouchesAlongMotion(SceneBackend& scene)
+{
+    for (RigidActor* capsule : scene.capsuleActors) {
+        const PhysicsShape* shape = shapeOf(capsule);
+        const btCapsuleShapeX grown = touchCapsule(std::get<CapsuleGeometry>(shape->getGeometry()));
+        const btTransform& from = capsule->getBackend().stepStart;
+        const btTransform& to = capsule->getBackend().body->getWorldTransform();
+        btVector3 min, max;
+        sweptAabb(grown, from, to, min, max);
+        for (RigidActor* other : scene.dynamicActors) {
+            const PhysicsShape* otherShape = shapeOf(other);
+            if (other == capsule || !canCollide(shape, otherShape, scene.filterShader)
+                || !reportsTouch(scene, shape, otherShape))
+                continue;
+            const btRigidBody& otherBody = *other->getBackend().body;
+            if (!otherBody.getCollisionShape()->isConvex() || scene.touchingPairs.contains(orderedPair(capsule, other)))
+                continue;
+            const auto* convex = static_cast<const btConvexShape*>(otherBody.getCollisionShape());
+            const btTransform& otherFrom = other->getBackend().stepStart;
+            const btTransform& otherTo = otherBody.getWorldTransform();
+            // Bounds first: most bodies are nowhere near.
+            btVector3 otherMin, otherMax;
+            sweptAabb(*convex, otherFrom, otherTo, otherMin, otherMax);
+            if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax))
+                continue;
+            btVoronoiSimplexSolver simplex;
+            btGjkEpaPenetrationDepthSolver depth;
+            btContinuousConvexCollision cast(&grown, convex, &simplex, &depth);
+            btConvexCast::CastResult hit;
+            if (cast.calcTimeOfImpact(from, to, otherFrom, otherTo, hit))
+                scene.sweptTouches.push_back({capsule, other, static_cast<float>(hit.m_fraction)});
+        }
+    }
 }
 
 bool passesQueryFilter(const FilterData& shape, const FilterData& query)
@@ -455,9 +546,8 @@ bool PhysicsScene::firstTouch(const RigidActor& body, const glm::vec3& from, con
     const auto* capsule = shape ? std::get_if<CapsuleGeometry>(&shape->getGeometry()) : nullptr;
     if (capsule == nullptr)
         return false;
-    // Grown by the distance at which contacts count as touching, so the
-    // touch found here is the one the rules were told of.
-    btCapsuleShapeX grown(capsule->radius + TOUCH_DISTANCE, 2.0f * capsule->halfHeight);
+    // The touch found here is the one the rules were told of.
+    const btCapsuleShapeX grown = touchCapsule(*capsule);
     const btCollisionObject* self = body.getBackend().body.get();
     const btMatrix3x3 basis = self->getWorldTransform().getBasis();
     const btTransform start(basis, toBt(from));
@@ -518,6 +608,8 @@ bool PhysicsScene::addActor(RigidActor& actor)
     b.actors.push_back(&actor);
     if (actor.getType() == ActorType::RigidDynamic) {
         b.dynamicActors.push_back(&actor);
+        if (actor.getShapes().front()->getBackend().isCapsule)
+            b.capsuleActors.push_back(&actor);
     } else if (std::holds_alternative<TriangleMeshGeometry>(actor.getShapes().front()->getGeometry())) {
         b.staticMeshActors.push_back(&actor);
         b.edgeInfoDirty = true;
@@ -558,6 +650,8 @@ void PhysicsScene::simulate(float dt)
     b.world->stepSimulation(dt, 0);
     b.simulatedTime += dt;
     collectContacts(b);
+    reportMissedTouches(b);
+    findTouchesAlongMotion(b);
 }
 
 bool PhysicsScene::fetchResults(bool)

@@ -3,6 +3,13 @@
 // seconds (no sub-steps, no fixed step, no clamping; a dt that is not finite
 // or is negative steps nothing); fetchResults then delivers the step's
 // events to the listener. Actors added to a scene stay in it.
+//
+// Touches are found where bodies stand when a step begins, so a touch that
+// begins during a step is told after the next one. A capsule is also swept
+// along each step's motion: static objects stop it there, and a dynamic body
+// whose touch it reports, passed through or passing through it between two
+// steps' contacts, is told after the next step just the same, with where
+// along the motion the touch began (ContactPair::sweptFraction).
 #include "PhysicsTypes.h"
 
 #include <cstdint>

@@ -91,6 +91,11 @@ constexpr uint32_t TOUCH_FOUND = 1 << 2;
 struct ContactPair {
     PhysicsShape* shapes[2] = {nullptr, nullptr};
     uint32_t events = 0;
+    // A touch the step's contacts could not see, found along the motion of
+    // the step before (a fast body passed through or by the other one): how
+    // far into that step's motion it began, in [0, 1]. Negative for a touch
+    // the contacts found.
+    float sweptFraction = -1.0f;
 };
 
 struct TriggerPair {

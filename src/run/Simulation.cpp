@@ -23,18 +23,27 @@ namespace {
 // Counts deaths where they happen: inside the physics step, the rules call
 // Player::die, which raises respawnRequested until the player's own update
 // later in the same tick carries it out. Watching that flag right after the
-// rules ran sees every death without restating the rules here.
+// rules ran sees every death without restating the rules here. Likewise the
+// pair that finished the run: when the scene found it along the tick's
+// motion rather than by contact, it says where the touch began.
 class StepWatch final : public SimulationEventListener {
 public:
-    StepWatch(SimulationEventListener* rules_, const Player& player_) : rules(rules_), player(player_) {}
+    StepWatch(SimulationEventListener* rules_, const Player& player_, const Game& game_)
+        : rules(rules_), player(player_), game(game_)
+    {
+    }
 
     void onConstraintBreak() override { rules->onConstraintBreak(); }
     void onWake(RigidActor* const* actors, uint32_t count) override { rules->onWake(actors, count); }
     void onSleep(RigidActor* const* actors, uint32_t count) override { rules->onSleep(actors, count); }
     void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) override
     {
+        const bool finishedBefore = game.finished;
         rules->onContact(header, pairs, count);
         died = died || player.respawnRequested;
+        // The scene tells one pair a call.
+        if (!finishedBefore && game.finished && count == 1 && pairs[0].sweptFraction >= 0.0f)
+            sweptFinish = pairs[0].sweptFraction;
     }
     void onTrigger(TriggerPair* pairs, uint32_t count) override { rules->onTrigger(pairs, count); }
     void onAdvance() override { rules->onAdvance(); }
@@ -42,10 +51,14 @@ public:
     SimulationEventListener* original() const { return rules; }
 
     bool died = false;
+    // Where along the tick before the finishing touch began, when the pair
+    // that finished the run was found along the motion.
+    std::optional<float> sweptFinish;
 
 private:
     SimulationEventListener* rules;
     const Player& player;
+    const Game& game;
 };
 
 struct NullBuffer final : std::streambuf {
@@ -81,7 +94,7 @@ Simulation::Simulation(const World& world_, FPCamera& camera_, const KeyState* o
     // Runs of the variable frame step were recorded without it.
     world.player->landBeforeNextJump = fixedTick();
     PhysicsScene& scene = *world.engine->scene;
-    stepWatch = std::make_unique<StepWatch>(scene.getSimulationEventCallback(), *world.player);
+    stepWatch = std::make_unique<StepWatch>(scene.getSimulationEventCallback(), *world.player, *world.game);
     scene.setSimulationEventCallback(stepWatch.get());
 }
 
@@ -125,6 +138,7 @@ Simulation::Segment Simulation::update(float dt, bool& died)
 {
     auto& watch = static_cast<StepWatch&>(*stepWatch);
     watch.died = false;
+    watch.sweptFinish.reset();
     // The motion the step set out to make: the velocity the body entered
     // it with, plus the step's gravity. A collision that cuts the motion
     // short (the capsule sweep, the contact solver) cuts the travelled path,
@@ -149,7 +163,7 @@ void Simulation::tick(const RunTick& input)
     if (died)
         ++outcomeSoFar.deaths;
     if (!finished() && world.game->finished)
-        locateFinish(segment);
+        locateFinish(segment, static_cast<StepWatch&>(*stepWatch).sweptFinish);
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
     // A respawn starts a new path: the finish is never looked for before it.
     if (died)
@@ -165,7 +179,7 @@ void Simulation::tick(const RunTick& input)
 // begins). Going back over the last ticks' motion, the first moment of touch
 // is the finish, to a fraction of a tick: stamping the end of the tick that
 // reported it would favour no one fairly.
-void Simulation::locateFinish(const Segment& last)
+void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFraction)
 {
     const int64_t tick = frames - 1;
     finishedAt = tick;
@@ -173,20 +187,27 @@ void Simulation::locateFinish(const Segment& last)
     const RigidActor& body = *world.player->getActor();
     int64_t touchTick = tick;
     float fraction = 1.0f; // touched by other means (a moving goal): the end of the tick
-    bool touching = false;
-    for (std::size_t back = 0; back <= recentSegments.size(); ++back) {
-        const Segment& segment = back == 0 ? last : recentSegments[recentSegments.size() - back];
-        float f = 0.0f;
-        if (!scene.firstTouch(body, segment.from, segment.to, CAT_GOAL, f)) {
-            if (touching)
-                break; // not in touch during that tick: the touch came after it
-            continue;  // already bounced off: the touch lies further back
+    if (sweptFraction) {
+        // Found along the tick before's motion, the goal's own included (it
+        // may move): the scene knows where the touch began.
+        touchTick = tick - 1;
+        fraction = *sweptFraction;
+    } else {
+        bool touching = false;
+        for (std::size_t back = 0; back <= recentSegments.size(); ++back) {
+            const Segment& segment = back == 0 ? last : recentSegments[recentSegments.size() - back];
+            float f = 0.0f;
+            if (!scene.firstTouch(body, segment.from, segment.to, CAT_GOAL, f)) {
+                if (touching)
+                    break; // not in touch during that tick: the touch came after it
+                continue;  // already bounced off: the touch lies further back
+            }
+            touching = true;
+            touchTick = tick - static_cast<int64_t>(back);
+            fraction = f;
+            if (f > 0.0f)
+                break; // the touch began within that tick
         }
-        touching = true;
-        touchTick = tick - static_cast<int64_t>(back);
-        fraction = f;
-        if (f > 0.0f)
-            break; // the touch began within that tick
     }
     outcomeSoFar.finishFrame = touchTick;
     outcomeSoFar.finishFraction = fraction;

@@ -79,7 +79,9 @@ private:
     // The tick's update, watched: whether the player died, and the motion
     // the body set out on in the physics step.
     Segment update(float dt, bool& died);
-    void locateFinish(const Segment& last);
+    // sweptFraction: the scene found the finishing touch along the motion of
+    // the tick before, this far into it.
+    void locateFinish(const Segment& last, std::optional<float> sweptFraction);
 
     World world;
     FPCamera& camera;

@@ -177,6 +177,14 @@ TEST_F(CollisionGeometry, MeshesThatDoNotCookRaiseRuntimeErrors)
     flat.indices = {0, 1, 2, 0, 2, 3};
     Mesh badIndex = cube(glm::vec3(1.0f));
     badIndex.indices[5] = 8;
+    // One quad a million units across: the player falls through it.
+    Mesh huge = flat;
+    for (glm::vec3& corner : huge.positions)
+        corner *= 500000.0f;
+    // Just over the limit along one side (its diagonal is longer still).
+    Mesh overLimit = flat;
+    for (glm::vec3& corner : overLimit.positions)
+        corner *= glm::vec3(500.5f, 1.0f, 1.0f);
     struct Case {
         const Mesh& mesh;
         ObjectFlags flags;
@@ -185,6 +193,10 @@ TEST_F(CollisionGeometry, MeshesThatDoNotCookRaiseRuntimeErrors)
     const Case cases[] = {
         {flat, {"IS_DYNAMIC"}, "Could not cook convex mesh."},
         {badIndex, {}, "Could not cook triangle mesh."},
+        {huge, {}, "a triangle side is 1414214 units long; the triangles of a static object may be at most 1000 "
+                   "units a side, or the player sinks through them (split it into smaller ones)"},
+        {overLimit, {"DEATH"}, "a triangle side is 1002 units long; the triangles of a static object may be at most "
+                           "1000 units a side, or the player sinks through them (split it into smaller ones)"},
     };
     for (const Case& c : cases) {
         try {

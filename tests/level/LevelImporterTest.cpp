@@ -120,6 +120,10 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
          "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
          "", "ERROR::ASSIMP::Validation failed: aiMesh::mFaces[0]::mIndices[2] is out of range\n"},
+        {"static triangles over the size limit", "level.obj",
+         "o Floor\nv -500000 0 -500000\nv 500000 0 -500000\nv 500000 0 500000\nv -500000 0 500000\nf 1 2 3 4\n",
+         "Floor", "a triangle side is 1414214 units long; the triangles of a static object may be at most 1000 units a "
+                  "side, or the player sinks through them (split it into smaller ones)"},
         {"line faces", "level.obj", "o Wire\nv 0 0 0\nv 1 0 0\nl 1 2\n", "Wire",
          "the mesh has point or line faces; only triangles are supported"},
         {"point faces", "level.obj", "o Dot\nv 0 0 0\nv 1 0 0\np 1\n# padding for the size check\n", "Dot",

@@ -288,6 +288,14 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
          {"(level): the level has no route (no object carries \"route\" in its metadata)",
           "1 error, 0 warnings in 2 objects (4 triangles)"},
          LINT_EXIT_PROBLEMS},
+        // One quad a million units across under the course: the player
+        // would fall through it.
+        {"huge_triangles",
+         cleanLevel().object("Ground", square(0, 0, 500000, 2), SQUARE_FACES).str(),
+         {"Ground: collision cooking fails: a triangle side is 1414214 units long; the triangles of a static object "
+          "may be at most 1000 units a side, or the player sinks through them (split it into smaller ones)",
+          "1 error, 0 warnings in 3 objects (6 triangles)"},
+         LINT_EXIT_PROBLEMS},
         // Over the budget the level still plays: a warning, and exit 0.
         {"over_the_triangle_budget",
          cleanLevel().raw(manyTriangles.str()).str(),

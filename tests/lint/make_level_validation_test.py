@@ -26,6 +26,15 @@ def flat(name):
     return mesh
 
 
+def ground(name, side):
+    mesh = make_level.Mesh(name, "platform")
+    mesh.positions += [(300.0, 9.0, 0.0), (300.0 + side, 9.0, 0.0), (300.0 + side, 9.0, side), (300.0, 9.0, side)]
+    mesh.texcoords += [(0.0, 0.0)] * 4
+    mesh.normals += [(0.0, -1.0, 0.0)] * 4
+    mesh.faces += [((0, 0, 0), (1, 1, 1), (2, 2, 2)), ((0, 0, 0), (2, 2, 2), (3, 3, 3))]
+    return mesh
+
+
 class MakeLevelValidation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -42,6 +51,7 @@ class MakeLevelValidation(unittest.TestCase):
             (crate("Sparkle", {"sft": ["SPARKLE"]}), 'Sparkle: shader symbol "SPARKLE" is not used by the material shaders'),
             (crate("NotIdentifier", {"sft": ["A-B"]}), 'NotIdentifier: shader symbol "A-B" is not used by the material shaders'),
             (flat("Flat"), "Flat: a triangle has no area ((300.0, 0.0, 0.0), (301.0, 0.0, 0.0), (302.0, 0.0, 0.0))"),
+            (ground("Ground", 1001.0), "Ground: a triangle side is 1416 units long; static triangles may be at most 1000"),
         ]
         for mesh, line in cases:
             with self.subTest(mesh.name.split("||")[0]):

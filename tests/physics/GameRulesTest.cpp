@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace velorun;
 using namespace velorun::test;
@@ -159,6 +160,71 @@ TEST(GameRules, PlainAndDeathObjectsTouchingChangeNothing)
     // Reset over and over, they would never come to rest.
     EXPECT_NEAR(deadly->getActor()->getGlobalPose().p.y, -0.5f, 0.01f) << "rests on the deadly floor, not above it";
     EXPECT_NEAR(plain->getActor()->getGlobalPose().p.y, 9.5f, 0.01f) << "rests on the death plane";
+}
+
+// Uncapped speed: the player touches deadly and goal objects along the whole
+// of each tick's motion, whether they stand or move, are thick or thin, and
+// each touch is told once. Contacts alone are found where the bodies stand
+// between ticks; a moving body is not stopped by the capsule's sweep.
+TEST(GameRules, AtAnySpeedEveryDeadlyOrGoalObjectOnThePathIsTouchedOnce)
+{
+    constexpr float TICK = 1.0f / 120.0f;
+    enum Kind { STILL, MOVING };
+    struct Case {
+        Kind kind;
+        bool goal;
+        float thickness; // along the player's path
+        float speed;     // of the player along +x
+        float gap;       // between the body's side and the path of the capsule's side; negative overlaps
+    };
+    std::vector<Case> cases;
+    for (Kind kind : {STILL, MOVING})
+        for (bool goal : {false, true})
+            for (float thickness : {2.0f, 0.1f})
+                for (float speed : {60.0f, 200.0f, 1000.0f, 5000.0f})
+                    cases.push_back({kind, goal, thickness, speed, -0.5f});
+    // Passing close by touches nothing.
+    for (bool goal : {false, true})
+        cases.push_back({MOVING, goal, 0.1f, 5000.0f, 0.05f});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == MOVING ? "moving " : "still ") << (c.goal ? "goal " : "deadly ")
+                                        << c.thickness << " thick at " << c.speed << " u/s, gap " << c.gap);
+        TestWorld world;
+        // In the air, so no ground slows the player: a dynamic body falls
+        // beside it, a static one stands.
+        const glm::vec3 start(0.0f, -50.0f, 0.0f);
+        const glm::vec3 halfExtents(c.thickness / 2.0f, 3.0f, 3.0f);
+        const glm::vec3 centre(20.0f, -50.0f, PLAYER_RADIUS + halfExtents.z + c.gap);
+        world.addBox(centre, halfExtents, c.goal ? GOAL : DEATH, c.kind == MOVING);
+        world.placePlayer(start, glm::vec3(c.speed, 0.0f, 0.0f));
+        TouchCounter touches(*world.engine.scene, world.playerActor, c.goal ? CAT_GOAL : CAT_DEATH);
+        bool respawned = false;
+        for (int i = 0; i < 60; ++i) {
+            const int before = touches.touches;
+            world.frame(TICK);
+            respawned = respawned || world.bodyPosition() == PLAYER_RESPAWN_POSITION;
+            if (touches.touches > before && !c.goal) {
+                EXPECT_EQ(world.bodyPosition(), PLAYER_RESPAWN_POSITION) << "not respawned in the tick of the touch";
+            }
+        }
+        const bool touched = c.gap < 0.0f;
+        EXPECT_EQ(touches.touches, touched ? 1 : 0);
+        EXPECT_EQ(world.game->finished, touched && c.goal);
+        EXPECT_EQ(respawned, touched && !c.goal);
+    }
+}
+
+// A crusher dropping fast enough to pass a standing player between two ticks
+// still kills.
+TEST(GameRules, ADeadlyBlockFallingThroughAStandingPlayerKills)
+{
+    TestWorld world;
+    world.addStaticMesh(makeGrid(20.0f, -5.0f, 10, 10, 0.0f), PLAIN);
+    world.placePlayer(glm::vec3(25.0f, -0.9f, 0.0f));
+    world.frames(30, 1.0f / 120.0f);
+    PhysicsNode* block = world.addBox(glm::vec3(25.0f, -30.0f, 0.0f), glm::vec3(1.0f), DEATH, true);
+    static_cast<RigidDynamic*>(block->getActor())->setLinearVelocity(glm::vec3(0.0f, 3000.0f, 0.0f));
+    EXPECT_GE(framesUntilRespawn(world, 10), 0);
 }
 
 // The rules themselves, pair by pair, whatever the filter lets through: which

@@ -3,6 +3,7 @@
 // any speed or step length.
 #include "TestWorld.h"
 
+#include "physics/Physics.h"
 #include "physics/StartupBodies.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,39 @@ TEST(Robustness, RandomShotsNeverPassAThinWall)
         }
     }
     EXPECT_EQ(passes, 0) << "of " << SHOTS << " shots";
+}
+
+// Contacts with a triangle lose precision as its corners lie farther from
+// the body (a 1,000,000-unit quad lets the player fall through): a floor
+// of triangles at the size limit holds the player walking, sliding and
+// landing, near a corner and far from one, within a hair of its surface.
+TEST(Robustness, AFloorOfTrianglesAtTheSizeLimitHoldsThePlayer)
+{
+    constexpr float TICK = 1.0f / 120.0f;
+    const float half = TRIANGLE_SIDE_LIMIT / std::sqrt(2.0f) / 2.0f; // the diagonal is the longest side
+    for (glm::vec2 place : {glm::vec2(0.0f, 0.0f), glm::vec2(0.4f, -0.3f), glm::vec2(-0.1f, 0.4f)}) {
+        for (float speed : {10.0f, 100.0f, 400.0f}) {
+            for (float height : {0.0f, 4.0f}) { // standing, or dropped onto it
+                SCOPED_TRACE(testing::Message() << "at " << place.x << ", " << place.y << " of the floor, " << speed
+                                                << " u/s, dropped " << height);
+                TestWorld world;
+                world.addStaticMesh(makeQuad({-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}),
+                                    FLOOR, 0.0f);
+                world.placePlayer(glm::vec3(place.x * 2.0f * half, -0.9f - height, place.y * 2.0f * half));
+                world.frames(60, TICK);
+                float worstDepth = 0.0f;
+                int airborne = 0;
+                // Kept at speed (standing still brakes), away from the floor's edges.
+                for (int tick = 0; tick < 120 && world.bodyPosition().x > -0.8f * half; ++tick) {
+                    const glm::vec3 velocity = world.body().getLinearVelocity();
+                    world.body().setLinearVelocity(glm::vec3(-speed, velocity.y, 0.0f));
+                    world.frame(TICK);
+                    worstDepth = std::max(worstDepth, std::abs(world.bodyPosition().y + 0.9f));
+                    airborne += !probeHitsGround(world);
+                }
+                EXPECT_LT(worstDepth, 0.01f);
+                EXPECT_EQ(airborne, 0);
+            }
+        }
+    }
 }

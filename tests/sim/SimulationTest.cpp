@@ -216,5 +216,42 @@ TEST(SimulationTest, TheFinishIsWhereInItsTickTheBodyFirstTouchedTheGoal)
     }
 }
 
+// Too fast for the contacts between ticks to see: the player passes through
+// a thin goal, or is stopped at a static one. Either way the finish is the
+// moment the capsule came within touching distance of the goal, the goal's
+// own motion included.
+TEST(SimulationTest, AFinishBetweenTicksIsWhereTheBodyMetTheGoalMovingOrNot)
+{
+    struct Case {
+        bool dynamic;
+        float goalSpeed; // along +x
+        float speed;     // of the player along +x
+    };
+    const Case cases[] = {{false, 0.0f, 1000.0f}, {false, 0.0f, 5000.0f}, {true, 0.0f, 1000.0f},
+                          {true, 0.0f, 5000.0f},  {true, -700.0f, 300.0f}, {true, -700.0f, 5000.0f},
+                          {true, 400.0f, 5000.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.dynamic ? "dynamic" : "static") << " goal at " << c.goalSpeed
+                                        << " u/s, player at " << c.speed << " u/s");
+        test::TestWorld world;
+        // 0.1 thick, its near side at x = 9.95; a dynamic one falls beside
+        // the player.
+        PhysicsNode* goal = world.addBox({10.0f, -100.0f, 0.0f}, {0.05f, 3.0f, 3.0f}, test::GOAL, c.dynamic);
+        if (c.dynamic)
+            static_cast<RigidDynamic*>(goal->getActor())->setLinearVelocity({c.goalSpeed, 0.0f, 0.0f});
+        Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()}, world.camera);
+        world.placePlayer({0.0f, -100.0f, 0.0f}, {c.speed, 0.0f, 0.0f});
+        for (int i = 0; i < 60 && !simulation.finished(); ++i)
+            simulation.tick(RunTick{0.0f, 3.1415927f, 0});
+        ASSERT_TRUE(simulation.finished());
+        // The capsule (radius 0.25) is in touch 0.01 before the goal's side.
+        const double expected = (9.95 - 0.26) / static_cast<double>(c.speed - c.goalSpeed);
+        EXPECT_NEAR(simulation.finishTime(), expected, 1e-5);
+        const RunOutcome outcome = simulation.outcome();
+        EXPECT_EQ(simulation.finishTime(), (static_cast<double>(outcome.finishFrame) +
+                                            static_cast<double>(outcome.finishFraction)) * TICK_LENGTH);
+    }
+}
+
 } // namespace
 } // namespace velorun

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -14,16 +15,32 @@ namespace {
 
 constexpr const char* WHITESPACE = " \t\r\f\v";
 
-std::string readAll(Assimp::IOSystem& io, const std::string& path)
+// False when the file does not open; text is left empty unless wanted.
+bool readAll(Assimp::IOSystem& io, const std::string& path, std::string* text)
 {
     Assimp::IOStream* stream = io.Open(path.c_str(), "rb");
     if (stream == nullptr)
-        return {};
-    std::string text(stream->FileSize(), '\0');
-    const std::size_t read = text.empty() ? 0 : stream->Read(text.data(), 1, text.size());
-    text.resize(read);
+        return false;
+    if (text != nullptr) {
+        text->assign(stream->FileSize(), '\0');
+        const std::size_t read = text->empty() ? 0 : stream->Read(text->data(), 1, text->size());
+        text->resize(read);
+    }
     io.Close(stream);
-    return text;
+    return true;
+}
+
+// The corners of an "f" line: its words after the keyword.
+std::size_t faceCorners(const std::string& rest)
+{
+    std::size_t corners = 0;
+    std::size_t at = rest.find_first_not_of(WHITESPACE);
+    while (at != std::string::npos) {
+        ++corners;
+        const std::size_t end = rest.find_first_of(WHITESPACE, at);
+        at = end == std::string::npos ? end : rest.find_first_not_of(WHITESPACE, end);
+    }
+    return corners;
 }
 
 // The keyword of a line and what follows it, both without surrounding white space.
@@ -68,11 +85,21 @@ void scanMaterialLibrary(const std::string& library, const std::string& text, Ob
 ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& objPath)
 {
     ObjNameOverruns overruns;
-    std::istringstream lines(readAll(io, objPath));
+    std::string model;
+    if (!readAll(io, objPath, &model))
+        return overruns;
+    std::istringstream lines(model);
     std::vector<std::string> libraries;
+    int number = 0;
     for (std::string line; std::getline(lines, line);) {
+        ++number;
         const auto [keyword, rest] = splitLine(line);
-        if (keyword == "o" || keyword == "g") {
+        if (keyword == "f" && overruns.faceOverLimit.empty()) {
+            if (const std::size_t corners = faceCorners(rest); corners > LEVEL_FACE_VERTEX_LIMIT)
+                overruns.faceOverLimit = std::filesystem::path(objPath).filename().string() + ": line "
+                    + std::to_string(number) + ": a face of " + std::to_string(corners)
+                    + " vertices; faces may have at most " + std::to_string(LEVEL_FACE_VERTEX_LIMIT);
+        } else if (keyword == "o" || keyword == "g") {
             // The reader ends a name at the first space.
             const std::string name = rest.substr(0, std::min(rest.find_first_of(WHITESPACE), rest.size()));
             if (name.size() > LEVEL_NAME_LIMIT) {
@@ -88,15 +115,23 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
     // The model reader opens the model's own name with ".mtl" in place of
     // ".obj" when a library it is told of is not there.
     const std::string fallback = objPath.substr(0, objPath.size() - 3) + "mtl";
-    bool fallbackRead = false;
+    std::set<std::string> scanned;
     for (const std::string& library : libraries) {
-        const std::string path = (folder / library).string();
-        if (io.Exists(path.c_str())) {
-            scanMaterialLibrary(library, readAll(io, path), overruns);
-        } else if (!fallbackRead && io.Exists(fallback.c_str())) {
-            fallbackRead = true;
-            scanMaterialLibrary(std::filesystem::path(fallback).filename().string(), readAll(io, fallback), overruns);
+        std::string path = (folder / library).string();
+        std::string name = library;
+        if (!io.Exists(path.c_str())) {
+            path = fallback;
+            name = std::filesystem::path(fallback).filename().string();
+            if (!io.Exists(path.c_str()))
+                continue;
         }
+        // Opened every time, scanned once: the names are the same each time.
+        const bool first = scanned.insert(path).second;
+        std::string text;
+        if (!readAll(io, path, first ? &text : nullptr))
+            break;
+        if (first)
+            scanMaterialLibrary(name, text, overruns);
     }
     return overruns;
 }

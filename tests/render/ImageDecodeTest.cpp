@@ -194,11 +194,11 @@ TEST(ImageDecode, FilesOverTheLimitAreNotRead)
     const std::filesystem::path path = std::filesystem::temp_directory_path()
         / ("velorun_image_decode_" + std::to_string(::getpid()) + ".tga");
     std::ofstream(path, std::ios::binary).put('x');
-    std::filesystem::resize_file(path, IMAGE_MAX_FILE_BYTES + 1); // sparse: nothing is written
+    std::filesystem::resize_file(path, TEXTURE_FILE_MAX_BYTES + 1); // sparse: nothing is written
     Bytes bytes;
     std::string error;
     EXPECT_FALSE(readImageFile(path.string(), bytes, error));
-    EXPECT_EQ(error, "the file is over " + std::to_string(IMAGE_MAX_FILE_BYTES) + " bytes");
+    EXPECT_EQ(error, "the file is over " + std::to_string(TEXTURE_FILE_MAX_BYTES) + " bytes");
     EXPECT_TRUE(bytes.empty());
     std::filesystem::resize_file(path, 3);
     EXPECT_TRUE(readImageFile(path.string(), bytes, error)) << error;

@@ -1,6 +1,6 @@
 // Files named by a user or a level may be anything a path names: only a
 // regular file is read, never past its limit, and nothing blocks.
-#include "run/RegularFile.h"
+#include "framework/RegularFile.h"
 
 #include <gtest/gtest.h>
 

@@ -94,8 +94,9 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
             error = "cannot read its material library " + name + ": " + readProblem(library);
             return std::nullopt;
         }
-        if (!budget.charge(name, library.bytes.size())) {
-            error = "cannot read its material library " + budget.problem();
+        // "...: it takes the level's files to N bytes, over their budget ..."
+        if (!budget.charge("it", library.bytes.size())) {
+            error = "cannot read its material library " + name + ": " + budget.problem();
             return std::nullopt;
         }
         hash = fnv1a64(library.bytes.data(), library.bytes.size(), hash);

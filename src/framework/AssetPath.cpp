@@ -78,7 +78,8 @@ std::string missingAssetMessage(const std::string& startDirectory, const std::st
     message += ")" + notFolders;
     if (!search.projectRoot.empty())
         message += "; the search stopped at " + search.projectRoot + ", which holds a " + PROJECT_ROOT_MARKER
-            + " (a project's root): the game there is run from its build tree";
+            + ": a folder with one is taken for a project's root, and nothing above it or beside the game's own"
+              " folder is searched";
     return message;
 }
 

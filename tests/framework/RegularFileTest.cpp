@@ -21,6 +21,9 @@ class RegularFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // A reader that waited on the named pipe would hang for ever: the test
+        // process ends in 30 s instead (SIGALRM), a failure.
+        ::alarm(30);
         folder = fs::temp_directory_path() /
                  ("velorun_regular_" + std::to_string(::getpid()) + "_" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -32,7 +35,11 @@ protected:
         fs::resize_file(folder / "sparse", std::uintmax_t(1) << 30);
         fs::create_symlink("/dev/zero", folder / "zero");
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        ::alarm(0);
+        fs::remove_all(folder);
+    }
 
     fs::path folder;
 };

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -174,6 +175,9 @@ TEST_F(LevelImporter, LevelFilesTheReaderCannotUseAreRefusedWithOneLine)
     for (std::size_t i = 0; i <= LEVEL_FILES_MAX_BYTES / LIBRARY_BYTES; ++i)
         namedOften += "mtllib often.mtl\n";
     namedOften += "o A\n" + TRIANGLE;
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
     const std::string models = (folder.path / "assets/models").string();
     std::filesystem::create_directories(models + "/sub");
     ASSERT_EQ(::mkfifo((models + "/sub/pipe.mtl").c_str(), 0600), 0);
@@ -210,6 +214,7 @@ TEST_F(LevelImporter, LevelFilesTheReaderCannotUseAreRefusedWithOneLine)
         EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
         EXPECT_EQ(GetCapturedStderr(), "ERROR::FILE::" + c.reason + "\n\t Path: " + path + "\n");
     }
+    ::alarm(0);
 }
 
 // Texture files count in the same budget, DDS files too, each file once

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +388,9 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
         {"big_face.obj", bigFace},
     };
     write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
     fs::create_directories(folder.path / "assets/models/sub");
     ASSERT_EQ(::mkfifo((folder.path / "assets/models/sub/pipe.mtl").c_str(), 0600), 0);
     for (const auto& [name, obj] : cases) {
@@ -415,6 +419,7 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
     EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
               (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");
+    ::alarm(0);
     const Result noLevel = lint("");
     EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);
 }

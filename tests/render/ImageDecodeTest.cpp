@@ -219,6 +219,9 @@ TEST(ImageDecode, TextureAndShaderReadersRefuseWhatIsNotAFile)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path()
         / ("velorun_unreadable_" + std::to_string(::getpid()));
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", folder / "zero");
@@ -241,4 +244,5 @@ TEST(ImageDecode, TextureAndShaderReadersRefuseWhatIsNotAFile)
                   "Could not read shader file " + path + ": it is " + c.kind + ", not a regular file\n");
     }
     std::filesystem::remove_all(folder);
+    ::alarm(0);
 }

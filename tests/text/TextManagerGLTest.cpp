@@ -221,6 +221,9 @@ TEST_F(TextGL, UnknownFontComplainsOnceAndDrawsNothing)
 TEST_F(TextGL, AFontThatIsANamedPipeIsRefusedAtOnce)
 {
     const std::string pipe = std::filesystem::temp_directory_path() / ("velorun_font_" + std::to_string(::getpid()));
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     CaptureStderr();
     EXPECT_FALSE(manager().loadFont(9, pipe, HUD_FONT_PIXEL_SIZE));
@@ -228,6 +231,7 @@ TEST_F(TextGL, AFontThatIsANamedPipeIsRefusedAtOnce)
                                        + ": it is a named pipe, not a regular file\n");
     EXPECT_EQ(manager().glyphs(9), nullptr);
     std::filesystem::remove(pipe);
+    ::alarm(0);
 }
 
 // The frame holds the HUD back while the scene is drawn and the blur runs,

@@ -1,8 +1,9 @@
 #include "app/Settings.h"
 
 #include "level/ObjectMetadata.h"
+#include "framework/FileLimits.h"
 #include "framework/XdgFolder.h"
-#include "run/RegularFile.h"
+#include "framework/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,25 @@ std::string prefix(const std::string& path)
 std::string wholeFileWarning(const std::string& path, const std::string& problem)
 {
     return prefix(path) + problem + "; using the default settings";
+}
+
+// A size in pixels: a whole number of at least 1, however it is written
+// (800 and 800.0 are the same number in JSON).
+bool takePixels(const nlohmann::json& value, int& pixels)
+{
+    if (!value.is_number())
+        return false;
+    if (value.is_number_integer()) {
+        if (value < 1 || value > INT_MAX)
+            return false;
+        pixels = value.get<int>();
+        return true;
+    }
+    const double number = value.get<double>();
+    if (!(number >= 1.0 && number <= INT_MAX) || number != std::floor(number))
+        return false;
+    pixels = static_cast<int>(number);
+    return true;
 }
 
 // One key: checks the value and stores it, or says what is wrong with it and
@@ -89,20 +109,10 @@ const std::vector<Key>& keys()
          },
          [](const Settings& settings) { return numberText(settings.fieldOfView); }},
         {SETTING_WIDTH, "a whole number of pixels, at least 1",
-         [](const nlohmann::json& value, Settings& settings) {
-             if (!value.is_number_integer() || value < 1 || value > INT_MAX)
-                 return false;
-             settings.width = value.get<int>();
-             return true;
-         },
+         [](const nlohmann::json& value, Settings& settings) { return takePixels(value, settings.width); },
          [](const Settings& settings) { return std::to_string(settings.width); }},
         {SETTING_HEIGHT, "a whole number of pixels, at least 1",
-         [](const nlohmann::json& value, Settings& settings) {
-             if (!value.is_number_integer() || value < 1 || value > INT_MAX)
-                 return false;
-             settings.height = value.get<int>();
-             return true;
-         },
+         [](const nlohmann::json& value, Settings& settings) { return takePixels(value, settings.height); },
          [](const Settings& settings) { return std::to_string(settings.height); }},
         {SETTING_FULLSCREEN, "true or false",
          [](const nlohmann::json& value, Settings& settings) {
@@ -139,7 +149,7 @@ SettingsRead parseSettings(const std::string& path, const std::string& text)
     SettingsRead read;
     nlohmann::json document;
     try {
-        document = parseBoundedJson(text);
+        document = parseBoundedJson(text, "settings");
     } catch (const nlohmann::json::exception& error) {
         read.warnings.push_back(wholeFileWarning(path, std::string("not JSON: ") + error.what()));
         return read;
@@ -178,7 +188,7 @@ SettingsRead readSettingsFile(const std::string& path)
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         return read;
 
-    const FileRead file = readRegularFile(path, MAX_SETTINGS_BYTES);
+    const FileRead file = readRegularFile(path, SETTINGS_FILE_MAX_BYTES);
     switch (file.status) {
     case FileReadStatus::read:
         return parseSettings(path, file.bytes);
@@ -190,7 +200,7 @@ SettingsRead readSettingsFile(const std::string& path)
         break;
     case FileReadStatus::tooLarge:
         read.warnings.push_back(
-            wholeFileWarning(path, "is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes"));
+            wholeFileWarning(path, "is larger than " + std::to_string(SETTINGS_FILE_MAX_BYTES) + " bytes"));
         break;
     case FileReadStatus::cannotRead:
         read.warnings.push_back(wholeFileWarning(path, "cannot be read"));

@@ -19,9 +19,6 @@
 
 namespace velorun {
 
-// A settings file is a handful of keys; anything bigger is not one.
-inline constexpr std::size_t MAX_SETTINGS_BYTES = 64 * 1024;
-
 // The keys, as written in the file.
 inline constexpr const char* SETTING_MOUSE_SENSITIVITY = "mouseSensitivity";
 inline constexpr const char* SETTING_INVERT_VERTICAL_LOOK = "invertVerticalLook";

@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorun {
 namespace {
@@ -57,6 +58,12 @@ constexpr int WINDOWED_REFRESH_RATE = 120; // Hz; full screen takes the monitor'
 // predecessor.
 constexpr double FIRST_FRAME_TIME = 1.0 / 60.0; // seconds
 constexpr const char* LEVEL_FILE = "assets/models/level.obj";
+// Files the game cannot draw a frame without, looked for before any window
+// opens: a game that does not find them says where it looked, rather than
+// failing later on a shader compiled from nothing.
+const std::vector<std::string> SHADER_FILES = {"assets/shaders/texture.vert", "assets/shaders/texture.frag",
+                                               "assets/shaders/post.vert",    "assets/shaders/post.frag",
+                                               "assets/shaders/text.vert",    "assets/shaders/text.frag"};
 // Closer than this to the player's body, the ghost is not drawn: the two
 // capsules overlap and the camera would be inside it.
 constexpr float GHOST_OVERLAP_DISTANCE = 2.0f * (PLAYER_RADIUS + PLAYER_HALF_HEIGHT); // units
@@ -445,6 +452,9 @@ int run(int argc, char** argv)
         std::cerr << warning << std::endl;
     const Settings& settings = settingsRead.settings;
     const Options options = applySettings(settings, commandLine);
+
+    if (const std::string missing = missingGameFiles(SHADER_FILES); !missing.empty())
+        return failStartup(missing);
 
     // A run to watch is checked before any window opens: a damaged file or a
     // run of another level stops here with one line, like velorun-sim's.

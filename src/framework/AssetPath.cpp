@@ -2,10 +2,10 @@
 
 #include "ExecutablePath.h"
 #include "Fatal.h"
+#include "RegularFile.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -13,35 +13,28 @@ namespace velorun {
 
 namespace {
 
-// "Can be opened for reading" as an input stream would; a folder of that
-// name does not count.
+constexpr const char* PROJECT_ROOT_MARKER = "CMakeLists.txt";
+constexpr const char* ASSET_FOLDER = "assets";
+
+// "Can be opened for reading", without waiting on a named pipe; a folder of
+// that name does not count.
 bool isReadableFile(const fs::path& path)
 {
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return false;
-    std::ifstream stream(path);
-    return stream.is_open();
+    return canOpenForReading(path.string());
 }
 
 } // namespace
 
-std::vector<std::string> findAssetCandidates(const std::string& startDirectory, const std::string& relativePath)
+AssetSearch assetSearchFolders(const std::string& startDirectory)
 {
-    std::vector<std::string> candidates;
-    const auto consider = [&](const fs::path& joined) {
-        if (!isReadableFile(joined))
-            return;
-        std::string candidate = joined.string();
-        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
-            candidates.push_back(std::move(candidate));
-    };
-
+    AssetSearch search;
     fs::path directory = startDirectory;
     for (;;) {
-        consider(directory / relativePath);
-        if (isReadableFile(directory / "CMakeLists.txt"))
-            return candidates; // a build tree: the project root is the last place
+        search.folders.push_back(directory.string());
+        if (isReadableFile(directory / PROJECT_ROOT_MARKER)) {
+            search.projectRoot = directory.string(); // a build tree: the project root is the last place
+            return search;
+        }
         fs::path parent = directory.parent_path();
         if (parent == directory || parent.empty())
             break;
@@ -49,8 +42,58 @@ std::vector<std::string> findAssetCandidates(const std::string& startDirectory, 
     }
     // No project root on the way up: an installed game. Normalised, so that a
     // report names the folder a player can find, not "bin/../share".
-    consider((fs::path(startDirectory) / INSTALLED_DATA_FOLDER / relativePath).lexically_normal());
+    search.folders.push_back((fs::path(startDirectory) / INSTALLED_DATA_FOLDER).lexically_normal().string());
+    return search;
+}
+
+std::vector<std::string> findAssetCandidates(const std::string& startDirectory, const std::string& relativePath)
+{
+    std::vector<std::string> candidates;
+    const AssetSearch search = assetSearchFolders(startDirectory);
+    for (std::size_t i = 0; i < search.folders.size(); ++i) {
+        fs::path joined = fs::path(search.folders[i]) / relativePath;
+        // The installed copy is named as a player finds it, like its folder.
+        if (search.projectRoot.empty() && i + 1 == search.folders.size())
+            joined = joined.lexically_normal();
+        std::string candidate = joined.string();
+        if (isReadableFile(joined) && std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+            candidates.push_back(std::move(candidate));
+    }
     return candidates;
+}
+
+std::string missingAssetMessage(const std::string& startDirectory, const std::string& relativePath)
+{
+    const AssetSearch search = assetSearchFolders(startDirectory);
+    std::string message = "Could not find the game's files: " + relativePath + " is below none of the folders searched (";
+    std::string notFolders;
+    for (std::size_t i = 0; i < search.folders.size(); ++i) {
+        message += (i == 0 ? "" : ", ") + search.folders[i];
+        // "assets" there, but a file or a broken link: a damaged install.
+        const fs::path assets = fs::path(search.folders[i]) / ASSET_FOLDER;
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(assets, error)) && !fs::is_directory(assets, error))
+            notFolders += "; " + assets.string() + " is not a folder";
+    }
+    message += ")" + notFolders;
+    if (!search.projectRoot.empty())
+        message += "; the search stopped at " + search.projectRoot + ", which holds a " + PROJECT_ROOT_MARKER
+            + ": a folder with one is taken for a project's root, and nothing above it or beside the game's own"
+              " folder is searched";
+    return message;
+}
+
+std::string missingGameFiles(const std::vector<std::string>& relativePaths)
+{
+    const std::optional<std::string> executable = executablePath();
+    if (!executable)
+        fatalExit(executablePathError());
+    const std::string folder = fs::path(*executable).parent_path().string();
+    for (const std::string& relativePath : relativePaths) {
+        if (findAssetCandidates(folder, relativePath).empty())
+            return missingAssetMessage(folder, relativePath);
+    }
+    return {};
 }
 
 std::string ambiguousAssetMessage(const std::string& relativePath, const std::vector<std::string>& candidates)

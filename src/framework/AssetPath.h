@@ -29,6 +29,26 @@ std::string findTextureFile(const std::string& relativePath);
 // root. Exposed so the search can be tested on temporary trees.
 std::vector<std::string> findAssetCandidates(const std::string& startDirectory, const std::string& relativePath);
 
+// Where the search looks, nearest first: the folders relative paths are
+// joined to, and the project root that ended the climb ("" for an installed
+// game, whose last folder is its data folder).
+struct AssetSearch {
+    std::vector<std::string> folders;
+    std::string projectRoot;
+};
+AssetSearch assetSearchFolders(const std::string& startDirectory);
+
+// One line for a file the search did not find: the folders it searched, a
+// searched "assets" that is not a folder, and the project root that stopped
+// the climb (a stray CMakeLists.txt above an installed game stops it too).
+std::string missingAssetMessage(const std::string& startDirectory, const std::string& relativePath);
+
+// missingAssetMessage for the first of relativePaths that the game's own
+// search (from its executable) does not find; "" when all are found. What
+// the game checks before it opens a window: without its files the first
+// sign would otherwise be a shader that fails to compile.
+std::string missingGameFiles(const std::vector<std::string>& relativePaths);
+
 // The ambiguity report for a list of two or more candidates (several lines).
 std::string ambiguousAssetMessage(const std::string& relativePath, const std::vector<std::string>& candidates);
 

@@ -1,8 +1,10 @@
 #include "Dds.h"
 
+#include "FileLimits.h"
+#include "RegularFile.h"
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <vector>
@@ -174,22 +176,10 @@ DdsImage decodeDdsImage(std::span<const std::uint8_t> bytes, const std::string& 
 
 DdsImage loadDdsImage(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const FileRead file = readRegularFile(path, TEXTURE_FILE_MAX_BYTES);
+    if (file.status != FileReadStatus::read)
         return notLoaded(path);
-    file.seekg(0, std::ios::end);
-    const std::streamoff fileSize = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (fileSize < 0)
-        return notLoaded(path);
-    // Whatever lies past the bound (lower mip levels of a huge file) cannot
-    // change the outcome, so it is never read.
-    const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t(fileSize), DDS_MAX_FILE_BYTES);
-    std::vector<std::uint8_t> bytes(length);
-    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-    if (!file)
-        return notLoaded(path);
-    return decodeDdsImage(bytes, path);
+    return decodeDdsImage({reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()}, path);
 }
 
 } // namespace velorun

@@ -39,17 +39,14 @@ constexpr std::uint32_t DDS_GL_DXT1 = 0x83F1;
 constexpr std::uint32_t DDS_GL_DXT3 = 0x83F2;
 constexpr std::uint32_t DDS_GL_DXT5 = 0x83F3;
 
-// The file is opened as given; the caller has resolved the path. Reads at
-// most DDS_MAX_FILE_BYTES of it (nothing past that can belong to a top level
-// we accept; mip levels past it count as missing) and decodes them with the
+// The file is opened as given; the caller has resolved the path. Read with
+// readRegularFile: a file that is not a regular file, or is larger than
+// TEXTURE_FILE_MAX_BYTES, is not loaded. The bytes are decoded with the
 // entry below.
 DdsImage loadDdsImage(const std::string& path);
 
 // The same reading on bytes already in memory; name stands for the file in
 // the lines written on failure.
 DdsImage decodeDdsImage(std::span<const std::uint8_t> bytes, const std::string& name);
-
-// Magic, header, DX10 header and the largest top level (its size is 32 bits).
-constexpr std::uint64_t DDS_MAX_FILE_BYTES = 4 + 124 + 20 + std::uint64_t(0xFFFFFFFF);
 
 } // namespace velorun

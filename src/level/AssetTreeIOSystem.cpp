@@ -1,5 +1,7 @@
 #include "level/AssetTreeIOSystem.h"
 
+#include "framework/FileLimits.h"
+#include "framework/RegularFile.h"
 #include "level/TextureLookup.h"
 #include "level/TreePath.h"
 
@@ -31,7 +33,8 @@ bool readOnly(const char* mode)
 
 } // namespace
 
-AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_) : root(resolve(root_))
+AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_, ReadBudget* budget_, const std::string& model_)
+    : root(resolve(root_)), budget(budget_), model(model_.empty() ? fs::path() : resolve(model_))
 {
     // "assets/" resolves with an empty last component, which no file inside has.
     if (!root.empty() && root.filename().empty())
@@ -77,7 +80,38 @@ bool AssetTreeIOSystem::Exists(const char* file) const
     if (file == nullptr)
         return false;
     const std::string path = portableLevelPath(file);
-    return allows(path) && DefaultIOSystem::Exists(path.c_str());
+    std::error_code error;
+    return allows(path) && fs::exists(fs::status(path, error));
+}
+
+void AssetTreeIOSystem::refuse(const std::string& problem)
+{
+    if (refusal.empty())
+        refusal = problem;
+}
+
+// The bytes of a file inside the fence, read on its first open; null when
+// it cannot be used (and refused when it is there but not a file we read).
+const std::string* AssetTreeIOSystem::fileBytes(const std::string& path)
+{
+    const fs::path key = resolve(path);
+    auto found = files.find(key);
+    if (found == files.end()) {
+        FileRead read = readRegularFile(path, LEVEL_FILE_MAX_BYTES);
+        if (read.status != FileReadStatus::read) {
+            if (read.status != FileReadStatus::cannotOpen)
+                refuse(path + ": " + readProblem(read, LEVEL_FILE_MAX_BYTES));
+            return nullptr;
+        }
+        found = files.emplace(key, std::move(read.bytes)).first;
+    }
+    const bool counted = counting && budget != nullptr && !(key == model && modelCounted);
+    if (counted && !budget->charge(path, found->second.size())) {
+        refuse(budget->problem());
+        return nullptr;
+    }
+    modelCounted = modelCounted || key == model;
+    return &found->second;
 }
 
 Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
@@ -90,9 +124,12 @@ Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
     if (file == nullptr || !readOnly(mode))
         return nullptr;
     const std::string path = portableLevelPath(file);
-    if (!allows(path))
+    // Once one file has been refused the import fails: nothing more is read.
+    if (!allows(path) || !refusal.empty())
         return nullptr;
-    return DefaultIOSystem::Open(path.c_str(), mode);
+    const std::string* bytes = fileBytes(path);
+    return bytes == nullptr ? nullptr
+                            : new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 
 } // namespace velorun

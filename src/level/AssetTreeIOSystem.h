@@ -6,6 +6,16 @@
 // inside the root folder, for reading. Anything else does not exist. Names
 // are read as portableLevelPath reads them ("mtllib .\level.mtl" from a model
 // exported on Windows), before the fence.
+//
+// Inside the fence every file is read once, whole, by readRegularFile within
+// LEVEL_FILE_MAX_BYTES, and kept for the import: a named pipe, a device or an
+// oversized file is refused at once rather than handed to the model reader,
+// which would wait on it or read it without end. With a budget, each open
+// also counts the file's bytes against the level's total, the model's own
+// file once: the model reader reads a material library again for every
+// "mtllib" that names it.
+#include "framework/ReadBudget.h"
+
 #include <assimp/DefaultIOSystem.h>
 
 #include <filesystem>
@@ -16,7 +26,10 @@ namespace velorun {
 
 class AssetTreeIOSystem final : public Assimp::DefaultIOSystem {
 public:
-    explicit AssetTreeIOSystem(const std::filesystem::path& root);
+    // budget, when given, must outlive the import; model is the level's own
+    // file (counted once however often it is opened).
+    explicit AssetTreeIOSystem(const std::filesystem::path& root, ReadBudget* budget = nullptr,
+                               const std::string& model = {});
     // Files held in memory, by name: only these exist and nothing is read
     // from disk (made-up levels fed to the importer). The map must outlive
     // the import.
@@ -26,16 +39,34 @@ public:
     // "assets", or the level's own folder when none encloses it.
     static std::filesystem::path rootFor(const std::string& levelPath);
 
+    // True when something is at the path inside the fence: it is not opened
+    // (a named pipe would block), so Open may still refuse it.
     bool Exists(const char* file) const override;
     Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
 
     bool allows(const std::string& file) const;
 
+    // Why Open refused a file that is there (not a regular file, over
+    // LEVEL_FILE_MAX_BYTES, over the budget), "<file>: <problem>", the first
+    // one; "" when none was refused.
+    const std::string& problem() const { return refusal; }
+    // Opens after this are not counted: the model reader opening again what
+    // a scan before it has already counted.
+    void stopCounting() { counting = false; }
+
 private:
     std::filesystem::path root; // resolved
     const std::map<std::string, std::string>* memoryFiles = nullptr;
+    ReadBudget* budget = nullptr;
+    std::filesystem::path model; // resolved
+    bool modelCounted = false;
+    bool counting = true;
+    std::map<std::filesystem::path, std::string> files; // by resolved path: what was read
+    std::string refusal;
 
     const std::string* memoryFile(const char* file) const;
+    const std::string* fileBytes(const std::string& path);
+    void refuse(const std::string& problem);
 };
 
 } // namespace velorun

@@ -39,16 +39,33 @@ const aiMaterial* materialOf(const aiScene& scene, const aiMesh& mesh)
 bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file)
 {
     Assimp::Importer& importer = file.importer;
-    importer.SetIOHandler(memoryFiles != nullptr ? new AssetTreeIOSystem(*memoryFiles)
-                                                 : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path)));
-    // Read before the model reader: some of what it finds would crash it.
-    if (isObjFile(path))
-        file.overruns = findObjNameOverruns(*importer.GetIOHandler(), path);
+    auto* io = memoryFiles != nullptr ? new AssetTreeIOSystem(*memoryFiles)
+                                      : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path), &file.budget, path);
+    importer.SetIOHandler(io);
+    // Read before the model reader: some of what it finds would crash it,
+    // or keep it busy for minutes.
+    if (isObjFile(path)) {
+        file.overruns = findObjNameOverruns(*io, path);
+        // The scan opened what the model reader will, as often: counted once.
+        io->stopCounting();
+    }
+    if (!io->problem().empty()) {
+        file.error = "ERROR::FILE::" + io->problem();
+        return false;
+    }
     if (!file.overruns.statementBeforeMaterial.empty()) {
         file.error = "ERROR::MATERIAL::" + file.overruns.statementBeforeMaterial;
         return false;
     }
+    if (!file.overruns.faceOverLimit.empty()) {
+        file.error = "ERROR::FACE::" + file.overruns.faceOverLimit;
+        return false;
+    }
     const aiScene* scene = importer.ReadFile(path, SAFE_IMPORT_FLAGS);
+    if (!io->problem().empty()) {
+        file.error = "ERROR::FILE::" + io->problem();
+        return false;
+    }
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
         file.error = std::string("ERROR::ASSIMP::") + importer.GetErrorString();
         return false;

@@ -4,6 +4,8 @@
 // level checker (which reports them all): reading the model through the asset
 // tree, the checks on each mesh, and the mesh's vertices centred for cooking.
 // Nothing here needs the game, a physics engine or a GL context.
+#include "framework/FileLimits.h"
+#include "framework/ReadBudget.h"
 #include "level/ObjNameLimits.h"
 #include "render/MeshData.h"
 
@@ -25,17 +27,26 @@ constexpr std::size_t LEVEL_NAME_SHOWN = 40;
 
 // The model file as Assimp read it, with the names its reader would drop.
 struct LevelFile {
+    // What the level's files have read so far: the model and its libraries
+    // here, its textures after (LevelTextures). Outlives the importer.
+    ReadBudget budget{LEVEL_FILES_MAX_BYTES, "the level's files"};
     Assimp::Importer importer; // owns scene
     const aiScene* scene = nullptr;
     ObjNameOverruns overruns;
-    // When scene is null: why, as the importer writes it ("ERROR::ASSIMP::..."
-    // or "ERROR::MATERIAL::..."), one line without the path.
+    // When scene is null: why, as the importer writes it ("ERROR::ASSIMP::...",
+    // "ERROR::MATERIAL::...", "ERROR::FACE::..." or "ERROR::FILE::..."), one
+    // line without the path.
     std::string error;
 };
 
 // Reads path through an AssetTreeIOSystem (over memoryFiles when given).
-// False with file.error set when the file cannot be imported; an OBJ name
-// over the limit is left in file.overruns for the caller.
+// False with file.error set when the file cannot be imported: among others a
+// file of the level that is not a regular file or is over
+// LEVEL_FILE_MAX_BYTES, files over the level's budget together
+// ("ERROR::FILE::<file>: ..."), and an OBJ face over LEVEL_FACE_VERTEX_LIMIT
+// corners ("ERROR::FACE::<model>: line N: ..."), both found before the model
+// reader runs where it can be. An OBJ name over the limit is left in
+// file.overruns for the caller.
 bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file);
 
 // The mesh's name, or "Node <index>" when it has none.

@@ -153,7 +153,7 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
         throw LevelLoadError(path, overruns.objectName.substr(0, LEVEL_NAME_SHOWN) + "...",
                              nameLimitReason(overruns.objectName.size()));
 
-    LevelContext level{engine, *scene, options, overruns, {}};
+    LevelContext level{engine, *scene, options, overruns, LevelTextures(&file.budget)};
     auto root = std::make_unique<PlainNode>(scene->mNumMeshes);
     root->name = rootName(*scene, path);
     std::vector<std::unique_ptr<PhysicsNode, void (*)(PhysicsNode*)>> objects;

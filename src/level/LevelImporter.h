@@ -22,9 +22,14 @@
 //   "\t Path: <path>" on stderr, and the result is null; likewise a
 //   material library with a statement before its first "newmtl", which
 //   would crash the model reader: "ERROR::MATERIAL::<library>: line N: ...";
+//   an OBJ face of more than LEVEL_FACE_VERTEX_LIMIT corners:
+//   "ERROR::FACE::<model>: line N: ..."; a file of the level that is not a
+//   regular file or over LEVEL_FILE_MAX_BYTES, or the level's files over
+//   LEVEL_FILES_MAX_BYTES together: "ERROR::FILE::<file>: ...";
 // - an object cannot be built (metadata element that is not a string, point
 //   or line faces, cooking failure, an OBJ object or texture name longer than
-//   the model reader keeps, textures over the level's pixel budget): throws
+//   the model reader keeps, textures over the level's pixel budget or taking
+//   its files over their byte budget): throws
 //   LevelLoadError, whose what() is one line naming the file and the object;
 //   the nodes built so far are freed;
 // - malformed metadata and missing textures are reported on stderr and the

@@ -1,6 +1,7 @@
 #include "level/LevelTextures.h"
 
 #include "framework/Dds.h"
+#include "framework/ReadBudget.h"
 #include "level/TreePath.h"
 #include "render/CTexture.h"
 #include "render/ImageDecode.h"
@@ -21,22 +22,27 @@ std::shared_ptr<CTexture> LevelTextures::fromFile(const std::string& file)
     if (const auto found = files.find(key); found != files.end())
         return found->second;
 
-    std::shared_ptr<CTexture> texture;
-    if (hasDdsSuffix(file)) {
-        texture = std::make_shared<CTexture>(file);
-    } else {
-        // A file that cannot be read or sized is left to CTexture, which ends
-        // the program with its message.
-        std::vector<unsigned char> bytes;
-        int width = 0;
-        int height = 0;
-        std::string error;
-        if (readImageFile(file, bytes, error) && readImageSize(bytes, width, height, error))
-            weigh(file, width, height);
-        texture = std::make_shared<CTexture>(file, bytes);
-    }
+    // A file that cannot be read or sized is left to CTexture, which ends
+    // the program with its message (a DDS file: which says why and leaves
+    // the texture empty).
+    std::vector<unsigned char> bytes;
+    int width = 0;
+    int height = 0;
+    std::string error;
+    if (readFile(file, bytes, error) && !hasDdsSuffix(file) && readImageSize(bytes, width, height, error))
+        weigh(file, width, height);
+    std::shared_ptr<CTexture> texture = std::make_shared<CTexture>(file, bytes);
     files.emplace(key, texture);
     return texture;
+}
+
+bool LevelTextures::readFile(const std::string& file, std::vector<unsigned char>& bytes, std::string& error)
+{
+    if (!readImageFile(file, bytes, error))
+        return false;
+    if (fileBudget != nullptr && !fileBudget->charge("its texture " + file, bytes.size()))
+        throw std::runtime_error(fileBudget->problem());
+    return true;
 }
 
 void LevelTextures::weigh(const std::string& file, int width, int height)
@@ -57,29 +63,33 @@ std::string LevelTextures::check(const std::string& file)
     if (!added)
         return known->second;
     std::string& problem = known->second;
-    if (hasDdsSuffix(file)) {
-        // The DDS reader says why on standard output, naming the file; the
-        // game then draws the object with an incomplete texture. Here the
-        // answer is the problem line instead.
-        std::ostringstream said;
-        std::streambuf* const console = std::cout.rdbuf(said.rdbuf());
-        const DdsImage image = loadDdsImage(file);
-        std::cout.rdbuf(console);
-        if (image.empty())
-            problem = "is not a DXT1, DXT3 or DXT5 DDS file the game can read";
-        return problem;
-    }
     std::vector<unsigned char> bytes;
     int width = 0;
     int height = 0;
     std::string error;
     DecodedImage image;
     int channels = 0;
-    if (!readImageFile(file, bytes, error) || !readImageSize(bytes, width, height, error)) {
-        problem = "cannot be used: " + error;
-        return problem;
-    }
     try {
+        if (!readFile(file, bytes, error)) {
+            problem = "cannot be used: " + error;
+            return problem;
+        }
+        if (hasDdsSuffix(file)) {
+            // The DDS reader says why on standard output, naming the file;
+            // the game then draws the object with an incomplete texture.
+            // Here the answer is the problem line instead.
+            std::ostringstream said;
+            std::streambuf* const console = std::cout.rdbuf(said.rdbuf());
+            const DdsImage dds = decodeDdsImage(bytes, file);
+            std::cout.rdbuf(console);
+            if (dds.empty())
+                problem = "is not a DXT1, DXT3 or DXT5 DDS file the game can read";
+            return problem;
+        }
+        if (!readImageSize(bytes, width, height, error)) {
+            problem = "cannot be used: " + error;
+            return problem;
+        }
         weigh(file, width, height);
     } catch (const std::runtime_error& overBudget) {
         problem = overBudget.what();

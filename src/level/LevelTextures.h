@@ -4,17 +4,21 @@
 // the decoded images of a level together hold at most
 // LEVEL_TEXTURE_PIXEL_BUDGET pixels: a level file must not be able to exhaust
 // memory by naming a few small, highly compressed or lying images many times.
-// The size an image declares is weighed before it is decoded.
+// The size an image declares is weighed before it is decoded. With a budget,
+// each texture file's bytes also count against the level's files together
+// (DDS files included), once per resolved path.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct aiScene;
 
 namespace velorun {
 
 class CTexture;
+class ReadBudget;
 
 // Decoded pixels (PNG, JPEG, TGA, BMP) of all of a level's texture files:
 // eight 2048x2048 images, or one of 8192x4096. DDS data stays compressed, no
@@ -23,10 +27,14 @@ constexpr std::uint64_t LEVEL_TEXTURE_PIXEL_BUDGET = std::uint64_t(32) * 1024 * 
 
 class LevelTextures {
 public:
+    // budget, when given, must outlive this.
+    explicit LevelTextures(ReadBudget* budget = nullptr) : fileBudget(budget) {}
+
     // The texture of a file found by the texture lookup. Throws
     // std::runtime_error, one line naming the file and the budget, when its
-    // declared size would take the level over the budget; a file that cannot
-    // be decoded ends the program as CTexture does.
+    // declared size would take the level over the pixel budget, or its bytes
+    // the level's files over theirs; a file that cannot be decoded ends the
+    // program as CTexture does.
     std::shared_ptr<CTexture> fromFile(const std::string& file);
     // Embedded texture index of the scene (found by findEmbeddedTexture).
     std::shared_ptr<CTexture> embedded(const aiScene& scene, int index);
@@ -44,7 +52,11 @@ public:
 private:
     // Adds an image to the budget; throws fromFile's budget error when it goes over.
     void weigh(const std::string& file, int width, int height);
+    // Reads a texture file and counts its bytes in the level's budget
+    // (throws as weigh does); false with error when it cannot be read.
+    bool readFile(const std::string& file, std::vector<unsigned char>& bytes, std::string& error);
 
+    ReadBudget* fileBudget = nullptr;
     std::map<std::string, std::shared_ptr<CTexture>> files; // by resolved path
     std::map<int, std::shared_ptr<CTexture>> embeddedTextures;
     std::map<std::string, std::string> checked; // by resolved path: check's answer

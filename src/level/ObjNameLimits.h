@@ -19,6 +19,11 @@ namespace velorun {
 // Longest name Assimp keeps, in bytes.
 constexpr std::size_t LEVEL_NAME_LIMIT = 1023;
 
+// Most corners one OBJ face may have. The model reader's triangulation takes
+// time that grows with the square of a face's corners: ten faces of 32,767
+// (a 2 MB file) took it over 30 s. Real faces have 3 to a few dozen.
+constexpr std::size_t LEVEL_FACE_VERTEX_LIMIT = 256;
+
 struct ObjNameOverruns {
     std::string objectName; // the first "o" or "g" name over the limit, or ""
     std::vector<std::string> objectNames; // every one, in file order
@@ -29,11 +34,18 @@ struct ObjNameOverruns {
     // model reader would apply to a material that does not exist (it
     // crashes): "<library>: line N: 'map_Kd' comes before any 'newmtl'", or "".
     std::string statementBeforeMaterial;
+    // The first face with more corners than LEVEL_FACE_VERTEX_LIMIT, which
+    // the model reader would take minutes over: "<model>: line N: a face of
+    // V vertices; faces may have at most 256", or "".
+    std::string faceOverLimit;
 };
 
 // Reads objPath and the material libraries it names ("mtllib", relative to
-// its folder) through io, before the model reader sees them. Files io does not open are skipped: the model
-// reader does not see them either.
+// its folder) through io, before the model reader sees them, opening each
+// library as often as the model reader will (once per "mtllib" naming it,
+// or its fallback) so that io counts what the reader is going to read. Files
+// that are not there are skipped: the model reader does not see them either;
+// a file that is there but does not open stops the scan (io says why).
 ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& objPath);
 
 // "the name is N bytes long; names must be at most 1023 bytes"

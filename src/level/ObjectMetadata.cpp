@@ -14,31 +14,28 @@ namespace {
 constexpr const char* METADATA_SEPARATOR = "||";
 
 // Raised as one of the JSON library's own errors so that it is reported like
-// any other malformed metadata.
-class MetadataTooDeep : public nlohmann::json::exception {
+// any other malformed text.
+class BoundedJsonError : public nlohmann::json::exception {
 public:
-    MetadataTooDeep()
-        : nlohmann::json::exception(0, message().c_str())
-    {
-    }
-
-private:
-    static std::string message()
-    {
-        return "metadata nested deeper than " + std::to_string(MAX_METADATA_DEPTH) + " levels";
-    }
+    explicit BoundedJsonError(const std::string& message) : nlohmann::json::exception(0, message.c_str()) {}
 };
 
 // The parser reports the number of containers already open when a new one
 // starts, so the new one sits at depth + 1.
-nlohmann::json parseBounded(const std::string& text)
+nlohmann::json parseBounded(const std::string& text, const char* what = "metadata")
 {
-    const nlohmann::json::parser_callback_t limitDepth = [](int depth, nlohmann::json::parse_event_t event,
-                                                            nlohmann::json&) {
+    // The parser takes a NUL byte between values for the end of the text and
+    // would accept "{...}\0{{{" without a word.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        throw BoundedJsonError("syntax error at byte " + std::to_string(nul + 1)
+                               + ": a NUL byte, which JSON text cannot hold");
+    const nlohmann::json::parser_callback_t limitDepth = [what](int depth, nlohmann::json::parse_event_t event,
+                                                                nlohmann::json&) {
         const bool opens = event == nlohmann::json::parse_event_t::object_start
                            || event == nlohmann::json::parse_event_t::array_start;
         if (opens && depth + 1 > MAX_METADATA_DEPTH) {
-            throw MetadataTooDeep();
+            throw BoundedJsonError(std::string(what) + " nested deeper than " + std::to_string(MAX_METADATA_DEPTH)
+                                   + " levels");
         }
         return true;
     };
@@ -141,9 +138,9 @@ MetadataCheck checkObjectMetadata(const std::string& meshName)
     return check;
 }
 
-nlohmann::json parseBoundedJson(const std::string& text)
+nlohmann::json parseBoundedJson(const std::string& text, const char* what)
 {
-    return parseBounded(text);
+    return parseBounded(text, what);
 }
 
 FilterData filterDataForFlags(const ObjectFlags& flags)

@@ -30,11 +30,13 @@ inline constexpr const char* FLAG_NO_COLL = "NO_COLL";
 // are shared between players and a deep nest buys nothing but a big stack.
 inline constexpr int MAX_METADATA_DEPTH = 32;
 
-// The one JSON reader for level metadata, for the importer and for tools:
-// the JSON library's parser with the depth limit. Throws the library's
-// exceptions (nlohmann::json::exception) for malformed text, numbers beyond a
-// double, and nests deeper than MAX_METADATA_DEPTH.
-nlohmann::json parseBoundedJson(const std::string& text);
+// The one JSON reader for level metadata, for the importer and for tools
+// (and the player's settings): the JSON library's parser with the depth
+// limit. Throws the library's exceptions (nlohmann::json::exception) for
+// malformed text, numbers beyond a double, a NUL byte anywhere (the parser
+// would take it for the end and ignore what follows), and nests deeper than
+// MAX_METADATA_DEPTH ("<what> nested deeper than 32 levels").
+nlohmann::json parseBoundedJson(const std::string& text, const char* what = "metadata");
 
 struct ObjectMetadata {
     ObjectFlags flags;

@@ -1,7 +1,6 @@
 #include "CTexture.h"
 
 #include "framework/AssetPath.h"
-#include "framework/Dds.h"
 #include "framework/Fatal.h"
 
 #include <assimp/texture.h>
@@ -63,7 +62,7 @@ bool hasDdsSuffix(const std::string& path)
 CTexture::CTexture(const std::string& path)
 {
     if (hasDdsSuffix(path)) {
-        loadDds(path);
+        loadDds(loadDdsImage(findTextureFile(path)));
         return;
     }
     std::vector<unsigned char> bytes;
@@ -75,7 +74,10 @@ CTexture::CTexture(const std::string& path)
 
 CTexture::CTexture(const std::string& path, std::span<const unsigned char> fileBytes)
 {
-    loadDecoded(path, fileBytes);
+    if (hasDdsSuffix(path))
+        loadDds(decodeDdsImage(fileBytes, path));
+    else
+        loadDecoded(path, fileBytes);
 }
 
 CTexture::CTexture(const aiTexture& embedded)
@@ -95,9 +97,8 @@ void CTexture::bind(GLuint unit) const
     glBindTexture(GL_TEXTURE_2D, id);
 }
 
-void CTexture::loadDds(const std::string& path)
+void CTexture::loadDds(const DdsImage& image)
 {
-    const DdsImage image = loadDdsImage(findTextureFile(path));
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     // An empty image uploads nothing: the texture stays incomplete.

@@ -7,6 +7,7 @@
 // warning. Every texture repeats and has a full mip chain (a DDS file's own
 // levels where it holds them), sampled trilinearly and, where the driver
 // offers it in hardware, anisotropically; none is ever deleted.
+#include "framework/Dds.h"
 #include "render/ImageDecode.h"
 
 #include <GL/glew.h>
@@ -25,8 +26,8 @@ class CTexture {
 public:
     // From a resolved file path.
     explicit CTexture(const std::string& path);
-    // From the bytes of an image file already read (not DDS); path names the
-    // file in messages.
+    // From the bytes of a file already read (DDS when path has the suffix);
+    // path names the file in messages.
     CTexture(const std::string& path, std::span<const unsigned char> fileBytes);
     // From a model's embedded texture: width x height texels of four bytes.
     explicit CTexture(const aiTexture& embedded);
@@ -37,7 +38,7 @@ public:
     void bind(GLuint unit) const;
 
 private:
-    void loadDds(const std::string& path);
+    void loadDds(const DdsImage& image);
     void loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes);
 };
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <fstream>
+#include "framework/RegularFile.h"
+
 #include <memory>
 
 namespace velorun {
@@ -126,28 +127,25 @@ std::string checkJpeg(std::span<const unsigned char> bytes)
 bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error)
 {
     bytes.clear();
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
+    const FileRead file = readRegularFile(path, TEXTURE_FILE_MAX_BYTES);
+    switch (file.status) {
+    case FileReadStatus::read:
+        bytes.assign(file.bytes.begin(), file.bytes.end());
+        return true;
+    case FileReadStatus::cannotOpen:
         error = "the file cannot be opened";
         return false;
-    }
-    const std::streamoff size = file.tellg();
-    if (size < 0) {
-        error = "the file size cannot be read";
+    case FileReadStatus::notAFile:
+        error = "the file is " + file.kind + ", not a regular file";
         return false;
-    }
-    if (std::uintmax_t(size) > IMAGE_MAX_FILE_BYTES) {
-        error = "the file is over " + std::to_string(IMAGE_MAX_FILE_BYTES) + " bytes";
+    case FileReadStatus::tooLarge:
+        error = "the file is over " + std::to_string(TEXTURE_FILE_MAX_BYTES) + " bytes";
         return false;
+    case FileReadStatus::cannotRead:
+        break;
     }
-    bytes.resize(std::size_t(size));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        bytes.clear();
-        error = "the file cannot be read";
-        return false;
-    }
-    return true;
+    error = "the file cannot be read";
+    return false;
 }
 
 bool readImageSize(std::span<const unsigned char> bytes, int& width, int& height, std::string& error)

@@ -4,6 +4,8 @@
 // are untrusted: the declared size is checked against the dimension limit
 // before anything is allocated, and a file that cannot be decoded completely
 // is refused rather than handed on half-filled.
+#include "framework/FileLimits.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -15,9 +17,9 @@ namespace velorun {
 // allocate gigabytes from a few bytes of header.
 constexpr int TEXTURE_MAX_DIMENSION = 8192; // pixels, per side
 
-// The largest image file read: an uncompressed RGBA image at the dimension
-// limit and room for its headers. Nothing bigger can be a texture we accept.
-constexpr std::size_t IMAGE_MAX_FILE_BYTES = std::size_t(4) * TEXTURE_MAX_DIMENSION * TEXTURE_MAX_DIMENSION + (1u << 20);
+// Nothing bigger than an uncompressed RGBA image at the dimension limit can be
+// a texture we accept: TEXTURE_FILE_MAX_BYTES leaves room for that.
+static_assert(TEXTURE_FILE_MAX_BYTES >= std::size_t(4) * TEXTURE_MAX_DIMENSION * TEXTURE_MAX_DIMENSION);
 
 struct DecodedImage { int width = 0; int height = 0; std::vector<unsigned char> rgba; };
 
@@ -33,8 +35,9 @@ bool decodeImage(std::span<const unsigned char> bytes, DecodedImage& image, int&
 // but without decoding: what a caller weighs before it commits memory.
 bool readImageSize(std::span<const unsigned char> bytes, int& width, int& height, std::string& error);
 
-// Reads a whole image file into bytes, refusing files over
-// IMAGE_MAX_FILE_BYTES; false with a one-line reason in error.
+// Reads a whole texture file (an image or DDS) into bytes with
+// readRegularFile, refusing what is not a regular file and files over
+// TEXTURE_FILE_MAX_BYTES; false with a one-line reason in error.
 bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
 
 } // namespace velorun

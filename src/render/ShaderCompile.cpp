@@ -1,9 +1,11 @@
 #include "ShaderCompile.h"
 
+#include "framework/FileLimits.h"
+#include "framework/RegularFile.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <utility>
 
 namespace velorun {
 
@@ -28,10 +30,11 @@ void compileStage(GLuint shader, const std::string& source, const char* failureP
 
 std::string readTextFile(const std::string& path)
 {
-    std::ifstream file(path);
-    if (!file)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    FileRead file = readRegularFile(path, SHADER_FILE_MAX_BYTES);
+    if (file.status != FileReadStatus::read && file.status != FileReadStatus::cannotOpen)
+        std::cerr << "Could not read shader file " << path << ": " << readProblem(file, SHADER_FILE_MAX_BYTES)
+                  << std::endl;
+    return std::move(file.bytes);
 }
 
 GLuint compileAndLink(GLuint vertexShader, GLuint fragmentShader, const std::string& vertexSource,

@@ -7,7 +7,9 @@
 
 namespace velorun {
 
-// All characters of a text file; "" when it does not open (no message).
+// All characters of a shader file, at most SHADER_FILE_MAX_BYTES; "" when it
+// does not open (no message) or cannot be used: a folder, a named pipe, a
+// device or a file over the bound costs one line on standard error.
 std::string readTextFile(const std::string& path);
 
 // Compiles the two given shader objects from their sources, attaches them to a

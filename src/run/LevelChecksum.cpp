@@ -1,7 +1,8 @@
 #include "run/LevelChecksum.h"
 
 #include "run/Fnv1a.h"
-#include "run/RegularFile.h"
+#include "framework/ReadBudget.h"
+#include "framework/RegularFile.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -81,6 +82,9 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
         return std::nullopt;
     }
     uint64_t hash = fnv1a64(model.bytes.data(), model.bytes.size());
+    // The importer's budget: the model, and each library as often as it is named.
+    ReadBudget budget(LEVEL_FILES_MAX_BYTES, "the level's files");
+    budget.charge(modelPath, model.bytes.size());
     const std::filesystem::path folder = std::filesystem::path(modelPath).parent_path();
     for (const std::string& name : materialLibraries(model.bytes)) {
         const FileRead library = readRegularFile((folder / name).string(), LEVEL_FILE_MAX_BYTES);
@@ -88,6 +92,11 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
             continue;
         if (library.status != FileReadStatus::read) {
             error = "cannot read its material library " + name + ": " + readProblem(library);
+            return std::nullopt;
+        }
+        // "...: it takes the level's files to N bytes, over their budget ..."
+        if (!budget.charge("it", library.bytes.size())) {
+            error = "cannot read its material library " + name + ": " + budget.problem();
             return std::nullopt;
         }
         hash = fnv1a64(library.bytes.data(), library.bytes.size(), hash);

@@ -1,7 +1,8 @@
 #include "run/RunFile.h"
 
 #include "run/Fnv1a.h"
-#include "run/RegularFile.h"
+#include "framework/FileLimits.h"
+#include "framework/RegularFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,18 +27,16 @@ constexpr std::size_t TICK_HEADER_SIZE = 4;
 constexpr std::size_t TICK_SIZE = 4 + 4 + 1;
 constexpr std::size_t OUTCOME_V2_SIZE = 8 + 4 + 4 + 4 + 12; // finish tick, fraction, deaths, top speed, position
 
-std::size_t fileSizeFor(uint32_t version, uint64_t steps)
+constexpr std::size_t fileSizeFor(uint32_t version, uint64_t steps)
 {
     if (version == RUN_FILE_VERSION_FRAMES)
         return PREFIX_SIZE + steps * FRAME_SIZE + OUTCOME_V1_SIZE + TRAILER_SIZE;
     return PREFIX_SIZE + TICK_HEADER_SIZE + steps * TICK_SIZE + OUTCOME_V2_SIZE + TRAILER_SIZE;
 }
 
-std::size_t largestFile()
-{
-    return std::max(fileSizeFor(RUN_FILE_VERSION_FRAMES, RUN_FILE_MAX_FRAMES),
-                    fileSizeFor(RUN_FILE_VERSION_TICKS, RUN_FILE_MAX_FRAMES));
-}
+static_assert(std::max(fileSizeFor(RUN_FILE_VERSION_FRAMES, RUN_FILE_MAX_FRAMES),
+                       fileSizeFor(RUN_FILE_VERSION_TICKS, RUN_FILE_MAX_FRAMES))
+              == RUN_FILE_MAX_BYTES);
 
 // Little-endian whatever the machine, so a run moves between platforms.
 class Writer {
@@ -300,7 +299,7 @@ bool writeRunFile(const std::string& path, const RunFile& run, std::string& erro
 
 bool readRunFile(const std::string& path, RunFile& run, std::string& error)
 {
-    const FileRead file = readRegularFile(path, largestFile());
+    const FileRead file = readRegularFile(path, RUN_FILE_MAX_BYTES);
     switch (file.status) {
     case FileReadStatus::read:
         break;

@@ -2,6 +2,8 @@
 
 #include "TextLayout.h"
 #include "framework/AssetPath.h"
+#include "framework/FileLimits.h"
+#include "framework/RegularFile.h"
 #include "render/ShaderCompile.h"
 #include "scene/Game.h"
 
@@ -75,12 +77,21 @@ void TextManager::setWindow(GLFWwindow* newWindow)
 bool TextManager::loadFont(int32_t fontId, const std::string& path, uint32_t pixelSize)
 {
     const std::string resolved = findAssetPath(path);
+    // FreeType reads the face from our bytes, which must live as long as the
+    // face does: until FT_Done_Face below.
+    const FileRead file = resolved.empty() ? FileRead{} : readRegularFile(resolved, FONT_FILE_MAX_BYTES);
     FT_Face face = nullptr;
-    if (resolved.empty() || FT_New_Face(library, resolved.c_str(), 0, &face) != 0) {
+    if (file.status != FileReadStatus::read
+        || FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes.data()),
+                              static_cast<FT_Long>(file.bytes.size()), 0, &face)
+            != 0) {
         std::cerr << "[ERROR] Failed to load font '" << path << "'" << std::endl;
         if (resolved.empty())
             std::cerr << "[ERROR] The font file " << path
                       << " is missing: run scripts/setup, which installs the game's font" << std::endl;
+        else if (file.status != FileReadStatus::read)
+            std::cerr << "[ERROR] The font file " << resolved << ": " << readProblem(file, FONT_FILE_MAX_BYTES)
+                      << std::endl;
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, pixelSize);
@@ -151,11 +162,11 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
 
     const glm::vec2 size = windowSize();
     const GlyphTable* table = glyphs(fontId);
+    if (!table)
+        reportMissingFont(fontId);
     if (holding) {
-        if (!table) {
-            std::cerr << "[ERROR] Font not loaded" << std::endl;
+        if (!table)
             return;
-        }
         held.push_back({layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
                                    relativePosition, size),
                         color, size});
@@ -163,12 +174,18 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
     }
     if (!table) {
         drawLine(nullptr, color, size);
-        std::cerr << "[ERROR] Font not loaded" << std::endl;
         return;
     }
     const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
                                          relativePosition, size);
     drawLine(&layout, color, size);
+}
+
+// Every text node asks every frame: one line per font is enough to say it.
+void TextManager::reportMissingFont(int32_t fontId)
+{
+    if (fontsReportedMissing.insert(fontId).second)
+        std::cerr << "[ERROR] Font not loaded" << std::endl;
 }
 
 void TextManager::holdText()

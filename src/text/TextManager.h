@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     // Draws one line; see TextLayout.h for where it goes. Nothing is drawn,
     // and no GL call is made, while the game's showText flag is off. While
     // text is held, the line is laid out and kept for drawHeldText instead.
+    // A font id without a table draws nothing and writes "[ERROR] Font not
+    // loaded" to standard error, the first time it is asked for.
     void renderText(std::string text, int32_t fontId, float x, float y, float scale, glm::vec4 color,
                     HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
                     int32_t relativePosition);
@@ -89,7 +92,9 @@ private:
     };
     bool holding = false;
     std::vector<HeldLine> held;
+    std::set<int32_t> fontsReportedMissing;
 
+    void reportMissingFont(int32_t fontId);
     void drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 size);
 };
 

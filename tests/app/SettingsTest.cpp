@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "framework/FileLimits.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -81,6 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"FieldOfViewTooNarrow", R"({"fieldOfView":9.5})", Settings{},
                      {PREFIX + R"("fieldOfView" must be a number of degrees from 10 to 170, not 9.5; )"
                       + "using the default 80"}},
+        // JSON has one kind of number: 800.0 is 800.
+        SettingsCase{"WholeNumbersWrittenWithAFraction", R"({"width":800.0,"height":6e2})",
+                     changed([](Settings& s) {
+                         s.width = 800;
+                         s.height = 600;
+                     }),
+                     {}},
         SettingsCase{"WidthNotWhole", R"({"width":800.5,"height":600})",
                      changed([](Settings& s) { s.height = 600; }),
                      {PREFIX + R"("width" must be a whole number of pixels, at least 1, not 800.5; )"
@@ -110,8 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "; using the default settings"}},
         SettingsCase{"NotAnObject", R"([{"width":800}])", Settings{},
                      {PREFIX + "not a JSON object ({...}); using the default settings"}},
+        // The JSON library would stop at a NUL byte and take what came before.
+        SettingsCase{"BytesAfterTheObject", std::string(R"({"width":800})") + '\0' + "{{{", Settings{},
+                     {PREFIX + "not JSON: syntax error at byte 14: a NUL byte, which JSON text cannot hold"
+                               "; using the default settings"}},
         SettingsCase{"NestedTooDeep", R"({"width":)" + std::string(40, '[') + std::string(40, ']') + "}", Settings{},
-                     {PREFIX + "not JSON: metadata nested deeper than 32 levels; using the default settings"}}),
+                     {PREFIX + "not JSON: settings nested deeper than 32 levels; using the default settings"}}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 // The file itself, on a throw-away folder.
@@ -161,7 +173,7 @@ TEST_F(SettingsFile, UnusableFileIsOneLineAndTheDefaults)
                                        + ": is a folder, not a file; using the default settings"});
     fs::remove(path);
 
-    write(R"({"width":800})" + std::string(MAX_SETTINGS_BYTES, ' '));
+    write(R"({"width":800})" + std::string(SETTINGS_FILE_MAX_BYTES, ' '));
     const SettingsRead big = readSettingsFile(path);
     EXPECT_EQ(big.warnings,
               std::vector<std::string>{"velorun: settings file " + path

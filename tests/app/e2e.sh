@@ -448,6 +448,32 @@ install)
   code=$?
   [ "$code" -eq 0 ] || fail "installed replay: exit code $code, expected 0"
   grep -q ', as recorded' "$work/out" || fail "installed replay not as recorded: $(cat "$work/out")"
+
+  # An installed game that cannot find its files says where it looked, in one
+  # line, and stops before any window: a stray project marker above the
+  # prefix, a binary hard-linked elsewhere, an assets/ that is not a folder.
+  # expect_lost WHAT GAME LAST-LINE-START
+  expect_lost() {
+    timeout 30 "$2" </dev/null >"$work/out" 2>"$work/err"
+    local code=$?
+    [ "$code" -eq 1 ] || fail "$1: exit code $code, expected 1"
+    case "$(tail -n 1 "$work/out")" in
+    "$3"*) ;;
+    *) fail "$1: last stdout line [$(tail -n 1 "$work/out")]" ;;
+    esac
+    [ ! -s "$work/err" ] || fail "$1: stderr was [$(cat "$work/err")]"
+  }
+  lost="ERROR: Could not find the game's files: assets/shaders/texture.vert is below none of the folders searched"
+  : >"$work/CMakeLists.txt"
+  expect_lost "stray project marker" "$game" "$lost ($prefix/bin, $prefix, $work); the search stopped at $work,"
+  rm "$work/CMakeLists.txt"
+  ln "$game" "$elsewhere/velorun"
+  expect_lost "hard link elsewhere" "$elsewhere/velorun" "$lost ($elsewhere, $work, "
+  mv "$prefix/share/velorun/assets" "$work/assets-aside"
+  : >"$prefix/share/velorun/assets"
+  expect_lost "assets/ not a folder" "$game" "$lost ($prefix/bin, $prefix, "
+  grep -qF "; $prefix/share/velorun/assets is not a folder" "$work/out" ||
+    fail "assets/ not a folder: not said: $(cat "$work/out")"
   ;;
 package)
   # e2e.sh package VELORUN BUILD-TREE: the .deb made from this build tree

@@ -112,6 +112,40 @@ TEST_F(AssetTree, AbsolutePathResolvesToItselfOnce)
               std::vector<std::string>{(top / "abs.txt").string()});
 }
 
+// An installed game that cannot find its files says where it looked: the
+// folders of the climb, a stray project marker that ended it, an "assets"
+// that is not a folder.
+TEST_F(AssetTree, AMissingFileNamesTheFoldersSearched)
+{
+    const fs::path home = top / "home";
+    const fs::path prefix = home / ".local";
+    touch(prefix / "share/velorun/assets/a.txt");
+    touch(home / "CMakeLists.txt"); // a stray marker above the prefix
+    fs::create_directories(prefix / "bin");
+    EXPECT_TRUE(findAssetCandidates((prefix / "bin").string(), "assets/a.txt").empty());
+    EXPECT_EQ(missingAssetMessage((prefix / "bin").string(), "assets/a.txt"),
+              "Could not find the game's files: assets/a.txt is below none of the folders searched (" +
+                  (prefix / "bin").string() + ", " + prefix.string() + ", " + home.string() +
+                  "); the search stopped at " + home.string() +
+                  ", which holds a CMakeLists.txt: a folder with one is taken for a project's root, and nothing "
+                  "above it or beside the game's own folder is searched");
+
+    // Without the marker: the whole climb, then the data folder, whose
+    // assets/ is a file.
+    fs::remove(home / "CMakeLists.txt");
+    fs::remove_all(prefix / "share/velorun/assets");
+    touch(prefix / "share/velorun/assets");
+    const std::string message = missingAssetMessage((prefix / "bin").string(), "assets/a.txt");
+    EXPECT_EQ(message.rfind("Could not find the game's files: assets/a.txt is below none of the folders searched (" +
+                                (prefix / "bin").string() + ", " + prefix.string() + ", " + home.string() + ", ",
+                            0),
+              0u)
+        << message;
+    const std::string end = ", /, " + (prefix / "share/velorun").string() + "); " +
+                            (prefix / "share/velorun/assets").string() + " is not a folder";
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), end.size())), end) << message;
+}
+
 TEST(AssetPathDeath, MissingTextureIsFatal)
 {
     EXPECT_EXIT(findTextureFile("assets/textures/nowhere-at-all.png"), ::testing::ExitedWithCode(1),

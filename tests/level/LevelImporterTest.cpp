@@ -6,7 +6,10 @@
 
 #include "LevelTestSupport.h"
 #include "framework/AssetPath.h"
+#include "framework/FileLimits.h"
+#include "framework/ReadBudget.h"
 #include "level/AssetTreeIOSystem.h"
+#include "level/LevelTextures.h"
 #include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
 #include "level/TextureLookup.h"
@@ -23,6 +26,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -159,6 +166,116 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         }
         EXPECT_EQ(GetCapturedStderr(), "") << "the caller prints the one line";
     }
+}
+
+// A level is shared between players: what it names may be a named pipe, a
+// sparse gigabyte, or one library named far more often than any level needs
+// (a link to a device leads out of the asset tree, which the fence refuses). Each is refused with one line before the model reader sees it,
+// which would wait on the pipe for ever or read without end.
+TEST_F(LevelImporter, LevelFilesTheReaderCannotUseAreRefusedWithOneLine)
+{
+    constexpr std::size_t LIBRARY_BYTES = std::size_t(1) << 20;
+    std::string namedOften;
+    for (std::size_t i = 0; i <= LEVEL_FILES_MAX_BYTES / LIBRARY_BYTES; ++i)
+        namedOften += "mtllib often.mtl\n";
+    namedOften += "o A\n" + TRIANGLE;
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
+    const std::string models = (folder.path / "assets/models").string();
+    std::filesystem::create_directories(models + "/sub");
+    ASSERT_EQ(::mkfifo((models + "/sub/pipe.mtl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((models + "/pipe.mtl").c_str(), 0600), 0);
+    std::ofstream(models + "/huge.mtl").put('#');
+    std::filesystem::resize_file(models + "/huge.mtl", std::uintmax_t(1) << 30);
+    writeFixture(folder, "assets/models/often.mtl", "newmtl a\n#" + std::string(LIBRARY_BYTES - 11, 'x') + "\n");
+    ASSERT_EQ(::mkfifo((models + "/level_pipe.obj").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string file; // written with text unless it is there already
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"library below the model's folder", "level.obj", "mtllib sub/pipe.mtl\no A\n" + TRIANGLE,
+         models + "/sub/pipe.mtl: it is a named pipe, not a regular file"},
+        {"library named with ./", "level.obj", "mtllib ./pipe.mtl\no A\n" + TRIANGLE,
+         models + "/./pipe.mtl: it is a named pipe, not a regular file"},
+        {"sparse gigabyte library", "level.obj", "mtllib huge.mtl\no A\n" + TRIANGLE,
+         models + "/huge.mtl: it is larger than " + std::to_string(LEVEL_FILE_MAX_BYTES) + " bytes"},
+        // Each mention is read again by the model reader: the 384th takes the
+        // level over, model included.
+        {"library named past the budget", "level.obj", namedOften,
+         models + "/often.mtl takes the level's files to " + std::to_string(namedOften.size() + LEVEL_FILES_MAX_BYTES)
+             + " bytes, over their budget of " + std::to_string(LEVEL_FILES_MAX_BYTES) + " bytes"},
+        {"the model itself", "level_pipe.obj", "", models + "/level_pipe.obj: it is a named pipe, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = models + "/" + c.file;
+        if (!c.text.empty())
+            writeFixture(folder, "assets/models/" + c.file, c.text);
+        CaptureStderr();
+        EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+        EXPECT_EQ(GetCapturedStderr(), "ERROR::FILE::" + c.reason + "\n\t Path: " + path + "\n");
+    }
+    ::alarm(0);
+}
+
+// Texture files count in the same budget, DDS files too, each file once
+// however many objects name it.
+TEST_F(LevelImporter, TextureFilesCountInTheLevelsBudget)
+{
+    const std::string dds = writeFixture(folder, "assets/textures/a.dds", "DDS " + std::string(200, 'd'));
+    const std::string png = (folder.path / "assets/textures/b.png").string();
+    writePng(png, 2, 2, 4, std::vector<std::uint8_t>(16, 9));
+    const std::size_t pngBytes = std::filesystem::file_size(png);
+    ReadBudget budget(204 + pngBytes - 1, "the level's files");
+    LevelTextures textures(&budget);
+    EXPECT_EQ(textures.check(dds), "is not a DXT1, DXT3 or DXT5 DDS file the game can read");
+    EXPECT_EQ(textures.check(dds), "is not a DXT1, DXT3 or DXT5 DDS file the game can read");
+    EXPECT_EQ(budget.used(), 204u);
+    EXPECT_EQ(textures.check(png), "its texture " + png + " takes the level's files to " + std::to_string(204 + pngBytes)
+                                       + " bytes, over their budget of " + std::to_string(204 + pngBytes - 1) + " bytes");
+}
+
+// The model reader triangulates a face in time that grows with the square
+// of its corners: a face over the limit is refused by its line, before the
+// reader starts; a face at the limit loads.
+TEST_F(LevelImporter, FacesOverTheCornerLimitAreRefusedByTheirLine)
+{
+    constexpr int HUGE_FACE = 32767;
+    std::string text = "o Disc\n";
+    for (int i = 0; i < HUGE_FACE; ++i)
+        text += "v " + std::to_string(std::cos(i * 6.2831853 / HUGE_FACE)) + " 0 "
+            + std::to_string(std::sin(i * 6.2831853 / HUGE_FACE)) + "\n";
+    const int firstFaceLine = HUGE_FACE + 2;
+    std::string face = "f";
+    for (int i = 1; i <= HUGE_FACE; ++i)
+        face += " " + std::to_string(i);
+    for (int f = 0; f < 10; ++f)
+        text += face + "\n";
+    const std::string path = writeFixture(folder, "assets/models/discs.obj", text);
+    CaptureStderr();
+    EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "ERROR::FACE::discs.obj: line " + std::to_string(firstFaceLine) + ": a face of "
+                                       + std::to_string(HUGE_FACE) + " vertices; faces may have at most "
+                                       + std::to_string(LEVEL_FACE_VERTEX_LIMIT) + "\n\t Path: " + path + "\n");
+
+    // A polygon of exactly the limit's corners becomes corners - 2 triangles.
+    std::string atLimit = "o Disc\n";
+    std::string corners = "f";
+    for (std::size_t i = 0; i < LEVEL_FACE_VERTEX_LIMIT; ++i) {
+        const double angle = double(i) * 6.2831853 / double(LEVEL_FACE_VERTEX_LIMIT);
+        atLimit += "v " + std::to_string(std::cos(angle)) + " 0 " + std::to_string(std::sin(angle)) + "\n";
+        corners += " " + std::to_string(i + 1);
+    }
+    GameNode* root = loadQuietly(writeFixture(folder, "assets/models/disc.obj", atLimit + corners + "\n"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->children.size(), 1u);
+    auto* node = dynamic_cast<PhysicsNode*>(root->children[0]);
+    ASSERT_NE(node, nullptr);
+    const auto& geometry = std::get<TriangleMeshGeometry>(node->getActor()->getShapes()[0]->getGeometry());
+    EXPECT_EQ(geometry.mesh->getTriangleCount(), LEVEL_FACE_VERTEX_LIMIT - 2);
 }
 
 // Up to the limit a name keeps its metadata, and a texture name its texture.

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -355,14 +358,49 @@ TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
     EXPECT_EQ(lint(level).lines.size(), 2u);
 }
 
+// A line of text output is one line and drives no terminal, whatever bytes
+// the level's names hold; --json escapes the same bytes its own way.
+TEST_F(LevelLint, ControlBytesInNamesAreEscapedInTextLines)
+{
+    const std::string level = write("assets/models/escapes.obj",
+                                    cleanLevel()
+                                        .object("Red\x1b[31m||{\"ft\":[\"death\\u0007\"]}", square(100, 0, 1), SQUARE_FACES)
+                                        .object("C1\xc2\x9b\x7f\x01||{\"ft\":[\"X\"]}", square(100, 10, 1), SQUARE_FACES)
+                                        .str());
+    write("assets/models/fixture.mtl", "newmtl plain\n");
+    const Result text = lint(level);
+    ASSERT_EQ(text.lines.size(), 3u) << text.out;
+    EXPECT_EQ(text.lines[0], level + ": Red\\u001b[31m: metadata: unknown flag \"death\\u0007\" (known: DEATH, GOAL, "
+                                      "IS_VULN, IS_DYNAMIC, NO_COLL)");
+    EXPECT_EQ(text.lines[1], level + ": C1\\u009b\\u007f\\u0001: metadata: unknown flag \"X\" (known: DEATH, GOAL, IS_VULN, "
+                                      "IS_DYNAMIC, NO_COLL)");
+    const std::string printed = text.out + text.err;
+    EXPECT_TRUE(std::none_of(printed.begin(), printed.end(),
+                             [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }));
+    const nlohmann::json entries = nlohmann::json::parse(lint(level, {"--json"}).out);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["object"], "Red\x1b[31m");
+}
+
 TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
 {
+    std::string bigFace = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+    for (int i = 0; i < 257; ++i)
+        bigFace += " " + std::to_string(i % 3 + 1);
+    bigFace += "\n";
     const std::pair<const char*, std::string> cases[] = {
         {"missing", ""},
         {"index_beyond_vertices.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"},
         {"map_before_newmtl.obj", "mtllib early.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"pipe_library.obj", "mtllib sub/pipe.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"big_face.obj", bigFace},
     };
     write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
+    fs::create_directories(folder.path / "assets/models/sub");
+    ASSERT_EQ(::mkfifo((folder.path / "assets/models/sub/pipe.mtl").c_str(), 0600), 0);
     for (const auto& [name, obj] : cases) {
         const std::string level = (folder.path / "assets/models" / name).string();
         if (!obj.empty())
@@ -372,7 +410,24 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
         EXPECT_EQ(result.out, "") << name;
         EXPECT_EQ(result.err.rfind(level + ": (level): ", 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        // With --json the same entry is the array on standard output.
+        const Result json = lint(level, {"--json"});
+        EXPECT_EQ(json.exitCode, LINT_EXIT_UNREADABLE) << name;
+        const nlohmann::json entries = nlohmann::json::parse(json.out);
+        ASSERT_EQ(entries.size(), 1u) << json.out;
+        EXPECT_EQ(entries[0]["file"], level);
+        EXPECT_EQ(entries[0]["object"], LINT_LEVEL_OBJECT);
+        EXPECT_EQ(entries[0]["severity"], "error");
+        EXPECT_EQ(level + ": (level): " + entries[0]["message"].get<std::string>() + "\n", result.err);
     }
+    EXPECT_EQ(lint((folder.path / "assets/models/pipe_library.obj").string()).err,
+              (folder.path / "assets/models/pipe_library.obj").string() + ": (level): the game cannot import it: "
+                  + "ERROR::FILE::" + (folder.path / "assets/models/sub/pipe.mtl").string()
+                  + ": it is a named pipe, not a regular file\n");
+    EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
+              (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
+                  + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");
+    ::alarm(0);
     const Result noLevel = lint("");
     EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);
 }

@@ -3,7 +3,11 @@
 // decoder allocates or reads anything it should not.
 #include "render/ImageDecode.h"
 
+#include "framework/Dds.h"
+#include "render/ShaderCompile.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -194,11 +198,11 @@ TEST(ImageDecode, FilesOverTheLimitAreNotRead)
     const std::filesystem::path path = std::filesystem::temp_directory_path()
         / ("velorun_image_decode_" + std::to_string(::getpid()) + ".tga");
     std::ofstream(path, std::ios::binary).put('x');
-    std::filesystem::resize_file(path, IMAGE_MAX_FILE_BYTES + 1); // sparse: nothing is written
+    std::filesystem::resize_file(path, TEXTURE_FILE_MAX_BYTES + 1); // sparse: nothing is written
     Bytes bytes;
     std::string error;
     EXPECT_FALSE(readImageFile(path.string(), bytes, error));
-    EXPECT_EQ(error, "the file is over " + std::to_string(IMAGE_MAX_FILE_BYTES) + " bytes");
+    EXPECT_EQ(error, "the file is over " + std::to_string(TEXTURE_FILE_MAX_BYTES) + " bytes");
     EXPECT_TRUE(bytes.empty());
     std::filesystem::resize_file(path, 3);
     EXPECT_TRUE(readImageFile(path.string(), bytes, error)) << error;
@@ -206,4 +210,39 @@ TEST(ImageDecode, FilesOverTheLimitAreNotRead)
     std::filesystem::remove(path);
     EXPECT_FALSE(readImageFile(path.string(), bytes, error));
     EXPECT_EQ(error, "the file cannot be opened");
+}
+
+// Textures and shaders are named files too: a named pipe (which would block
+// a plain open for ever) or a link to /dev/zero (which never ends) is refused
+// at once, by the texture, DDS and shader readers alike.
+TEST(ImageDecode, TextureAndShaderReadersRefuseWhatIsNotAFile)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("velorun_unreadable_" + std::to_string(::getpid()));
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero");
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {{"pipe", "a named pipe"}, {"zero", "a device"}};
+    for (const auto& c : cases) {
+        const std::string path = (folder / c.name).string();
+        Bytes bytes;
+        std::string error;
+        EXPECT_FALSE(readImageFile(path, bytes, error)) << c.name;
+        EXPECT_EQ(error, std::string("the file is ") + c.kind + ", not a regular file");
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(loadDdsImage(path).empty()) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to load DDS image file from path[" + path + "]\n");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(readTextFile(path), "") << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Could not read shader file " + path + ": it is " + c.kind + ", not a regular file\n");
+    }
+    std::filesystem::remove_all(folder);
+    ::alarm(0);
 }

@@ -91,5 +91,22 @@ TEST_F(LevelChecksumTest, MissingModelIsReported)
     EXPECT_EQ(error, "cannot read the level file");
 }
 
+// The importer's budget: a library counts each time the model names it.
+TEST_F(LevelChecksumTest, ALibraryNamedPastTheLevelsBudgetIsRefused)
+{
+    constexpr std::size_t LIBRARY_BYTES = std::size_t(1) << 20;
+    const std::size_t fits = LEVEL_FILES_MAX_BYTES / LIBRARY_BYTES;
+    std::string model;
+    for (std::size_t i = 0; i <= fits; ++i)
+        model += "mtllib level.mtl\n";
+    write("level.obj", model);
+    write("level.mtl", "newmtl start\n#" + std::string(LIBRARY_BYTES - 15, 'x') + "\n");
+    std::string error;
+    EXPECT_FALSE(levelChecksum((folder / "level.obj").string(), error));
+    EXPECT_EQ(error, "cannot read its material library level.mtl: it takes the level's files to "
+                         + std::to_string(model.size() + LEVEL_FILES_MAX_BYTES) + " bytes, over their budget of "
+                         + std::to_string(LEVEL_FILES_MAX_BYTES) + " bytes");
+}
+
 } // namespace
 } // namespace velorun

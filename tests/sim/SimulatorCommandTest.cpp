@@ -68,7 +68,9 @@ protected:
     {
         const fs::path out = folder / "out.txt";
         const fs::path err = folder / "err.txt";
-        const std::string command = std::string("\"") + VELORUN_SIM_BINARY + "\" " + arguments + " >\"" +
+        // A simulator that waited on a named pipe would hang the test for
+        // ever: it fails in a minute instead (exit code 124).
+        const std::string command = std::string("timeout 60 \"") + VELORUN_SIM_BINARY + "\" " + arguments + " >\"" +
                                     out.string() + "\" 2>\"" + err.string() + "\"";
         const int status = std::system(command.c_str());
         Result result;
@@ -288,6 +290,36 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
             EXPECT_TRUE(result.err.starts_with(sim)) << result.err;
         }
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+
+    // What the level checksum does not read, the importer does: libraries
+    // named through a folder or "./" (a named pipe each), a face the model
+    // reader would take minutes over. The importer's line, then the simulator's.
+    fs::create_directories(folder / "assets/sub");
+    ASSERT_EQ(::mkfifo((folder / "assets/sub/pipe.mtl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "assets/pipe.mtl").c_str(), 0600), 0);
+    std::ofstream(folder / "assets/sub-library.obj") << "mtllib sub/pipe.mtl\no Start\n" << triangle;
+    std::ofstream(folder / "assets/dot-library.obj") << "mtllib ./pipe.mtl\no Start\n" << triangle;
+    std::string bigFace = "f";
+    for (int i = 0; i < 300; ++i)
+        bigFace += " " + std::to_string(i % 3 + 1);
+    std::ofstream(folder / "assets/big-face.obj") << "o Start\n" << triangle << bigFace << "\n";
+    const struct {
+        const char* level;
+        std::string error;
+    } imports[] = {
+        {"sub-library.obj", "ERROR::FILE::" + (folder / "assets/sub/pipe.mtl").string()
+                                + ": it is a named pipe, not a regular file"},
+        {"dot-library.obj", "ERROR::FILE::" + (folder / "assets/./pipe.mtl").string()
+                                + ": it is a named pipe, not a regular file"},
+        {"big-face.obj", "ERROR::FACE::big-face.obj: line 6: a face of 300 vertices; faces may have at most 256"},
+    };
+    for (const auto& c : imports) {
+        const fs::path level = folder / "assets" / c.level;
+        const Result result = run(quoted(level) + " --autopilot");
+        EXPECT_EQ(result.exitCode, 2) << c.level;
+        EXPECT_EQ(result.err, c.error + "\n\t Path: " + level.string() + "\n" + file(level)
+                                  + "the level cannot be imported\n");
     }
 }
 

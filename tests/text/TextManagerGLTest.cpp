@@ -7,7 +7,11 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 using namespace velorun;
@@ -200,13 +204,34 @@ TEST_F(TextGL, HiddenTextTouchesNoGlState)
     glUseProgram(0);
 }
 
-TEST_F(TextGL, UnknownFontComplainsAndDrawsNothing)
+// Every text node draws every frame: the complaint comes once per font, not
+// hundreds of times a second.
+TEST_F(TextGL, UnknownFontComplainsOnceAndDrawsNothing)
 {
     CaptureStderr();
-    render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
-           TEXT_POSITION_RELATIVE, 7);
+    for (int frame = 0; frame < 3; ++frame)
+        render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
+               TEXT_POSITION_RELATIVE, 7);
     EXPECT_EQ(GetCapturedStderr(), "[ERROR] Font not loaded\n");
     EXPECT_EQ(litPixels(target->read()).count, 0);
+}
+
+// FreeType gets the font's bytes from our reader: a font that is a named pipe
+// is refused at once instead of blocking start-up.
+TEST_F(TextGL, AFontThatIsANamedPipeIsRefusedAtOnce)
+{
+    const std::string pipe = std::filesystem::temp_directory_path() / ("velorun_font_" + std::to_string(::getpid()));
+    // A reader that waited on the named pipe would hang for ever: the test
+    // process ends in 30 s instead (SIGALRM), a failure.
+    ::alarm(30);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CaptureStderr();
+    EXPECT_FALSE(manager().loadFont(9, pipe, HUD_FONT_PIXEL_SIZE));
+    EXPECT_EQ(GetCapturedStderr(), "[ERROR] Failed to load font '" + pipe + "'\n[ERROR] The font file " + pipe
+                                       + ": it is a named pipe, not a regular file\n");
+    EXPECT_EQ(manager().glyphs(9), nullptr);
+    std::filesystem::remove(pipe);
+    ::alarm(0);
 }
 
 // The frame holds the HUD back while the scene is drawn and the blur runs,
@@ -225,7 +250,7 @@ TEST_F(TextGL, HeldTextIsDrawnLaterExactlyAsAtOnce)
     render("00:07.042", {50.0f, 100.0f}, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Left, VerticalAlignment::Top,
            TEXT_POSITION_PIXELS);
     render("VELORUN", {0.5f, 0.5f}, 2.0f, glm::vec4(1.0f), HorizontalAlignment::Center, VerticalAlignment::Center,
-           TEXT_POSITION_RELATIVE, 7);
+           TEXT_POSITION_RELATIVE, 8);
     EXPECT_EQ(GetCapturedStderr(), "[ERROR] Font not loaded\n");
     EXPECT_EQ(litPixels(target->read()).count, 0) << "held text drew at once";
 

@@ -10,12 +10,14 @@
 #include "level/TextureLookup.h"
 #include "framework/AssetPath.h"
 #include "framework/ExecutablePath.h"
+#include "framework/RegularFile.h"
 #include "physics/ConvexMesh.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/RigidActor.h"
 #include "physics/StartupBodies.h"
 #include "physics/Player.h"
+#include "render/ShaderCompile.h"
 #include "scene/GameNode.h"
 
 #include <assimp/material.h>
@@ -26,7 +28,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -64,6 +65,75 @@ std::string pointText(const glm::vec3& p)
 std::string quoted(const std::string& text)
 {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The length of the UTF-8 sequence at text[at] and its code point; 0 when
+// the bytes there are not one (a stray, overlong or cut-off sequence).
+std::size_t utf8Sequence(const std::string& text, std::size_t at, char32_t& code)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    code = length == 1 ? lead : char32_t(lead & (0x7F >> length));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    constexpr char32_t SHORTEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < SHORTEST[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// JSON's two-character escapes, or null.
+const char* shortEscape(char32_t code)
+{
+    switch (code) {
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        return nullptr;
+    }
+}
+
+// Text for a terminal, escaped as the JSON output escapes it: C0 and C1
+// controls and DEL as "\n", "\u001b", ..., what is not UTF-8 as U+FFFD.
+std::string escapeControls(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = utf8Sequence(text, at, code);
+        if (length == 0) {
+            escaped += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        if (!control) {
+            escaped.append(text, at, length);
+        } else if (const char* shortForm = shortEscape(code)) {
+            escaped += shortForm;
+        } else {
+            char unicode[8];
+            std::snprintf(unicode, sizeof unicode, "\\u%04x", unsigned(code));
+            escaped += unicode;
+        }
+        at += length;
+    }
+    return escaped;
 }
 
 std::string plural(std::size_t count, const char* one, const char* many)
@@ -105,7 +175,8 @@ private:
     fs::path assetRoot; // the level's "assets" folder (or its own folder)
     LintReport report;
     PhysicsEngine engine;
-    LevelTextures textures;
+    LevelFile file; // its budget counts the textures too
+    LevelTextures textures{&file.budget};
     std::vector<LintObject> objects;
     std::vector<std::string> meshNames;
     std::optional<std::set<std::string>> shaderSymbols;
@@ -114,12 +185,11 @@ private:
 
 LintReport Linter::run()
 {
-    if (std::ifstream probe(path, std::ios::binary); !probe || fs::is_directory(path)) {
+    if (!canOpenForReading(path)) {
         report.readable = false;
         add(LINT_LEVEL_OBJECT, "the file cannot be read");
         return report;
     }
-    LevelFile file;
     if (!readLevelFile(path, nullptr, file)) {
         report.readable = false;
         add(LINT_LEVEL_OBJECT, "the game cannot import it: " + file.error);
@@ -369,10 +439,7 @@ const std::set<std::string>& Linter::knownShaderSymbols()
                     : std::vector<std::string>();
                 source = found.empty() ? fs::path() : fs::path(found.front());
             }
-            std::ifstream file(source);
-            std::ostringstream text;
-            text << file.rdbuf();
-            for (const std::string& symbol : shaderSymbolsTested(text.str()))
+            for (const std::string& symbol : shaderSymbolsTested(readTextFile(source.string())))
                 shaderSymbols->insert(symbol);
         }
     }
@@ -397,10 +464,7 @@ std::string formatEntry(const std::string& file, const LintEntry& entry)
     const char* prefix = entry.severity == LintSeverity::Warning ? "warning: "
                          : entry.severity == LintSeverity::Note  ? "note: "
                                                                  : "";
-    std::string line = file + ": " + entry.object + ": " + prefix + entry.message;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    return line;
+    return escapeControls(file + ": " + entry.object + ": " + prefix + entry.message);
 }
 
 std::vector<std::string> shaderSymbolsTested(const std::string& source)

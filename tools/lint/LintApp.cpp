@@ -62,11 +62,6 @@ int runLint(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
 
     const LintReport report = lintLevel(level);
-    if (!report.readable) {
-        for (const LintEntry& entry : report.entries)
-            err << formatEntry(level, entry) << std::endl;
-        return LINT_EXIT_UNREADABLE;
-    }
     nlohmann::json entries = nlohmann::json::array();
     for (const LintEntry& entry : report.entries) {
         if (entry.severity == LintSeverity::Note && !showTextures)
@@ -76,15 +71,21 @@ int runLint(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                {"object", entry.object},
                                {"severity", severityName(entry.severity)},
                                {"message", entry.message}});
-        else
+        else if (report.readable)
             out << formatEntry(level, entry) << "\n";
+        // Why the file cannot be read goes to standard error, and with
+        // --json also into the array: a CI tool reading it gets the reason.
+        if (!report.readable)
+            err << formatEntry(level, entry) << std::endl;
     }
     if (json)
         // Names come from the level file: bytes that are not UTF-8 are replaced, not fatal.
         out << entries.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    else
+    else if (report.readable)
         out << summary(level, report) << "\n";
     out << std::flush;
+    if (!report.readable)
+        return LINT_EXIT_UNREADABLE;
     return report.count(LintSeverity::Error) > 0 ? LINT_EXIT_PROBLEMS : LINT_EXIT_CLEAN;
 }
 

@@ -5,7 +5,7 @@
 #include "Route.h"
 #include "run/RunFile.h"
 #include "run/PlaySession.h"
-#include "run/RegularFile.h"
+#include "framework/RegularFile.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
 #include "text/TimerText.h"

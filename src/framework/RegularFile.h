@@ -1,8 +1,9 @@
 #pragma once
-// Reading a file named by a user or by a level, which may be anything a path
-// can name: a folder, a device that never ends (/dev/zero), a named pipe
-// that blocks until someone writes. Only regular files are read, and never
-// more than a stated size.
+// The one way the game and its tools read a file: a path named by a user,
+// a level or the asset search may be anything a path can name, a folder, a
+// device that never ends (/dev/zero), a named pipe that blocks until someone
+// writes. Only regular files are read, and never more than a stated size
+// (FileLimits.h has the bound of each kind of file).
 #include <cstddef>
 #include <string>
 
@@ -24,8 +25,18 @@ struct FileRead {
 
 // Opens without blocking and checks the type of what was opened before
 // reading it, then reads at most maxBytes + 1 bytes, whatever size the file
-// claims.
+// claims; a file that already claims more is refused unread.
 FileRead readRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Why a read failed, for "<what>: <problem>": "it is a named pipe, not a
+// regular file", "it is larger than N bytes" (maxBytes as given to the read),
+// "it cannot be opened", "it cannot be read"; empty when it did not fail.
+std::string readProblem(const FileRead& file, std::size_t maxBytes);
+
+// True when something at path opens for reading (without blocking, and not
+// a folder): what a search for a file may take as found. Reading it can
+// still refuse what it is.
+bool canOpenForReading(const std::string& path);
 
 enum class FileWriteStatus {
     written,

@@ -1,4 +1,4 @@
-#include "run/RegularFile.h"
+#include "framework/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace velorun {
 
@@ -60,8 +61,14 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
         result.kind = kindOf(info.st_mode);
         return result;
     }
-    // The size fstat reports is only a hint (a file may grow while it is
-    // read): the read itself stops one byte past the limit.
+    // A gigabyte of zeros costs nothing to make (truncate): one that says
+    // so is refused before anything is read. The size is otherwise only a
+    // hint (a file may grow while it is read): the read itself stops one
+    // byte past the limit.
+    if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        result.status = FileReadStatus::tooLarge;
+        return result;
+    }
     const std::size_t limit = maxBytes + 1;
     if (info.st_size > 0 && static_cast<std::size_t>(info.st_size) < limit)
         result.bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -87,6 +94,32 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
     }
     result.status = FileReadStatus::read;
     return result;
+}
+
+std::string readProblem(const FileRead& file, std::size_t maxBytes)
+{
+    switch (file.status) {
+    case FileReadStatus::read:
+        return {};
+    case FileReadStatus::cannotOpen:
+        return "it cannot be opened";
+    case FileReadStatus::notAFile:
+        return "it is " + file.kind + ", not a regular file";
+    case FileReadStatus::tooLarge:
+        return "it is larger than " + std::to_string(maxBytes) + " bytes";
+    case FileReadStatus::cannotRead:
+        break;
+    }
+    return "it cannot be read";
+}
+
+bool canOpenForReading(const std::string& path)
+{
+    // Non-blocking, as for a read: a named pipe counts as found here, and
+    // the read then says what it is.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    return file.fd >= 0 && ::fstat(file.fd, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 RegularFileWriter::~RegularFileWriter()

@@ -12,7 +12,10 @@
 #include FT_FREETYPE_H
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace velorun {
 
@@ -76,6 +79,18 @@ void TextManager::setWindow(GLFWwindow* newWindow)
 
 bool TextManager::loadFont(int32_t fontId, const std::string& path, uint32_t pixelSize)
 {
+    fontSources[fontId] = {path, pixelSize};
+    for (auto it = sizedFonts.begin(); it != sizedFonts.end();)
+        it = it->first.first == fontId ? sizedFonts.erase(it) : std::next(it);
+    GlyphTable table;
+    if (!rasterise(path, pixelSize, table))
+        return false;
+    fonts[fontId] = std::move(table);
+    return true;
+}
+
+bool TextManager::rasterise(const std::string& path, uint32_t pixelSize, GlyphTable& table)
+{
     const std::string resolved = findAssetPath(path);
     // FreeType reads the face from our bytes, which must live as long as the
     // face does: until FT_Done_Face below.
@@ -96,7 +111,6 @@ bool TextManager::loadFont(int32_t fontId, const std::string& path, uint32_t pix
     }
     FT_Set_Pixel_Sizes(face, 0, pixelSize);
 
-    GlyphTable& table = fonts[fontId];
     table.clear();
     // Glyph bitmaps are tightly packed rows of single bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -137,6 +151,32 @@ const GlyphTable* TextManager::glyphs(int32_t fontId) const
     return found == fonts.end() ? nullptr : &found->second;
 }
 
+float TextManager::windowScale() const
+{
+    return window ? windowSize().y / TEXT_DESIGN_HEIGHT : 1.0f;
+}
+
+const GlyphTable* TextManager::glyphsAtScale(int32_t fontId, float scale, float& remaining)
+{
+    remaining = scale;
+    const GlyphTable* own = glyphs(fontId);
+    const auto source = fontSources.find(fontId);
+    if (!own || scale == 1.0f || source == fontSources.end())
+        return own;
+    const auto pixels = static_cast<uint32_t>(std::max(1.0f, std::round(static_cast<float>(source->second.pixelSize) * scale)));
+    const std::pair<int32_t, uint32_t> key{fontId, pixels};
+    auto sized = sizedFonts.find(key);
+    if (sized == sizedFonts.end()) {
+        GlyphTable table;
+        // A font that could be read once and not now: the own size, stretched.
+        if (!rasterise(source->second.path, pixels, table))
+            return own;
+        sized = sizedFonts.emplace(key, std::move(table)).first;
+    }
+    remaining = 1.0f;
+    return &sized->second;
+}
+
 glm::vec2 TextManager::windowSize() const
 {
     if (!window)
@@ -161,9 +201,16 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
         return;
 
     const glm::vec2 size = windowSize();
-    const GlyphTable* table = glyphs(fontId);
+    const float windowScaleNow = windowScale();
+    float glyphScale = 1.0f;
+    const GlyphTable* table = glyphsAtScale(fontId, windowScaleNow, glyphScale);
     if (!table)
         reportMissingFont(fontId);
+    scale *= glyphScale;
+    if (relativePosition != TEXT_POSITION_RELATIVE) {
+        x *= windowScaleNow;
+        y *= windowScaleNow;
+    }
     if (holding) {
         if (!table)
             return;

@@ -28,6 +28,12 @@ constexpr const char* HUD_FONT_PATH = "assets/fonts/oswald/Oswald-Regular.ttf";
 constexpr int32_t HUD_FONT_ID = 0;
 constexpr uint32_t HUD_FONT_PIXEL_SIZE = 48; // pixels
 
+// The window height the HUD's sizes and pixel positions are given for. In a
+// window of another height text is drawn that much larger or smaller (and
+// pixel positions move with it), from glyphs rasterised at the size drawn,
+// so it stays sharp and takes the same share of the view.
+constexpr float TEXT_DESIGN_HEIGHT = 768.0f; // pixels
+
 class TextManager {
 public:
     // The game's one manager, created on first use (not initialised, no window).
@@ -75,11 +81,23 @@ public:
     GLuint program() const { return shaderProgram; }
     // The window size renderText lays text out in, pixels.
     glm::vec2 windowSize() const;
+    // How much larger text is drawn than at TEXT_DESIGN_HEIGHT: 1 without a window.
+    float windowScale() const;
+    // The glyphs of fontId rasterised for windowScale (the font's own table
+    // at 1), and the scale still to apply to them; null when none is loaded.
+    const GlyphTable* glyphsAtScale(int32_t fontId, float scale, float& remaining);
 
 private:
     FT_Library library = nullptr;
     bool initialised = false;
     std::map<int32_t, GlyphTable> fonts;
+    struct FontSource {
+        std::string path;
+        uint32_t pixelSize;
+    };
+    std::map<int32_t, FontSource> fontSources;
+    // Fonts rasterised again at another pixel size, by font and size.
+    std::map<std::pair<int32_t, uint32_t>, GlyphTable> sizedFonts;
     GLuint shaderProgram = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0; // six vertices of (x, y, u, v)
@@ -95,6 +113,8 @@ private:
     std::set<int32_t> fontsReportedMissing;
 
     void reportMissingFont(int32_t fontId);
+    // The glyph table of the font at path, rasterised at pixelSize.
+    bool rasterise(const std::string& path, uint32_t pixelSize, GlyphTable& table);
     void drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 size);
 };
 

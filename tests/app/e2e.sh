@@ -107,7 +107,7 @@ start_game() {
   # mapped or focused yet, and slow builds take seconds to load the level):
   # wait until something other than the empty black screen is shown.
   for _ in $(seq 1 120); do
-    case "$(pixel_at 640 384)" in "" | "0 0 0") sleep 0.25 ;; *) break ;; esac
+    case "$(pixel_at "${probe_x:-640}" "${probe_y:-384}")" in "" | "0 0 0") sleep 0.25 ;; *) break ;; esac
   done
   timeout 10 xdotool windowfocus --sync "$window_id" 2>/dev/null
 }
@@ -264,6 +264,38 @@ hud)
   done
   [ -n "$hidden" ] || fail "F3 did not hide the timer ($timer_white white pixels)"
   quit_game
+  ;;
+title-pixels)
+  # e2e.sh title-pixels GAME WIDTH HEIGHT: prints the white pixels of the
+  # title in a window of that size (its box scaled from 1280x768's).
+  width="$3" height="$4"
+  probe_x=$((width / 2)) probe_y=$((height / 2)) start_game --width "$width" --height "$height"
+  box=($((400 * height / 768)) $((140 * height / 768)) $((width / 2 - 200 * height / 768)) $((220 * height / 768)))
+  count="$(wait_for white_pixels $((2000 * height * height / 768 / 768)) 20 "${box[@]}")"
+  # Nothing of the title leaks out of the scaled box.
+  all="$(white_pixels "$width" "$((height / 2))" 0 0)"
+  quit_game
+  echo "$count $all"
+  ;;
+hud-sizes)
+  # Text takes the same share of any window: the title's white pixels grow
+  # with the window's height squared, and stay within their scaled box. The
+  # largest window gets an X server of its own size.
+  [ -n "${DISPLAY:-}" ] || { echo "hud-sizes check needs an X server (DISPLAY)" >&2; exit 1; }
+  read -r base base_all < <("$0" title-pixels "$game" 1280 768 | grep -E "^[0-9]+ [0-9]+$" | tail -1)
+  read -r small small_all < <("$0" title-pixels "$game" 640 384 | grep -E "^[0-9]+ [0-9]+$" | tail -1)
+  read -r large large_all < <(xvfb-run -a -s "-screen 0 2560x1440x24" "$0" title-pixels "$game" 2560 1440 | grep -E "^[0-9]+ [0-9]+$" | tail -1)
+  echo "title: $small / $base / $large white pixels at 640x384 / 1280x768 / 2560x1440" >&2
+  [ "${base:-0}" -gt 2000 ] || fail "title not drawn at 1280x768 ($base)"
+  # (1/2)^2 and (1440/768)^2 of it, give or take the edges' antialiasing.
+  [ "${small:-0}" -gt $((base * 10 / 100)) ] && [ "${small:-0}" -lt $((base * 35 / 100)) ] ||
+    fail "title at 640x384: $small white pixels, against $base at 1280x768"
+  [ "${large:-0}" -gt $((base * 300 / 100)) ] && [ "${large:-0}" -lt $((base * 410 / 100)) ] ||
+    fail "title at 2560x1440: $large white pixels, against $base at 1280x768"
+  for pair in "$base $base_all" "$small $small_all" "$large $large_all"; do
+    read -r inside everywhere <<<"$pair"
+    [ "${everywhere:-0}" -le $((inside + inside / 10 + 50)) ] || fail "title outside its box: $inside of $everywhere"
+  done
   ;;
 cheat)
   # F12 toggles debug mode only when the game was started with --cheat.

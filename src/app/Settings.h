@@ -29,6 +29,8 @@ inline constexpr const char* SETTING_FIELD_OF_VIEW = "fieldOfView";
 inline constexpr const char* SETTING_WIDTH = "width";
 inline constexpr const char* SETTING_HEIGHT = "height";
 inline constexpr const char* SETTING_FULLSCREEN = "fullscreen";
+inline constexpr const char* SETTING_VOLUME = "volume";
+inline constexpr const char* SETTING_MUTE = "mute";
 
 // Accepted ranges, inclusive. Beyond these the view is unusable (a radian
 // per pixel turns the view round with six pixels of mouse) or the projection
@@ -44,6 +46,8 @@ struct Settings {
     int width = Options{}.width; // pixels, windowed mode
     int height = Options{}.height; // pixels, windowed mode
     bool fullscreen = false;
+    double volume = 0.8; // the gain of every sound, 0 (silent) to 1
+    bool mute = false; // no sound at all, whatever the volume
 };
 
 struct SettingsRead {

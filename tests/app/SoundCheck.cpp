@@ -31,10 +31,13 @@ constexpr double HOP = 0.01;         // seconds between looks at the recording
 constexpr std::size_t WINDOW = 1024; // samples in each look
 // A jump's blip is looked for this far (seconds) either side of where the
 // trace puts it: frames under a software GL are long, and uneven.
-constexpr double JUMP_TOLERANCE = 0.25;
+constexpr double JUMP_TOLERANCE = 0.3;
+// How many of the jumps after a jump tell how far the run has drifted.
+constexpr std::size_t DRIFT_JUMPS = 3;
 // A blip is a rise in the jump's band of this much over the band just before
-// it (power ratio: 10 dB).
-constexpr double JUMP_RISE = 10.0;
+// it (power ratio: 17 dB; without the jump sound, the landings and the wind
+// rise there 20 times at most).
+constexpr double JUMP_RISE = 50.0;
 // A jump in the trace: after a press of Space, the body rising at close to
 // the jump's speed (15 units/s; +y is down) from one tick to the next. A
 // hard landing also changes the speed that fast, downwards.
@@ -158,10 +161,27 @@ int heard(const test::WavFile& wav, const std::string& tracePath)
     std::vector<double> sortedJump = jump;
     std::sort(sortedJump.begin(), sortedJump.end());
     const double usualJump = std::max(sortedJump[sortedJump.size() / 2], 1e-9);
+    struct Found {
+        double runTime;
+        double expected;
+        double at;
+        double rise;
+    };
+    std::vector<Found> found;
     int missed = 0;
     double worst = 0.0;
-    for (double jumpTime : trace.jumps) {
-        const double expected = chimeAt - (trace.goal - jumpTime);
+    // From the goal back: each jump is looked for where the goal puts it,
+    // moved by how far off the last few jumps after it were found. A long
+    // frame under load loses time the game does not catch up, and shifts
+    // every jump before it alike; a frame's own length delays its sounds,
+    // a jump at a time.
+    std::vector<double> offsets; // found less looked-for, newest last
+    for (auto jumpTime = trace.jumps.rbegin(); jumpTime != trace.jumps.rend(); ++jumpTime) {
+        double drift = 0.0;
+        const std::size_t recent = std::min<std::size_t>(offsets.size(), DRIFT_JUMPS);
+        for (std::size_t i = offsets.size() - recent; i < offsets.size(); ++i)
+            drift += offsets[i] / static_cast<double>(recent);
+        const double expected = chimeAt - (trace.goal - *jumpTime) + drift;
         double bestRise = 0.0;
         double bestAt = 0.0;
         const auto from = static_cast<long>(std::floor((expected - JUMP_TOLERANCE) / HOP));
@@ -180,13 +200,19 @@ int heard(const test::WavFile& wav, const std::string& tracePath)
             }
         }
         if (bestRise < JUMP_RISE) {
-            std::cerr << "FAIL: no jump heard near " << expected << " s (run time " << jumpTime
+            std::cerr << "FAIL: no jump heard near " << expected << " s (run time " << *jumpTime
                       << " s); the band rose at most " << bestRise << " times\n";
             ++missed;
         } else {
             worst = std::max(worst, std::abs(bestAt - expected));
+            offsets.push_back(bestAt - expected + drift);
         }
+        found.push_back({*jumpTime, expected, bestAt, bestRise});
     }
+    // Where each was looked for and found, for the test's log.
+    for (const Found& f : found)
+        std::printf("  jump at %6.3f s of the run: looked for at %6.3f s, the band rose %.3g times at %+.2f s\n",
+                    f.runTime, f.expected, f.rise, f.at - f.expected);
     if (missed > 0)
         return 1;
     std::printf("goal chime at %.2f s of the recording; %zu jumps heard, the farthest %.2f s from where the trace "

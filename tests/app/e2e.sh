@@ -492,7 +492,7 @@ package)
   deb="$(ls "$work"/package/velorun_*_*.deb 2>/dev/null | head -1)"
   [ -n "$deb" ] || { fail "no velorun_*.deb was made"; exit 1; }
   depends="$(dpkg-deb -f "$deb" Depends)"
-  for library in libglfw3 libglew2.2 libassimp5 libfreetype6 libbullet3.24 libglx0 libstdc++6; do
+  for library in libglfw3 libglew2.2 libassimp5 libfreetype6 libbullet3.24 libopenal1 libglx0 libstdc++6; do
     echo ", $depends," | grep -q ", $library[ ,]" || fail "the package does not depend on $library: $depends"
   done
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"

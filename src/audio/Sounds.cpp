@@ -24,6 +24,10 @@ constexpr double HUM_LENGTH = 1.0;
 // loop's start, so the end leads into the start as noise does.
 constexpr double WIND_SEAM = 0.25;
 
+// The wind's noise is filtered twice at this frequency: the rush stays
+// mostly below the jump's band, so a jump is heard over any wind.
+constexpr double WIND_CUTOFF_HZ = 300.0;
+
 // Peaks after normalising, below full scale so that a few sounds at once
 // rarely clip.
 constexpr float EFFECT_PEAK = 0.6f;
@@ -80,11 +84,17 @@ private:
     float out = 0.0f;
 };
 
-void scaleToPeak(Samples& samples, float peak)
+float peakOf(const Samples& samples)
 {
     float largest = 0.0f;
     for (float s : samples)
         largest = std::max(largest, std::abs(s));
+    return largest;
+}
+
+void scaleToPeak(Samples& samples, float peak)
+{
+    const float largest = peakOf(samples);
     if (largest > 0.0f)
         for (float& s : samples)
             s *= peak / largest;
@@ -175,8 +185,8 @@ Samples makeWindLoop()
     const std::size_t length = sampleCount(WIND_LENGTH);
     const std::size_t seam = sampleCount(WIND_SEAM);
     Noise noise;
-    LowPass first(300.0);
-    LowPass second(300.0);
+    LowPass first(WIND_CUTOFF_HZ);
+    LowPass second(WIND_CUTOFF_HZ);
     Samples raw(length + seam);
     for (float& s : raw)
         s = second(first(noise.next()));
@@ -200,10 +210,8 @@ Samples makeWindLoop()
     if (rms > 0.0f)
         for (float& s : samples)
             s *= WIND_RMS / rms;
-    float largest = 0.0f;
-    for (float s : samples)
-        largest = std::max(largest, std::abs(s));
-    if (largest > 1.0f)
+    // Noise has rare high peaks: those, not the loudness, must stay in range.
+    if (peakOf(samples) > 1.0f)
         scaleToPeak(samples, 1.0f);
     return samples;
 }

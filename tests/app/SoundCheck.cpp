@@ -6,10 +6,11 @@
 //     sound_check silent WAV        nothing at all, and for long enough
 //
 // The recording starts when the game opens its device, some seconds before
-// the run's first tick, so the run is placed on it by the goal's chime: each
-// jump is looked for where the trace puts it before the goal. The sounds are
-// told apart by their bands (the jump sweeps below the chime's first note,
-// the wind and the landings are lower still).
+// the run's first tick, and a frame longer than the game catches up loses
+// time it never makes good (a slow build, a busy machine): the blips are
+// matched to the jumps by their number and their spacing, not by clock
+// time. The sounds are told apart by their bands (the jump sweeps below the
+// chime's first note, the wind and the landings are lower still).
 #include "WavFile.h"
 #include "audio/Sounds.h"
 
@@ -29,11 +30,14 @@ namespace {
 
 constexpr double HOP = 0.01;         // seconds between looks at the recording
 constexpr std::size_t WINDOW = 1024; // samples in each look
-// A jump's blip is looked for this far (seconds) either side of where the
-// trace puts it: frames under a software GL are long, and uneven.
-constexpr double JUMP_TOLERANCE = 0.3;
-// How many of the jumps after a jump tell how far the run has drifted.
-constexpr std::size_t DRIFT_JUMPS = 3;
+// Between two blips, the recording may run this much shorter (seconds) than
+// the run between their jumps: a frame's sounds play at its end, and frames
+// under a software GL are long and uneven.
+constexpr double EARLY = 0.3;
+// ... and this much longer: the time that long frames lost in between.
+constexpr double LATE = 2.0;
+// One blip's rise lasts a few looks; the next begins after this (seconds).
+constexpr double BLIP_GAP = 0.25;
 // A blip is a rise in the jump's band of this much over the band just before
 // it (power ratio: 17 dB; without the jump sound, the landings and the wind
 // rise there 20 times at most).
@@ -158,66 +162,49 @@ int heard(const test::WavFile& wav, const std::string& tracePath)
         std::find_if(goal.begin(), goal.end(), [loudest](double p) { return p > 0.25 * loudest; }) - goal.begin());
     const double chimeAt = static_cast<double>(chime) * HOP;
 
+    // The blips: where the jump's band rises far above what it held just
+    // before, up to the chime.
     std::vector<double> sortedJump = jump;
     std::sort(sortedJump.begin(), sortedJump.end());
     const double usualJump = std::max(sortedJump[sortedJump.size() / 2], 1e-9);
-    struct Found {
-        double runTime;
-        double expected;
-        double at;
-        double rise;
-    };
-    std::vector<Found> found;
-    int missed = 0;
-    double worst = 0.0;
-    // From the goal back: each jump is looked for where the goal puts it,
-    // moved by how far off the last few jumps after it were found. A long
-    // frame under load loses time the game does not catch up, and shifts
-    // every jump before it alike; a frame's own length delays its sounds,
-    // a jump at a time.
-    std::vector<double> offsets; // found less looked-for, newest last
-    for (auto jumpTime = trace.jumps.rbegin(); jumpTime != trace.jumps.rend(); ++jumpTime) {
-        double drift = 0.0;
-        const std::size_t recent = std::min<std::size_t>(offsets.size(), DRIFT_JUMPS);
-        for (std::size_t i = offsets.size() - recent; i < offsets.size(); ++i)
-            drift += offsets[i] / static_cast<double>(recent);
-        const double expected = chimeAt - (trace.goal - *jumpTime) + drift;
-        double bestRise = 0.0;
-        double bestAt = 0.0;
-        const auto from = static_cast<long>(std::floor((expected - JUMP_TOLERANCE) / HOP));
-        const auto to = static_cast<long>(std::ceil((expected + JUMP_TOLERANCE) / HOP));
-        for (long h = std::max(from, 12L); h <= to && h < static_cast<long>(jump.size()); ++h) {
-            // Against the quietest look in the tenth of a second before, or
-            // the band's usual level: the wind coming up out of silence
-            // rises a long way, but only to its usual level.
-            double before = jump[static_cast<std::size_t>(h - 3)];
-            for (long b = h - 12; b < h - 3; ++b)
-                before = std::min(before, jump[static_cast<std::size_t>(b)]);
-            const double rise = jump[static_cast<std::size_t>(h)] / std::max(before, usualJump);
-            if (rise > bestRise) {
-                bestRise = rise;
-                bestAt = static_cast<double>(h) * HOP;
-            }
-        }
-        if (bestRise < JUMP_RISE) {
-            std::cerr << "FAIL: no jump heard near " << expected << " s (run time " << *jumpTime
-                      << " s); the band rose at most " << bestRise << " times\n";
-            ++missed;
-        } else {
-            worst = std::max(worst, std::abs(bestAt - expected));
-            offsets.push_back(bestAt - expected + drift);
-        }
-        found.push_back({*jumpTime, expected, bestAt, bestRise});
+    std::vector<double> blips;
+    for (std::size_t h = 12; h < jump.size() && h < chime; ++h) {
+        // Against the quietest look in the tenth of a second before, or the
+        // band's usual level: the wind coming up out of silence rises a long
+        // way, but only to its usual level.
+        const double before = std::max(*std::min_element(jump.begin() + static_cast<long>(h) - 12,
+                                                         jump.begin() + static_cast<long>(h) - 2),
+                                       usualJump);
+        const double at = static_cast<double>(h) * HOP;
+        if (jump[h] / before >= JUMP_RISE && (blips.empty() || at - blips.back() > BLIP_GAP))
+            blips.push_back(at);
     }
-    // Where each was looked for and found, for the test's log.
-    for (const Found& f : found)
-        std::printf("  jump at %6.3f s of the run: looked for at %6.3f s, the band rose %.3g times at %+.2f s\n",
-                    f.runTime, f.expected, f.rise, f.at - f.expected);
-    if (missed > 0)
+
+    // One blip a jump, each spaced from the next (the last from the chime)
+    // as the run spaces them, give or take a frame and what frames lost.
+    bool ok = blips.size() == trace.jumps.size();
+    if (!ok)
+        std::cerr << "FAIL: " << blips.size() << " jump sounds heard before the goal's chime, for "
+                  << trace.jumps.size() << " jumps in the run\n";
+    for (std::size_t i = 0; ok && i < blips.size(); ++i) {
+        const double nextBlip = i + 1 < blips.size() ? blips[i + 1] : chimeAt;
+        const double nextTime = i + 1 < blips.size() ? trace.jumps[i + 1] : trace.goal;
+        const double slip = (nextBlip - blips[i]) - (nextTime - trace.jumps[i]);
+        std::printf("  jump at %6.3f s of the run: heard at %6.2f s, %+.2f s against the run's spacing\n",
+                    trace.jumps[i], blips[i], slip);
+        if (slip < -EARLY || slip > LATE) {
+            std::cerr << "FAIL: the jump sound at " << blips[i] << " s is " << slip
+                      << " s off the run's spacing to the sound after it\n";
+            ok = false;
+        }
+    }
+    if (!ok) {
+        for (double at : blips)
+            std::cerr << "  a jump sound at " << at << " s\n";
         return 1;
-    std::printf("goal chime at %.2f s of the recording; %zu jumps heard, the farthest %.2f s from where the trace "
-                "puts it\n",
-                chimeAt, trace.jumps.size(), worst);
+    }
+    std::printf("goal chime at %.2f s of the recording; %zu jumps heard, spaced as in the run\n", chimeAt,
+                blips.size());
     return 0;
 }
 

@@ -39,8 +39,8 @@ constexpr double LATE = 2.0;
 // One blip's rise lasts a few looks; the next begins after this (seconds).
 constexpr double BLIP_GAP = 0.25;
 // A blip is a rise in the jump's band of this much over the band just before
-// it (power ratio: 17 dB; without the jump sound, the landings and the wind
-// rise there 20 times at most).
+// it (power ratio: 17 dB). The game's blips rise 200 to 2000 times; with the
+// jump sound left out, the same run recorded none above this.
 constexpr double JUMP_RISE = 50.0;
 // A jump in the trace: after a press of Space, the body rising at close to
 // the jump's speed (15 units/s; +y is down) from one tick to the next. A

@@ -133,6 +133,25 @@ const std::vector<Key>& keys()
              return true;
          },
          [](const Settings& settings) { return numberText(settings.renderScale); }},
+        {SETTING_VOLUME, "a number from 0 to 1",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_number())
+                 return false;
+             const double gain = value.get<double>();
+             if (!(gain >= 0.0 && gain <= 1.0))
+                 return false;
+             settings.volume = gain;
+             return true;
+         },
+         [](const Settings& settings) { return numberText(settings.volume); }},
+        {SETTING_MUTE, "true or false",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_boolean())
+                 return false;
+             settings.mute = value.get<bool>();
+             return true;
+         },
+         [](const Settings& settings) { return settings.mute ? "true" : "false"; }},
     };
     return table;
 }

@@ -27,6 +27,8 @@ inline constexpr const char* SETTING_WIDTH = "width";
 inline constexpr const char* SETTING_HEIGHT = "height";
 inline constexpr const char* SETTING_FULLSCREEN = "fullscreen";
 inline constexpr const char* SETTING_RENDER_SCALE = "renderScale";
+inline constexpr const char* SETTING_VOLUME = "volume";
+inline constexpr const char* SETTING_MUTE = "mute";
 
 // Accepted ranges, inclusive. Beyond these the view is unusable (a radian
 // per pixel turns the view round with six pixels of mouse) or the projection
@@ -47,6 +49,8 @@ struct Settings {
     int height = Options{}.height; // pixels, windowed mode
     bool fullscreen = false;
     double renderScale = MAX_RENDER_SCALE; // the scene's size against the window's
+    double volume = 0.8; // the gain of every sound, 0 (silent) to 1
+    bool mute = false; // no sound at all, whatever the volume
 };
 
 struct SettingsRead {

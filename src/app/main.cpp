@@ -5,8 +5,10 @@
 // prints "ERROR: " and the reason, waits for Enter and exits 1.
 #include "app/CommandLine.h"
 #include "app/MouseLook.h"
+#include "app/RunSounds.h"
 #include "app/Settings.h"
 #include "app/WindowServices.h"
+#include "audio/Audio.h"
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
@@ -167,6 +169,18 @@ std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize siz
     return std::make_unique<PostProcessingShaderPipeline>(size.width, size.height, static_cast<float>(renderScale));
 }
 
+// The sound output, once there is a window. A machine without an audio
+// device plays on in silence, after one line that says so.
+void startAudio(Audio& audio, const Settings& settings)
+{
+    std::string problem;
+    if (!audio.start(problem)) {
+        std::cerr << "No sound: " << problem << std::endl;
+        return;
+    }
+    audio.setVolume(settings.mute ? 0.0f : static_cast<float>(settings.volume));
+}
+
 // Level: "assets/models/level.obj" through findAssetPath and loadLevel, its
 // bodies to the engine (addPhysicsNodes), its root appended to contentRoot.
 // Needs the Game: the importer reaches the engine through Game::instance.
@@ -260,7 +274,7 @@ double runLength(const RunFile& run)
 // could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
                  FrameResources& frame, const RunFile* watched, const std::string& watchedName,
-                 const Settings& settings)
+                 const Settings& settings, Audio& audio)
 {
     std::optional<RunWatch> watch;
     ReplayStatus replayStatus;
@@ -357,6 +371,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             frame.runHud.best->setText(formatReplayStatus(replayStatus));
         }
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
+        playRunSounds(audio, session.takeEvents(), session, camera);
 
         // The scene off screen, the post pass, then the HUD over it.
         drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing);
@@ -535,9 +550,12 @@ int run(int argc, char** argv)
     PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
                                      watching ? nullptr : &store, tickLength});
 
+    Audio audio;
+    startAudio(audio, settings);
+
     const int exitCode
         = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr,
-                       std::filesystem::path(options.replay).filename().string(), settings);
+                       std::filesystem::path(options.replay).filename().string(), settings, audio);
 
     camera.reset();
     shutdownFramework();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace velorun {
 
@@ -97,6 +98,7 @@ void PlaySession::beginRun()
     alpha = 0.0f;
     track.clear();
     difference.reset();
+    heard = {};
     debugSeen = false;
     done = false;
 }
@@ -133,6 +135,11 @@ FrameTicks PlaySession::frame(double seconds, TickInputs& inputs)
     return {ran, alpha};
 }
 
+TickEvents PlaySession::takeEvents()
+{
+    return std::exchange(heard, TickEvents{});
+}
+
 double PlaySession::drawnTime() const
 {
     if (simulation->finished())
@@ -145,6 +152,7 @@ double PlaySession::drawnTime() const
 void PlaySession::tick(const RunTick& input)
 {
     simulation->tick(input);
+    heard.add(simulation->events());
     if (done)
         return;
     // A run a file cannot hold could never be kept or replayed; recording
@@ -166,6 +174,7 @@ void PlaySession::tick(const RunTick& input)
 void PlaySession::legacyFrame(const RunFrame& input)
 {
     simulation->step(input);
+    heard.add(simulation->events());
     done = done || simulation->finished();
 }
 

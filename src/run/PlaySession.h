@@ -88,6 +88,8 @@ public:
     const std::vector<TrackPoint>& bestTrack() const { return ghost; }
     // Whether a kept best is still being replayed before it is shown.
     bool checkingBest() const { return checking != nullptr; }
+    // What the run's ticks did since the last call (the frame's sounds).
+    TickEvents takeEvents();
 
     // Where the last finished run was kept; warnings (one line each) that
     // the caller reports, then clears.
@@ -113,6 +115,7 @@ private:
     std::optional<RunFile> rejected;   // a best that did not replay as it claims
     std::optional<double> best;
     std::optional<int64_t> difference;
+    TickEvents heard; // since the last takeEvents
     FrameClock clock;
     float alpha = 0.0f;
     bool debugSeen = false;

@@ -80,6 +80,8 @@ void RunWatch::seek(double seconds)
     // The moving bodies drawn where the seek left them, paused or not.
     if (run.fixedTick())
         alpha = session.frame(0.0, steps).alpha;
+    // What happened in the ticks jumped over is not heard all at once.
+    session.takeEvents();
 }
 
 bool RunWatch::recordedView(float& yaw, float& pitch) const

@@ -156,6 +156,7 @@ void Simulation::tick(const RunTick& input)
 {
     deliverKeys(input.keys);
     camera.setYawPitch(input.yaw, input.pitch);
+    beforeLastTick = tickState(*this);
     bool died = false;
     const Segment segment = update(tickLength, died);
     ++frames;
@@ -218,6 +219,7 @@ void Simulation::step(const RunFrame& frame)
 {
     deliverKeys(frame.keys);
     camera.setYawPitch(frame.yaw, frame.pitch);
+    beforeLastTick = tickState(*this);
     bool died = false;
     update(frame.dt, died);
 

@@ -10,6 +10,7 @@
 // each by its recorded length, exactly as those runs were recorded.
 #include "run/RunFile.h"
 #include "run/Tick.h"
+#include "run/TickEvents.h"
 #include "world/World.h"
 #include "scene/KeyState.h"
 
@@ -62,6 +63,9 @@ public:
     bool grounded() const;
     bool jumpPending() const;
     const World& getWorld() const { return world; }
+    // What the last tick or frame did that the player hears; asked before
+    // the next one.
+    TickEvents events() const { return eventsBetween(beforeLastTick, tickState(*this)); }
 
 private:
     struct HeldKeys final : KeyState {
@@ -93,6 +97,7 @@ private:
     double timeAtFinish = 0.0;
     int64_t finishedAt = -1; // the tick or frame whose update reached the goal
     RunOutcome outcomeSoFar;
+    TickState beforeLastTick; // after its key events, before its update
     // The last ticks' motion, newest last, for placing the finish.
     std::deque<Segment> recentSegments;
     static constexpr std::size_t FINISH_LOOK_BACK = 8; // ticks

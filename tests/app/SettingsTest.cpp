@@ -53,6 +53,8 @@ TEST_P(ParseSettings, GivesTheseSettingsAndWarnings)
     EXPECT_EQ(read.settings.height, c.expected.height);
     EXPECT_EQ(read.settings.fullscreen, c.expected.fullscreen);
     EXPECT_EQ(read.settings.renderScale, c.expected.renderScale);
+    EXPECT_EQ(read.settings.volume, c.expected.volume);
+    EXPECT_EQ(read.settings.mute, c.expected.mute);
     EXPECT_EQ(read.warnings, c.warnings);
 }
 
@@ -103,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                       + "using the default 1"}},
         SettingsCase{"FullscreenAsText", R"({"fullscreen":"yes"})", Settings{},
                      {PREFIX + R"("fullscreen" must be true or false, not "yes"; using the default false)"}},
+        // The sound: silence is a volume like any other, and mute is not a number.
+        SettingsCase{"SoundKeys", R"({"volume":0,"mute":true})", changed([](Settings& s) {
+                         s.volume = 0.0;
+                         s.mute = true;
+                     }),
+                     {}},
+        SettingsCase{"VolumeAboveOne", R"({"volume":1.5})", Settings{},
+                     {PREFIX + R"("volume" must be a number from 0 to 1, not 1.5; using the default 0.8)"}},
+        SettingsCase{"MuteAsNumber", R"({"mute":1})", Settings{},
+                     {PREFIX + R"("mute" must be true or false, not 1; using the default false)"}},
         SettingsCase{"LongValueIsCut", R"({"fullscreen":")" + std::string(100, 'x') + R"("})", Settings{},
                      {PREFIX + R"("fullscreen" must be true or false, not ")" + std::string(39, 'x')
                       + "...; using the default false"}},

@@ -25,6 +25,11 @@ fi
 export XDG_DATA_HOME="$work/data"
 export XDG_CONFIG_HOME="$work/config"
 settings_file="$XDG_CONFIG_HOME/velorun/settings.json"
+# The game's sound goes to OpenAL Soft's silent output, never to this
+# machine's speakers, and a machine without a sound device reads the same:
+# the checks of the sound point this at a configuration of their own.
+export ALSOFT_CONF="$work/alsoft.conf"
+printf '[general]\ndrivers = null\n' >"$ALSOFT_CONF"
 runs_dir="$XDG_DATA_HOME/velorun/runs"
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 reference_run="$source_root/assets/runs/level.vrun"
@@ -444,6 +449,47 @@ settings)
       fail "settings with [$args]: stderr was [$(cat "$work/err")]"
   done
   ;;
+sound)
+  # e2e.sh sound VELORUN VELORUN-SIM SOUND-CHECK: what the game plays while
+  # the reference run is watched, recorded by OpenAL Soft's wave-file output:
+  # the goal's chime, and a jump at each of the run's jumps (their times from
+  # the simulator's trace). Muted, the same run records silence.
+  [ -n "${DISPLAY:-}" ] || { echo "sound check needs an X server (DISPLAY)" >&2; exit 1; }
+  simulator="$3"
+  sound_check="$4"
+  timeout 60 "$simulator" "$source_root/assets/models/level.obj" --replay "$reference_run" \
+    --trace "$work/trace.csv" </dev/null >"$work/out" 2>"$work/err" || { fail "the simulator's trace"; exit 1; }
+  mkdir -p "$(dirname "$settings_file")"
+  for muted in false true; do
+    wav="$work/played-$muted.wav"
+    printf '[general]\ndrivers = wave\nchannels = stereo\nsample-type = float32\nfrequency = 44100\n[wave]\nfile = %s\n' \
+      "$wav" >"$ALSOFT_CONF"
+    printf '{"mute": %s}\n' "$muted" >"$settings_file"
+    start_game --replay "$reference_run"
+    white="$(wait_for white_pixels 1500 240 400 56 440 384)"
+    [ "$white" -gt 1500 ] || fail "muted $muted: the watched run did not end on the win text ($white white pixels)"
+    sleep 1.5 # the chime rings on
+    quit_game
+    if grep -q . "$work/err"; then fail "muted $muted: stderr was [$(cat "$work/err")]"; fi
+    if [ "$muted" = false ]; then
+      "$sound_check" heard "$wav" "$work/trace.csv" || fail "the watched run's sounds"
+    else
+      "$sound_check" silent "$wav" || fail "muted, the game was heard"
+    fi
+  done
+  ;;
+no-sound-device)
+  # Without a sound device the game plays in silence after one line.
+  [ -n "${DISPLAY:-}" ] || { echo "no-sound-device check needs an X server (DISPLAY)" >&2; exit 1; }
+  # The wave-file output with no file to write is the only output, and it
+  # does not open.
+  printf '[general]\ndrivers = wave\n[wave]\nfile =\n' >"$ALSOFT_CONF"
+  start_game
+  quit_game
+  [ "$(cat "$work/err")" = "No sound: no audio output device could be opened" ] ||
+    fail "without a sound device: stderr was [$(cat "$work/err")]"
+  if grep -q '^ERROR' "$work/out"; then fail "without a sound device: $(cat "$work/out")"; fi
+  ;;
 install)
   # e2e.sh install VELORUN BUILD-TREE: installs the build tree into a fresh
   # prefix, then uses only what was installed, from a folder that is neither
@@ -517,7 +563,7 @@ package)
   deb="$(ls "$work"/package/velorun_*_*.deb 2>/dev/null | head -1)"
   [ -n "$deb" ] || { fail "no velorun_*.deb was made"; exit 1; }
   depends="$(dpkg-deb -f "$deb" Depends)"
-  for library in libglfw3 libglew2.2 libassimp5 libfreetype6 libbullet3.24 libglx0 libstdc++6; do
+  for library in libglfw3 libglew2.2 libassimp5 libfreetype6 libbullet3.24 libopenal1 libglx0 libstdc++6; do
     echo ", $depends," | grep -q ", $library[ ,]" || fail "the package does not depend on $library: $depends"
   done
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"

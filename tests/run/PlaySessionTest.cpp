@@ -442,6 +442,7 @@ TEST_F(PlaySessionTest, WatchingPausedSpedUpOrSeekedShowsTheRunAsItWas)
     const std::size_t before = watch.played();
     watch.seek(WATCH_SEEK_SECONDS);
     at(before + 600);
+    EXPECT_FALSE(play.takeEvents().jumped) << "the jumps of the ticks jumped over are not heard";
     watch.seek(-WATCH_SEEK_SECONDS);
     at(before); // back: the world starts again and plays up to here
     EXPECT_NEAR(view(8, 0.5), 120.0, 1.0) << "and goes on from there alike, at a quarter of the pace";
@@ -451,6 +452,65 @@ TEST_F(PlaySessionTest, WatchingPausedSpedUpOrSeekedShowsTheRunAsItWas)
     at(reference.ticks.size());
     ASSERT_TRUE(play.run().finished());
     EXPECT_EQ(play.run().outcome(), reference.recorded) << "the run's outcome, whatever the viewer did";
+}
+
+// What the frame loop hears of the reference run: each event once, in
+// whatever frames its ticks are drawn, as at one tick a frame.
+TEST_F(PlaySessionTest, AWatchedRunIsHeardTheSameWhateverFramesItIsDrawnIn)
+{
+    RunFile reference;
+    std::string error;
+    ASSERT_TRUE(readRunFile(std::string(VELORUN_SOURCE_ROOT) + "/assets/runs/level.vrun", reference, error)) << error;
+    struct Heard {
+        int jumps = 0;
+        int landings = 0;
+        int deaths = 0;
+        int goals = 0;
+        float hardestLanding = 0.0f;
+        void add(const TickEvents& events)
+        {
+            jumps += events.jumped;
+            landings += events.landed;
+            deaths += events.died;
+            goals += events.finished;
+            hardestLanding = std::max(hardestLanding, events.landingSpeed);
+        }
+        bool operator==(const Heard&) const = default;
+    };
+
+    Heard tickByTick;
+    PlaySession& play = start();
+    for (const RunTick& tick : reference.ticks) {
+        play.tick(tick);
+        tickByTick.add(play.takeEvents());
+    }
+    // The run's 20 jumps, a landing before each and on the goal; the hardest
+    // is the spawn's drop onto the start.
+    EXPECT_EQ(tickByTick.jumps, 20);
+    EXPECT_EQ(tickByTick.landings, 21);
+    EXPECT_EQ(tickByTick.deaths, 0);
+    EXPECT_EQ(tickByTick.goals, 1);
+    EXPECT_NEAR(tickByTick.hardestLanding, 29.6f, 0.1f);
+
+    std::mt19937 random(11);
+    const struct {
+        const char* name;
+        std::function<double()> frameLength;
+    } cases[] = {
+        {"20 frames/s", [] { return 1.0 / 20.0; }},
+        {"uneven frames", [&] { return unevenFrame(random); }},
+    };
+    for (const auto& c : cases) {
+        PlaySession& watched = start();
+        RecordedTicks ticks(reference);
+        Heard inFrames;
+        for (int i = 0; i < 10'000 && watched.run().frameCount() < static_cast<int64_t>(reference.ticks.size()); ++i) {
+            watched.frame(c.frameLength(), ticks);
+            inFrames.add(watched.takeEvents());
+        }
+        EXPECT_EQ(inFrames, tickByTick) << c.name;
+        EXPECT_FALSE(watched.takeEvents().landed) << c.name << ": taken events are gone";
+    }
 }
 
 TEST(TrackTest, PositionsBetweenFramesAreInterpolated)

@@ -65,6 +65,18 @@ private:
     GLboolean culling = GL_FALSE;
 };
 
+// Stretches the post pass's picture over the window, filtered: a textured
+// quad costs a software renderer a fraction of a filtered blit.
+constexpr const char* UPSCALE_FRAGMENT = R"(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D screenTexture;
+void main()
+{
+    fragColor = vec4(texture(screenTexture, uv).rgb, 1.0);
+}
+)";
+
 // The source with "#define name" after its version line, which must stay first.
 std::string withDefine(const std::string& source, const std::string& name)
 {
@@ -111,6 +123,9 @@ PostProcessingShaderPipeline::PostProcessingShaderPipeline(int width, int height
                              fragmentSource);
     stillProgram = compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER), vertexSource,
                                   withDefine(fragmentSource, "STILL_VIEW"));
+    if (scaledFramebuffer != 0)
+        upscaleProgram = compileAndLink(glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER),
+                                        vertexSource, UPSCALE_FRAGMENT);
 
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadBuffer);
@@ -166,12 +181,22 @@ void PostProcessingShaderPipeline::end()
     glUseProgram(0);
     glEnable(GL_DEPTH_TEST);
     if (scaledFramebuffer != 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, drawnWidth, drawnHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth, windowHeight);
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(upscaleProgram);
+        glBindVertexArray(quadVao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, scaledTexture);
+        glUniform1i(glGetUniformLocation(upscaleProgram, "screenTexture"), 0);
+        {
+            const FilledQuadState filled;
+            glDrawArrays(GL_TRIANGLES, 0, QUAD_VERTEX_COUNT);
+        }
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE1);
+        glEnable(GL_DEPTH_TEST);
     }
 }
 

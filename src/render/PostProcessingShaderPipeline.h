@@ -34,6 +34,7 @@ public:
     // stretched over the window at the end.
     GLuint scaledFramebuffer = 0;
     GLuint scaledTexture = 0;
+    GLuint upscaleProgram = 0;
     int windowWidth = 0;
     int windowHeight = 0;
     int drawnWidth = 0; // the off-screen targets' size

@@ -153,18 +153,23 @@ FileWrite RegularFileWriter::open(const std::string& path)
     return result;
 }
 
-bool RegularFileWriter::write(const std::string& bytes)
+bool writeAll(int fd, const char* data, std::size_t size)
 {
     std::size_t done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, size - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
             return false;
         done += static_cast<std::size_t>(put);
     }
-    return fd >= 0;
+    return true;
+}
+
+bool RegularFileWriter::write(const std::string& bytes)
+{
+    return fd >= 0 && writeAll(fd, bytes.data(), bytes.size());
 }
 
 std::string writeProblem(const FileWrite& write, const std::string& what)

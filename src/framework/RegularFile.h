@@ -58,6 +58,10 @@ FileWrite writeRegularFile(const std::string& path, const std::string& bytes);
 // file"); empty when it did not fail.
 std::string writeProblem(const FileWrite& write, const std::string& what);
 
+// Writes every byte to an open file, going on after interruptions and short
+// writes; false on an error (errno says which).
+bool writeAll(int fd, const char* data, std::size_t size);
+
 // The same as writeRegularFile, written in pieces (a file too long to hold in memory first).
 class RegularFileWriter {
 public:

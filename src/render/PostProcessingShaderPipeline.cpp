@@ -162,17 +162,30 @@ void PostProcessingShaderPipeline::begin()
 
 void PostProcessingShaderPipeline::end()
 {
-    glDisable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, scaledFramebuffer);
     const GLuint drawing = sceneMoves ? program : stillProgram;
-    glUseProgram(drawing);
+    drawQuad(drawing, {{colorTexture, "screenTexture"}, {velocityTexture, "velocityTexture"}});
+    if (scaledFramebuffer != 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+        drawQuad(upscaleProgram, {{scaledTexture, "screenTexture"}});
+        glActiveTexture(GL_TEXTURE1);
+    }
+}
+
+void PostProcessingShaderPipeline::drawQuad(GLuint quadProgram,
+                                            std::initializer_list<std::pair<GLuint, const char*>> textures) const
+{
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(quadProgram);
     glBindVertexArray(quadVao);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, colorTexture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, velocityTexture);
-    glUniform1i(glGetUniformLocation(drawing, "screenTexture"), 0);
-    glUniform1i(glGetUniformLocation(drawing, "velocityTexture"), 1);
+    GLint unit = 0;
+    for (const auto& [texture, name] : textures) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1i(glGetUniformLocation(quadProgram, name), unit);
+        ++unit;
+    }
     {
         const FilledQuadState filled;
         glDrawArrays(GL_TRIANGLES, 0, QUAD_VERTEX_COUNT);
@@ -180,24 +193,6 @@ void PostProcessingShaderPipeline::end()
     glBindVertexArray(0);
     glUseProgram(0);
     glEnable(GL_DEPTH_TEST);
-    if (scaledFramebuffer != 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, windowWidth, windowHeight);
-        glDisable(GL_DEPTH_TEST);
-        glUseProgram(upscaleProgram);
-        glBindVertexArray(quadVao);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, scaledTexture);
-        glUniform1i(glGetUniformLocation(upscaleProgram, "screenTexture"), 0);
-        {
-            const FilledQuadState filled;
-            glDrawArrays(GL_TRIANGLES, 0, QUAD_VERTEX_COUNT);
-        }
-        glBindVertexArray(0);
-        glUseProgram(0);
-        glActiveTexture(GL_TEXTURE1);
-        glEnable(GL_DEPTH_TEST);
-    }
 }
 
 } // namespace velorun

@@ -14,6 +14,9 @@
 // The HUD is still drawn at the window's own size.
 #include <GL/glew.h>
 
+#include <initializer_list>
+#include <utility>
+
 namespace velorun {
 
 class PostProcessingShaderPipeline {
@@ -55,6 +58,11 @@ public:
     // no vertex array, texture unit 1 active, the depth test on and the
     // viewport over the whole window.
     void end();
+
+private:
+    // The quad over the bound frame buffer, drawn by quadProgram with these
+    // textures on units 0, 1, ... under the names the program gives them.
+    void drawQuad(GLuint quadProgram, std::initializer_list<std::pair<GLuint, const char*>> textures) const;
 };
 
 } // namespace velorun

@@ -1,5 +1,6 @@
 #include "run/RunStore.h"
 
+#include "framework/RegularFile.h"
 #include "framework/XdgFolder.h"
 #include "run/LevelChecksum.h"
 
@@ -29,20 +30,6 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The rename itself is only durable once the folder's entry is on disk.
 void syncFolder(const std::string& folder)
 {
@@ -63,7 +50,7 @@ std::string writeTemporary(const std::string& target, const std::vector<uint8_t>
         error = systemError("cannot create a file in " + std::filesystem::path(target).parent_path().string());
         return {};
     }
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) && ::fsync(fd) == 0;
     if (!ok)
         error = systemError("cannot write " + temporary);
     if (::close(fd) != 0 && ok) {

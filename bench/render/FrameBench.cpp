@@ -375,6 +375,41 @@ ShippedLevel& shippedLevelWorld()
     return level;
 }
 
+// Where a frame's time goes, each part waited for: the scene off screen,
+// the post pass (with its stretch below a render scale of 1), then the HUD
+// text and the swap; means of a few frames, each begun by beforeFrame.
+template <typename BeforeFrame>
+void countSplitFrames(benchmark::State& state, ShippedLevel& level, PostProcessingShaderPipeline& post,
+                      BeforeFrame beforeFrame)
+{
+    constexpr int SPLIT_FRAMES = 20;
+    double parts[3] = {};
+    for (int i = 0; i < SPLIT_FRAMES; ++i) {
+        beforeFrame();
+        double at = wallSeconds();
+        auto lap = [&](int part) {
+            glFinish();
+            const double now = wallSeconds();
+            parts[part] += now - at;
+            at = now;
+        };
+        const FrameView view = setAllFrameUniforms(level.camera, level.sun, level.lamp);
+        post.sceneMoves = view.previousViewProjection != view.viewProjection;
+        post.begin();
+        TextManager::instance().holdText();
+        level.world.game->draw();
+        lap(0);
+        post.end();
+        lap(1);
+        TextManager::instance().drawHeldText();
+        endFrame();
+        lap(2);
+    }
+    state.counters["scene_ms"] = benchmark::Counter(parts[0] * 1e3 / SPLIT_FRAMES);
+    state.counters["post_ms"] = benchmark::Counter(parts[1] * 1e3 / SPLIT_FRAMES);
+    state.counters["hud_swap_ms"] = benchmark::Counter(parts[2] * 1e3 / SPLIT_FRAMES);
+}
+
 void shippedLevel(benchmark::State& state)
 {
     ShippedLevel& level = shippedLevelWorld();
@@ -409,33 +444,7 @@ void shippedLevel(benchmark::State& state)
     }
     const double bare = 0.5 * (bareBefore + bareFrameSeconds(200));
 
-    // Where a frame's time goes, each part waited for: the scene off screen,
-    // the post pass, then the HUD text and the swap.
-    constexpr int SPLIT_FRAMES = 20;
-    double parts[3] = {};
-    for (int i = 0; i < SPLIT_FRAMES; ++i) {
-        double at = wallSeconds();
-        auto lap = [&](int part) {
-            glFinish();
-            const double now = wallSeconds();
-            parts[part] += now - at;
-            at = now;
-        };
-        const FrameView view = setAllFrameUniforms(level.camera, level.sun, level.lamp);
-        pipeline().sceneMoves = view.previousViewProjection != view.viewProjection;
-        pipeline().begin();
-        TextManager::instance().holdText();
-        level.world.game->draw();
-        lap(0);
-        pipeline().end();
-        lap(1);
-        TextManager::instance().drawHeldText();
-        endFrame();
-        lap(2);
-    }
-    state.counters["scene_ms"] = benchmark::Counter(parts[0] * 1e3 / SPLIT_FRAMES);
-    state.counters["post_ms"] = benchmark::Counter(parts[1] * 1e3 / SPLIT_FRAMES);
-    state.counters["hud_swap_ms"] = benchmark::Counter(parts[2] * 1e3 / SPLIT_FRAMES);
+    countSplitFrames(state, level, pipeline(), [] {});
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3 / double(frames));
     state.counters["all_cpu_ms"] = benchmark::Counter(processCpu * 1e3 / double(frames));
     state.counters["bare_ms"] = benchmark::Counter(bare * 1e3);
@@ -532,35 +541,10 @@ void shippedLevelRenderScale(benchmark::State& state)
     const double mean = total / double(frames);
     state.counters["frame_ms"] = benchmark::Counter(mean * 1e3);
     state.counters["frames_per_s"] = benchmark::Counter(1.0 / mean);
-    // Where the time goes, each part waited for: the scene, the post pass
-    // with the stretch, then the HUD and the swap.
-    constexpr int SPLIT_FRAMES = 20;
-    double parts[3] = {};
-    for (int i = 0; i < SPLIT_FRAMES; ++i) {
+    countSplitFrames(state, level, post, [&] {
         yaw += TURN_PER_FRAME;
         level.camera.setYawPitch(0.2f * std::sin(yaw), glm::pi<float>());
-        double at = wallSeconds();
-        auto lap = [&](int part) {
-            glFinish();
-            const double now = wallSeconds();
-            parts[part] += now - at;
-            at = now;
-        };
-        const FrameView view = setAllFrameUniforms(level.camera, level.sun, level.lamp);
-        post.sceneMoves = view.previousViewProjection != view.viewProjection;
-        post.begin();
-        TextManager::instance().holdText();
-        level.world.game->draw();
-        lap(0);
-        post.end();
-        lap(1);
-        TextManager::instance().drawHeldText();
-        endFrame();
-        lap(2);
-    }
-    state.counters["scene_ms"] = benchmark::Counter(parts[0] * 1e3 / SPLIT_FRAMES);
-    state.counters["post_ms"] = benchmark::Counter(parts[1] * 1e3 / SPLIT_FRAMES);
-    state.counters["hud_swap_ms"] = benchmark::Counter(parts[2] * 1e3 / SPLIT_FRAMES);
+    });
     if (state.range(0) == 100)
         fullScaleFrame = mean;
     else if (fullScaleFrame > 0.0)

@@ -695,7 +695,7 @@ def write_files(root, files):
 # limits are the game's: docs/level-format.md states them.
 
 NAME_LIMIT = 1023  # bytes of a name the model reader keeps
-KNOWN_FLAGS = ("DEATH", "GOAL", "IS_VULN", "IS_DYNAMIC", "NO_COLL")
+KNOWN_FLAGS = ("DEATH", "GOAL", "IS_VULN", "IS_DYNAMIC", "NO_COLL", "CHECKPOINT")
 DEGENERATE_AREA_RATIO = 1e-6  # twice the area against the longest side squared, as the cooker's
 HULL_VERTEX_LIMIT = 129  # vertices of a dynamic object's convex hull
 TRIANGLE_SIDE_LIMIT = 1000.0  # units, of a static object's triangle: the player sinks through bigger ones

@@ -25,6 +25,9 @@ inline constexpr const char* FLAG_GOAL = "GOAL";
 inline constexpr const char* FLAG_IS_VULN = "IS_VULN";
 inline constexpr const char* FLAG_IS_DYNAMIC = "IS_DYNAMIC";
 inline constexpr const char* FLAG_NO_COLL = "NO_COLL";
+// Touched in the order of the level file, each becomes the respawn point and
+// times a split; it collides like any other object.
+inline constexpr const char* FLAG_CHECKPOINT = "CHECKPOINT";
 
 // Metadata nested deeper than this is refused as a parse error: level files
 // are shared between players and a deep nest buys nothing but a big stack.

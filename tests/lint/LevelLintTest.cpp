@@ -202,7 +202,7 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         f + "BadJson: metadata: [json.exception.parse_error.101] parse error at line 1, column 3: syntax error while "
             "parsing object key - invalid literal; last read: '{ft'; expected string literal",
         f + "NotAString: metadata: an element of \"ft\" is 3, not a string (the game stops on it)",
-        f + "Unknown: metadata: unknown flag \"death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL)",
+        f + "Unknown: metadata: unknown flag \"death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)",
         f + "BadSymbol: metadata: shader symbol \"A-B\" is not an identifier ([A-Za-z_][A-Za-z0-9_]*); left out",
         f + "NoShader: metadata: shader symbol \"SPARKLE\" is not used by assets/shaders/texture.vert or texture.frag",
         f + "Flat: 1 triangle has zero area (corners on one line)",
@@ -334,7 +334,7 @@ TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
     const Result text = lint(level, {"--textures"});
     const std::vector<std::string> expected{
         level + ": Windows: note: texture \".\\\\sub\\\\ok.png\" is assets/textures/sub/ok.png",
-        level + ": Odd: metadata: unknown flag \"Death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL)",
+        level + ": Odd: metadata: unknown flag \"Death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)",
         level + ": 1 error, 0 warnings in 4 objects (8 triangles)",
     };
     EXPECT_EQ(text.lines, expected);
@@ -371,9 +371,9 @@ TEST_F(LevelLint, ControlBytesInNamesAreEscapedInTextLines)
     const Result text = lint(level);
     ASSERT_EQ(text.lines.size(), 3u) << text.out;
     EXPECT_EQ(text.lines[0], level + ": Red\\u001b[31m: metadata: unknown flag \"death\\u0007\" (known: DEATH, GOAL, "
-                                      "IS_VULN, IS_DYNAMIC, NO_COLL)");
+                                      "IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
     EXPECT_EQ(text.lines[1], level + ": C1\\u009b\\u007f\\u0001: metadata: unknown flag \"X\" (known: DEATH, GOAL, IS_VULN, "
-                                      "IS_DYNAMIC, NO_COLL)");
+                                      "IS_DYNAMIC, NO_COLL, CHECKPOINT)");
     const std::string printed = text.out + text.err;
     EXPECT_TRUE(std::none_of(printed.begin(), printed.end(),
                              [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }));

@@ -41,7 +41,7 @@ namespace {
 
 constexpr const char* METADATA_SEPARATOR = "||";
 constexpr const char* ROUTE_MEMBER = "route";
-constexpr const char* KNOWN_FLAGS[] = {FLAG_DEATH, FLAG_GOAL, FLAG_IS_VULN, FLAG_IS_DYNAMIC, FLAG_NO_COLL};
+constexpr const char* KNOWN_FLAGS[] = {FLAG_DEATH, FLAG_GOAL, FLAG_IS_VULN, FLAG_IS_DYNAMIC, FLAG_NO_COLL, FLAG_CHECKPOINT};
 constexpr const char* MATERIAL_SHADERS[] = {"shaders/texture.vert", "shaders/texture.frag"};
 // Where a route point's feet are, below the player's centre; the ground must
 // be within a tenth of a unit past them, as the level test asks.
@@ -240,7 +240,7 @@ void Linter::checkObject(const aiScene& scene, const aiMesh& mesh, unsigned inde
         const auto known = [&](const char* k) { return flag == k; };
         if (std::none_of(std::begin(KNOWN_FLAGS), std::end(KNOWN_FLAGS), known))
             add(object.display, "metadata: unknown flag " + quoted(flag)
-                                    + " (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL)");
+                                    + " (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
     }
     for (const std::string& symbol : metadata.metadata.shaderDefines) {
         if (!knownShaderSymbols().contains(symbol))

@@ -32,6 +32,8 @@ constexpr OptionDeclaration OPTION_TABLE[] = {
     {0, "replay", "Watch a recorded run file (.vrun) instead of playing", nullptr, &Options::replay},
     {0, "version", "Show the version and exit", nullptr, nullptr},
     {0, "runs", "List the kept runs, newest first, and exit", nullptr, nullptr},
+    {0, "level", "Play this level file (a model in an assets folder) instead of the shipped course", nullptr,
+     &Options::level},
 };
 
 // The listing's description column: the longest option part plus two spaces,

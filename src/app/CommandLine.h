@@ -16,6 +16,7 @@ struct Options {
     std::string replay; // a run file to watch; empty when none was given
     bool version = false;
     bool runs = false; // list the kept runs
+    std::string level = {}; // a level file to play; empty: the shipped course
 };
 
 struct CommandLine {

@@ -161,9 +161,10 @@ void applyRasterFlags()
 void onWindowKey(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
     // The game (and through it the player and the camera) sees every event
-    // before the window-level toggles are considered.
-    if (auto* game = static_cast<Game*>(glfwGetWindowUserPointer(window)))
-        game->onKey(key, scancode, action, mods);
+    // before the window-level toggles are considered; a key it takes for
+    // itself (Escape closing the course list) stops there.
+    if (auto* game = static_cast<Game*>(glfwGetWindowUserPointer(window)); game && game->onKey(key, scancode, action, mods))
+        return;
     if (action != GLFW_RELEASE)
         return;
 

@@ -4,6 +4,7 @@
 // errors go to standard output, one flushed line each; a start-up failure
 // prints "ERROR: " and the reason, waits for Enter and exits 1.
 #include "app/CommandLine.h"
+#include "app/CourseMenu.h"
 #include "app/MouseLook.h"
 #include "app/RunSounds.h"
 #include "app/Settings.h"
@@ -12,7 +13,9 @@
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
+#include "level/AssetTreeIOSystem.h"
 #include "level/LevelImporter.h"
+#include "LevelLint.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/StartupBodies.h"
 #include "render/DirectionalLight.h"
@@ -33,6 +36,7 @@
 #include "world/World.h"
 #include "text/GameFrame.h"
 #include "text/Hud.h"
+#include "text/AnimatedText.h"
 #include "text/TextManager.h"
 #include "text/TimerText.h"
 
@@ -181,26 +185,54 @@ void startAudio(Audio& audio, const Settings& settings)
     audio.setVolume(settings.mute ? 0.0f : static_cast<float>(settings.volume));
 }
 
-// Level: "assets/models/level.obj" through findAssetPath and loadLevel, its
-// bodies to the engine (addPhysicsNodes), its root appended to contentRoot.
-// Needs the Game: the importer reaches the engine through Game::instance.
-// Everything after this needs a level, so a level that cannot be loaded is a
-// start-up failure: the message for failStartup, empty when all went well.
-std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, std::string& path)
+// The level to play: the one --level names, whose textures are looked for in
+// the asset tree that holds it, or "assets/models/level.obj" through
+// findAssetPath (empty path: not found).
+LevelSource levelToPlay(const Options& options)
 {
-    path = findAssetPath(LEVEL_FILE);
-    if (path.empty())
+    if (!options.level.empty())
+        return {options.level, AssetTreeIOSystem::finderFor(options.level), true};
+    return {findAssetPath(LEVEL_FILE), findAssetPath, true};
+}
+
+// Level: loadLevel, its bodies to the engine (addPhysicsNodes), its root
+// appended to contentRoot. Needs the Game: the importer reaches the engine
+// through Game::instance. Everything after this needs a level, so a level
+// that cannot be loaded stops the start-up: the message, empty when all went
+// well. The shipped level's importer lines go to standard error and the
+// message names the file; with oneLine (a level maker's own level) the
+// message is the importer's one line, as the checker gives it.
+std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, const LevelSource& source,
+                          bool oneLine)
+{
+    if (source.path.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
+    std::string problem;
     try {
-        root = loadLevel(path);
+        LevelLoadOptions options;
+        options.findAsset = source.findAsset;
+        options.problem = oneLine ? &problem : nullptr;
+        root = loadLevel(source.path, options);
     } catch (const LevelLoadError& error) {
-        std::cerr << error.what() << std::endl;
+        problem = error.what();
+        if (!oneLine)
+            std::cerr << problem << std::endl;
     }
     if (root == nullptr)
-        return "Failed to load level: " + path;
+        return oneLine ? problem : "Failed to load level: " + source.path;
     engine.addPhysicsNodes(root);
     contentRoot.addChild(root);
     return {};
+}
+
+// Why the game refused a level maker's level, as velorun-lint puts it first.
+std::string refusalLine(const std::string& path, const std::string& importerLine)
+{
+    for (const LintEntry& entry : lintLevel(path).entries) {
+        if (entry.severity == LintSeverity::Error)
+            return formatEntry(path, entry);
+    }
+    return importerLine;
 }
 
 // ---- Frame steps --------------------------------------------------------------
@@ -249,6 +281,30 @@ void updateGhost(GhostNode*& ghost, GameNode& contentRoot, GameNode* levelRoot, 
         ghost->setPosition(*at);
 }
 
+// A line for the player over the game, for a few seconds: why a level
+// they asked for (F5, the course list, a restart after an edit) was not
+// loaded. Made the first time there is one.
+void showNotice(AnimatedText*& notice, GameNode& parent, const std::string& text)
+{
+    constexpr glm::vec2 NOTICE_ANCHOR{0.5f, 0.9f}; // fractions of the window
+    constexpr float NOTICE_SCALE = 0.5f;
+    constexpr float NOTICE_HOLD_TIME = 6.0f; // seconds
+    constexpr float NOTICE_FADE_TIME = 0.5f;
+    constexpr glm::vec3 NOTICE_COLOUR{1.0f, 0.4f, 0.35f}; // the slower time's red
+    if (notice == nullptr) {
+        notice = new AnimatedText("", NOTICE_HOLD_TIME, NOTICE_FADE_TIME, HUD_FONT_ID, NOTICE_ANCHOR, NOTICE_SCALE,
+                                  NOTICE_COLOUR);
+        notice->setHorizontalAlignment(HorizontalAlignment::Center);
+        notice->setVerticalAlignment(VerticalAlignment::Center);
+        notice->setRelativePosition(TEXT_POSITION_RELATIVE);
+        parent.addChild(notice);
+    }
+    notice->setText(text);
+    notice->elapsed = 0.0f;
+    notice->alpha = 1.0f;
+    notice->fadedOut = false;
+}
+
 void reportWarnings(PlaySession& session)
 {
     for (const std::string& warning : session.warnings)
@@ -274,8 +330,10 @@ double runLength(const RunFile& run)
 // could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
                  FrameResources& frame, const RunFile* watched, const std::string& watchedName,
-                 const Settings& settings, Audio& audio)
+                 const Settings& settings, Audio& audio, const RunStore& store)
 {
+    CourseMenu menu(*session.world().contentRoot);
+    AnimatedText* notice = nullptr;
     std::optional<RunWatch> watch;
     ReplayStatus replayStatus;
     bool freeView = false; // while watching: the mouse's view, not the recorded one
@@ -303,17 +361,43 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         keys.beginFrame();
         glfwPollEvents();
 
-        if (keys.restartRequested && watched == nullptr) {
+        if (watched == nullptr && (keys.restartRequested || keys.reloadRequested || keys.listChosen)) {
             try {
-                session.restart();
+                if (keys.listChosen) {
+                    menu.close();
+                    // Another course starts as the game starts.
+                    if (session.switchLevel(menu.chosen().source)) {
+                        look.yaw = MouseLook{}.yaw;
+                        look.pitch = MouseLook{}.pitch;
+                        playerInputs.startAnew();
+                    }
+                } else if (keys.reloadRequested) {
+                    session.reload();
+                } else {
+                    session.restart();
+                }
             } catch (const RestartError& error) {
                 std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
                 return 1;
             }
+            if (!session.refused.empty())
+                showNotice(notice, *session.world().contentRoot, std::exchange(session.refused, std::string()));
             // A new run starts like the first one, not owing the restart's
             // own time.
             frameTime = FIRST_FRAME_TIME;
         }
+        if (watched == nullptr && (keys.listToggled || keys.listClosed)) {
+            if (menu.isOpen() || keys.listClosed) {
+                menu.close();
+            } else {
+                std::vector<std::string> problems;
+                menu.open(offeredCourses(*session.levelSource(), problems), session.levelSource()->path, &store);
+                for (const std::string& problem : problems)
+                    std::cerr << problem << std::endl;
+            }
+        }
+        menu.move(keys.listMoves);
+        keys.listOpen = menu.isOpen();
 
         double x = cursorCentre(size.width);
         double y = cursorCentre(size.height);
@@ -355,7 +439,9 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 camera.setYawPitch(yaw, pitch);
         } else {
             playerInputs.aim(look.yaw, look.pitch);
-            session.frame(frameTime, playerInputs);
+            // The course list stops the run: no tick runs under it.
+            if (!menu.isOpen())
+                session.frame(frameTime, playerInputs);
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;
@@ -413,12 +499,11 @@ std::string watchedRunPath(const std::string& given)
 
 // Reads a run file to watch and checks that it was recorded on the game's
 // level; the problem in one line, empty when it can be watched.
-std::string checkWatchedRun(const std::string& path, RunFile& run)
+std::string checkWatchedRun(const std::string& path, const std::string& level, RunFile& run)
 {
     std::string problem;
     if (!readRunFile(watchedRunPath(path), run, problem))
         return problem;
-    const std::string level = findAssetPath(LEVEL_FILE);
     if (level.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
     const std::optional<uint64_t> checksum = levelChecksum(level, problem);
@@ -427,16 +512,6 @@ std::string checkWatchedRun(const std::string& path, RunFile& run)
     if (*checksum != run.levelChecksum)
         return "recorded on another level (not " + level + " as it is now)";
     return {};
-}
-
-// The level's bodies again, without graphics, for a restart or a replay.
-LevelBodiesLoader bodiesOf(const std::string& levelPath)
-{
-    return [levelPath] {
-        LevelLoadOptions options;
-        options.graphics = false;
-        return loadLevel(levelPath, options);
-    };
 }
 
 int run(int argc, char** argv)
@@ -471,11 +546,12 @@ int run(int argc, char** argv)
     if (const std::string missing = missingGameFiles(SHADER_FILES); !missing.empty())
         return failStartup(missing);
 
+    const LevelSource level = levelToPlay(options);
     // A run to watch is checked before any window opens: a damaged file or a
     // run of another level stops here with one line, like velorun-sim's.
     RunFile watched;
     if (!options.replay.empty()) {
-        if (const std::string problem = checkWatchedRun(options.replay, watched); !problem.empty()) {
+        if (const std::string problem = checkWatchedRun(options.replay, level.path, watched); !problem.empty()) {
             std::cerr << "velorun: " << options.replay << ": " << problem << std::endl;
             return 1;
         }
@@ -521,10 +597,19 @@ int run(int argc, char** argv)
     GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
     GameNode* levelRoot = nullptr;
-    std::string levelPath;
-    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, levelPath);
-        !levelError.empty())
-        return failStartup(levelError);
+    if (const std::string levelError
+        = loadLevelInto(*contentRoot, *world.engine, levelRoot, level, !options.level.empty());
+        !levelError.empty()) {
+        if (options.level.empty())
+            return failStartup(levelError);
+        // A level maker's own level: the checker's first error (the
+        // importer's own line when the checker finds none), and no waiting
+        // for a key.
+        glfwTerminate();
+        std::cerr << refusalLine(level.path, levelError) << std::endl;
+        return 1;
+    }
+    const std::string& levelPath = level.path;
     frame.hud = createHud(*contentRoot, &game->finished);
     frame.runHud = createRunHud(*contentRoot, &game->finished);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
@@ -547,15 +632,17 @@ int run(int argc, char** argv)
     }
     // A version 1 run is watched with the variable frame step it was made with.
     const float tickLength = !watching ? TICK_LENGTH : watched.fixedTick() ? watched.tickLength : 0.0f;
-    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(levelPath), checksum, &keys,
-                                     watching ? nullptr : &store, tickLength});
+    // Watching plays the file it was checked against, never another.
+    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(level), checksum, &keys,
+                                     watching ? nullptr : &store, tickLength,
+                                     watching ? std::nullopt : std::optional<LevelSource>(level)});
 
     Audio audio;
     startAudio(audio, settings);
 
     const int exitCode
         = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr,
-                       std::filesystem::path(options.replay).filename().string(), settings, audio);
+                       std::filesystem::path(options.replay).filename().string(), settings, audio, store);
 
     camera.reset();
     shutdownFramework();

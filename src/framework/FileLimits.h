@@ -11,6 +11,9 @@ namespace velorun {
 // The player's settings file: a handful of keys.
 inline constexpr std::size_t SETTINGS_FILE_MAX_BYTES = 64 * 1024;
 
+// The list of shipped courses: a name and a file name each.
+inline constexpr std::size_t COURSE_LIST_MAX_BYTES = 64 * 1024;
+
 // A run file: the longest run one may hold (10,000,000 frames of version 1,
 // 13 bytes each, with its header, outcome and checksum). RunFile.cpp checks
 // that its format gives the same figure.

@@ -68,6 +68,16 @@ fs::path AssetTreeIOSystem::rootFor(const std::string& levelPath)
     return level.parent_path();
 }
 
+AssetFinder AssetTreeIOSystem::finderFor(const std::string& levelPath)
+{
+    const fs::path base = rootFor(levelPath).parent_path();
+    return [base](const std::string& relativePath) {
+        const fs::path candidate = base / relativePath;
+        std::error_code error;
+        return fs::is_regular_file(candidate, error) ? candidate.string() : std::string();
+    };
+}
+
 bool AssetTreeIOSystem::allows(const std::string& file) const
 {
     return liesInside(root, file);

@@ -15,6 +15,7 @@
 // file once: the model reader reads a material library again for every
 // "mtllib" that names it.
 #include "framework/ReadBudget.h"
+#include "level/TextureLookup.h"
 
 #include <assimp/DefaultIOSystem.h>
 
@@ -38,6 +39,9 @@ public:
     // The folder a level may read from: the nearest enclosing folder named
     // "assets", or the level's own folder when none encloses it.
     static std::filesystem::path rootFor(const std::string& levelPath);
+    // Resolves "assets/..." names in the tree rootFor gives (a level played
+    // from outside the game's own tree finds its textures beside it).
+    static AssetFinder finderFor(const std::string& levelPath);
 
     // True when something is at the path inside the fence: it is not opened
     // (a named pipe would block), so Open may still refuse it.

@@ -143,6 +143,10 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
 
     LevelFile file;
     if (!readLevelFile(path, options.memoryFiles, file)) {
+        if (options.problem != nullptr) {
+            *options.problem = file.error;
+            return nullptr;
+        }
         std::cerr << file.error << std::endl;
         std::cerr << "\t Path: " << path << "\n" << std::flush;
         return nullptr;
@@ -171,6 +175,13 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
     for (auto& object : objects)
         root->addChild(object.release());
     return root.release();
+}
+
+void destroyLevel(GameNode* root)
+{
+    for (GameNode* object : root->children)
+        deleteObject(static_cast<PhysicsNode*>(object));
+    delete static_cast<PlainNode*>(root);
 }
 
 } // namespace velorun

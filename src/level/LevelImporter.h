@@ -56,9 +56,16 @@ struct LevelLoadOptions {
     // in it), and nothing is read from disk. Feeds made-up levels to the
     // importer.
     const std::map<std::string, std::string>* memoryFiles = nullptr;
+    // Set: why a null result came, in one line, here rather than on
+    // standard error (a level reloaded during play must not stop the game).
+    std::string* problem = nullptr;
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").
 GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options = {});
+
+// Frees a level loadLevel made: its nodes, their bodies and what they draw
+// (with graphics, the context must be current).
+void destroyLevel(GameNode* root);
 
 } // namespace velorun

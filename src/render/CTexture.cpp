@@ -59,6 +59,11 @@ bool hasDdsSuffix(const std::string& path)
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
 }
 
+CTexture::~CTexture()
+{
+    glDeleteTextures(1, &id);
+}
+
 CTexture::CTexture(const std::string& path)
 {
     if (hasDdsSuffix(path)) {

@@ -6,7 +6,8 @@
 // the program (console-fatal); a grey image loads as a red texture with a
 // warning. Every texture repeats and has a full mip chain (a DDS file's own
 // levels where it holds them), sampled trilinearly and, where the driver
-// offers it in hardware, anisotropically; none is ever deleted.
+// offers it in hardware, anisotropically. The GL texture goes with the object
+// (the context it was made in must still be current).
 #include "framework/Dds.h"
 #include "render/ImageDecode.h"
 
@@ -31,6 +32,9 @@ public:
     CTexture(const std::string& path, std::span<const unsigned char> fileBytes);
     // From a model's embedded texture: width x height texels of four bytes.
     explicit CTexture(const aiTexture& embedded);
+    ~CTexture();
+    CTexture(const CTexture&) = delete;
+    CTexture& operator=(const CTexture&) = delete;
 
     GLuint id = 0;
 

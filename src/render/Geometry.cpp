@@ -3,6 +3,8 @@
 #include "Material.h"
 #include "MonoShader.h"
 
+#include <iterator>
+
 namespace velorun {
 
 namespace {
@@ -41,6 +43,13 @@ Geometry::Geometry(const MeshData& mesh, std::shared_ptr<Material> material)
                  mesh.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+Geometry::~Geometry()
+{
+    const GLuint buffers[] = {positionBuffer, extraBuffer, normalBuffer, texcoordBuffer, indexBuffer};
+    glDeleteBuffers(GLsizei(std::size(buffers)), buffers); // 0 is skipped
+    glDeleteVertexArrays(1, &vao);
 }
 
 void Geometry::onDraw()

@@ -2,7 +2,8 @@
 // The scene node that draws one triangle mesh: its arrays go into static GPU
 // buffers once, at construction (a GL context must be current), and every draw
 // traversal issues exactly one indexed draw with the node's world matrix and
-// its material. Buffers are never deleted.
+// its material. Its buffers go with it: a level left for another is freed
+// whole (the context it was made in must still be current).
 #include "MeshData.h"
 #include "scene/GameNode.h"
 
@@ -17,6 +18,9 @@ class Material;
 class Geometry final : public GameNode {
 public:
     Geometry(const MeshData& mesh, std::shared_ptr<Material> material);
+    ~Geometry();
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
 
     GLuint vao = 0;
     GLuint positionBuffer = 0;

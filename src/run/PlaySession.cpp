@@ -1,5 +1,6 @@
 #include "run/PlaySession.h"
 
+#include "run/LevelChecksum.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNode.h"
 #include "physics/Player.h"
@@ -34,6 +35,8 @@ void showBetweenTicks(const World& world, float alpha)
 
 PlaySession::PlaySession(SessionSetup setup_) : setup(std::move(setup_))
 {
+    if (!setup.reloadLevel && setup.source)
+        setup.reloadLevel = bodiesOf(*setup.source);
     if (setup.store && setup.levelChecksum) {
         std::string problem;
         takeBest(setup.store->best(*setup.levelChecksum, problem));
@@ -103,8 +106,88 @@ void PlaySession::beginRun()
     done = false;
 }
 
+std::unique_ptr<PreparedLevel> PlaySession::prepare(const LevelSource& next, std::optional<uint64_t>& checksum)
+{
+    std::string problem;
+    checksum = velorun::levelChecksum(next.path, problem);
+    try {
+        auto level = std::make_unique<PreparedLevel>(next);
+        if (!checksum)
+            warnings.push_back("Runs will not be kept: " + next.path + ": " + problem);
+        return level;
+    } catch (const LevelRefused& error) {
+        refused = "Level not loaded: " + std::string(error.what());
+        warnings.push_back(refused);
+        return nullptr;
+    }
+}
+
+void PlaySession::install(PreparedLevel& level, std::optional<uint64_t> checksum)
+{
+    // The step's hooks belong to the old engine: gone before it is.
+    simulation.reset();
+    setup.levelRoot = replaceLevel(setup.world, *setup.camera, setup.levelRoot, level);
+    setup.source = level.source();
+    setup.reloadLevel = bodiesOf(level.source());
+    setup.levelChecksum = checksum;
+    if (checksum && setup.store) {
+        std::string problem;
+        takeBest(setup.store->best(*checksum, problem));
+        if (!problem.empty())
+            warnings.push_back("Personal best ignored: " + problem);
+    } else {
+        forgetBest();
+    }
+    rejected.reset();
+    beginRun();
+}
+
+bool PlaySession::switchLevel(const LevelSource& next)
+{
+    std::optional<uint64_t> checksum;
+    const std::unique_ptr<PreparedLevel> level = prepare(next, checksum);
+    if (!level)
+        return false;
+    ++restarts;
+    install(*level, checksum);
+    return true;
+}
+
+bool PlaySession::reload()
+{
+    if (!setup.source)
+        return false;
+    std::optional<uint64_t> checksum;
+    const std::unique_ptr<PreparedLevel> level = prepare(*setup.source, checksum);
+    if (!level)
+        return false;
+    const glm::vec3 position = simulation->position();
+    const glm::vec3 velocity = simulation->velocity();
+    install(*level, checksum);
+    simulation->placeBody(position, velocity);
+    // Nothing of this run can be kept: it did not start where runs start.
+    done = true;
+    recording = RunFile{};
+    track.clear();
+    return true;
+}
+
 void PlaySession::restart()
 {
+    if (setup.source) {
+        std::string problem;
+        const std::optional<uint64_t> now = velorun::levelChecksum(setup.source->path, problem);
+        if (now != setup.levelChecksum) {
+            // Edited since it was loaded: played as it is now, under the
+            // checksum it has now.
+            std::optional<uint64_t> checksum;
+            if (const std::unique_ptr<PreparedLevel> level = prepare(*setup.source, checksum)) {
+                ++restarts;
+                install(*level, checksum);
+            }
+            return;
+        }
+    }
     // The step's hooks belong to the old engine: gone before it is.
     simulation.reset();
     ++restarts;

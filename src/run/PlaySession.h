@@ -45,6 +45,10 @@ struct SessionSetup {
     const RunStore* store = nullptr;  // none: runs are not kept, and there is no best
     // 0: the variable frames of a version 1 run being watched (legacyFrame).
     float tickLength = TICK_LENGTH;
+    // The level's file, when the session may load it again: F5, a restart
+    // once the file changed on disk, another level. Runs are then kept
+    // under the checksum of the file as loaded.
+    std::optional<LevelSource> source = std::nullopt;
 };
 
 struct FrameTicks {
@@ -57,8 +61,19 @@ public:
     explicit PlaySession(SessionSetup setup);
 
     // The world back at its start, a new run begun (RestartError when the
-    // level cannot be loaded again: the world then has no level).
+    // level cannot be loaded again: the world then has no level). A level
+    // file that changed on disk since it was loaded is loaded anew, under
+    // its new checksum; if it no longer loads, a warning says so and the
+    // run goes on in the level as it was.
     void restart();
+    // F5: the level as its file is now, with the player's body where it was
+    // and moving as it was. The run in progress crossed two versions of the
+    // level, so it is dropped: nothing is kept until the next restart.
+    // False, with a warning, when the file does not load: the level stays.
+    bool reload();
+    // Another level, started as a restart starts; false, with a warning,
+    // when it does not load (the level being played stays).
+    bool switchLevel(const LevelSource& next);
     // One drawn frame of this many seconds: its ticks, then the bodies
     // drawn between the last two.
     FrameTicks frame(double seconds, TickInputs& inputs);
@@ -75,6 +90,9 @@ public:
     GameNode* levelRoot() const { return setup.levelRoot; }
     bool hasRestarted() const { return restarts > 0; }
     bool debugUsed() const { return debugSeen; }
+    // The level file being played, when the session was given it.
+    const std::optional<LevelSource>& levelSource() const { return setup.source; }
+    std::optional<uint64_t> levelChecksum() const { return setup.levelChecksum; }
 
     // The best time before the current run finished, if any: the kept
     // best's once its replay has ended as recorded.
@@ -95,10 +113,19 @@ public:
     // the caller reports, then clears.
     std::string keptPath;
     std::vector<std::string> warnings;
+    // Why the last level asked for (reload, switch, a restart after an
+    // edit) was not loaded, for the player to see; the caller clears it.
+    std::string refused;
 
 private:
     void beginRun();
     void finishRun();
+    // The prepared level in the world under its file's checksum, the best
+    // of that checksum taken, a new run begun.
+    void install(PreparedLevel& level, std::optional<uint64_t> checksum);
+    // Prepares next (null, with a warning, when it does not load); its
+    // checksum as its file is now.
+    std::unique_ptr<PreparedLevel> prepare(const LevelSource& next, std::optional<uint64_t>& checksum);
     // The kept best as it is on disk now becomes the one shown, once it
     // replays as recorded (checked in steps from here on).
     void takeBest(const std::optional<RunFile>& onDisk);

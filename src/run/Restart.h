@@ -6,10 +6,12 @@
 // is uploaded to GL twice. The bodies come into being in the same order as
 // at start-up, which makes the restarted world play bit for bit like a fresh
 // one: a run recorded after any number of restarts replays in velorun-sim.
+#include "level/TextureLookup.h"
 #include "world/World.h"
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace velorun {
 
@@ -30,5 +32,45 @@ struct RestartError : std::runtime_error {
 // longer matches the drawn level (the file changed since it was loaded); the
 // world then holds no level, so the caller must stop.
 GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, const LevelBodiesLoader& importBodies);
+
+// A level file as the game loads it again: after an edit (F5, or a restart
+// once the file changed on disk), or another course.
+struct LevelSource {
+    std::string path;
+    AssetFinder findAsset = findAssetPath; // where its textures are looked for
+    bool graphics = true;                   // false: no GL context (headless)
+};
+
+// The level's bodies alone, for restarts and replays.
+LevelBodiesLoader bodiesOf(const LevelSource& source);
+
+// The level cannot be loaded; nothing in the world was touched.
+struct LevelRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A level loaded whole but not yet in the world: what it draws is made, its
+// bodies are not yet in any scene. Freed unless installed.
+class PreparedLevel {
+public:
+    // Throws LevelRefused with the importer's one line.
+    explicit PreparedLevel(LevelSource source);
+    ~PreparedLevel();
+    PreparedLevel(const PreparedLevel&) = delete;
+    PreparedLevel& operator=(const PreparedLevel&) = delete;
+
+    const LevelSource& source() const { return from; }
+
+private:
+    friend GameNode* replaceLevel(World&, FPCamera&, GameNode*, PreparedLevel&);
+    LevelSource from;
+    GameNode* loaded = nullptr;
+};
+
+// The prepared level takes levelRoot's place, in a world renewed as a
+// restart renews it, so it plays bit for bit as if the game had started on
+// it. The old level is freed, drawn objects included. Throws RestartError
+// when the file changed again meanwhile (the world then has no level).
+GameNode* replaceLevel(World& world, FPCamera& camera, GameNode* levelRoot, PreparedLevel& level);
 
 } // namespace velorun

@@ -11,25 +11,69 @@ bool RunKeys::claim(int key, int action)
     const bool press = action == GLFW_PRESS;
     if (watching && claimWatchKey(key, action))
         return true;
+    if (!watching && claimListKey(key, action))
+        return true;
+    // Nothing is played while the list is open.
+    const bool plays = press && !watching && !listOpen;
     switch (key) {
     case GLFW_KEY_SPACE:
-        spacePressed = spacePressed || (press && !watching);
+        spacePressed = spacePressed || plays;
         return true;
     case GLFW_KEY_A:
-        aPressed = aPressed || (press && !watching);
+        aPressed = aPressed || plays;
         return true;
     case GLFW_KEY_D:
-        dPressed = dPressed || (press && !watching);
+        dPressed = dPressed || plays;
         return true;
     case GLFW_KEY_W:
     case GLFW_KEY_S:
     case GLFW_KEY_F12:
         return watching;
     case GLFW_KEY_BACKSPACE:
-        restartRequested = restartRequested || (press && !watching);
+        restartRequested = restartRequested || plays;
         return true;
     case GLFW_KEY_G:
         ghostToggled = ghostToggled != press;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RunKeys::claimListKey(int key, int action)
+{
+    const bool press = action == GLFW_PRESS;
+    if (key == GLFW_KEY_ESCAPE && escapeTaken) {
+        escapeTaken = action != GLFW_RELEASE;
+        return true;
+    }
+    switch (key) {
+    case GLFW_KEY_F5:
+        reloadRequested = reloadRequested || (press && !listOpen);
+        return true;
+    case GLFW_KEY_TAB:
+        listToggled = listToggled != press;
+        return true;
+    default:
+        break;
+    }
+    if (!listOpen)
+        return false;
+    const bool pressOrRepeat = press || action == GLFW_REPEAT;
+    switch (key) {
+    case GLFW_KEY_UP:
+        listMoves -= pressOrRepeat ? 1 : 0;
+        return true;
+    case GLFW_KEY_DOWN:
+        listMoves += pressOrRepeat ? 1 : 0;
+        return true;
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER:
+        listChosen = listChosen || press;
+        return true;
+    case GLFW_KEY_ESCAPE:
+        listClosed = listClosed || press;
+        escapeTaken = escapeTaken || press;
         return true;
     default:
         return false;
@@ -69,6 +113,11 @@ void RunKeys::beginFrame()
 {
     restartRequested = false;
     ghostToggled = false;
+    reloadRequested = false;
+    listToggled = false;
+    listMoves = 0;
+    listChosen = false;
+    listClosed = false;
     pauseToggled = false;
     viewToggled = false;
     seekSteps = 0;

@@ -8,7 +8,11 @@
 // ghost, once per frame. While a recorded run is watched, the player's
 // movement keys and F12 are claimed and do nothing, except that Space pauses;
 // Left and Right seek, Up and Down change the speed, F switches between the
-// recorded view and the mouse's (each counted once per frame).
+// recorded view and the mouse's (each counted once per frame). In play, F5
+// asks for the level to be loaded again and Tab opens or closes the list of
+// courses; while the list is open, Up and Down move in it, Enter chooses,
+// Escape closes it (and does not reach the window), and the run's keys do
+// nothing.
 #include "run/Tick.h"
 #include "scene/KeyState.h"
 
@@ -36,6 +40,13 @@ public:
 
     bool restartRequested = false;
     bool ghostToggled = false;
+    bool reloadRequested = false;
+    bool listToggled = false;
+    // Set by the caller while the course list is open.
+    bool listOpen = false;
+    int listMoves = 0; // Down less Up presses (and repeats)
+    bool listChosen = false;
+    bool listClosed = false;
     // While watching.
     bool pauseToggled = false;
     bool viewToggled = false;
@@ -44,12 +55,14 @@ public:
 
 private:
     bool claimWatchKey(int key, int action);
+    bool claimListKey(int key, int action);
 
     const KeyState& held;
     bool watching;
     bool spacePressed = false;
     bool aPressed = false;
     bool dPressed = false;
+    bool escapeTaken = false; // its press closed the list: its release is ours too
 };
 
 // The game's inputs for a frame's ticks: the view turned from where the last
@@ -62,6 +75,9 @@ public:
 
     // Where the mouse has the view for this frame.
     void aim(float yaw, float pitch);
+    // A new run's first frame turns from nowhere: its ticks all take the
+    // view it is aimed at.
+    void startAnew() { aimed = false; }
     std::optional<RunTick> next(const TickSlot& slot) override;
 
 private:

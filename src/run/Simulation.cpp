@@ -252,6 +252,16 @@ glm::vec3 Simulation::velocity() const
     return bodyOf(world).getLinearVelocity();
 }
 
+void Simulation::placeBody(const glm::vec3& position, const glm::vec3& velocity)
+{
+    RigidDynamic& body = bodyOf(world);
+    Transform pose = body.getGlobalPose();
+    pose.p = position;
+    body.setGlobalPose(pose);
+    body.setLinearVelocity(velocity);
+    world.player->setPosition(position);
+}
+
 bool Simulation::grounded() const
 {
     return world.player->grounded;

@@ -59,6 +59,9 @@ public:
 
     glm::vec3 position() const;
     glm::vec3 velocity() const;
+    // Puts the player's body there, moving so (a level reloaded under a
+    // player keeps them where they were).
+    void placeBody(const glm::vec3& position, const glm::vec3& velocity);
     // What the player's last ground probe found.
     bool grounded() const;
     bool jumpPending() const;

@@ -57,11 +57,12 @@ void Game::addKeyCallback(KeyCallbackable* receiver)
     });
 }
 
-void Game::onKey(int key, int scancode, int action, int mods)
+bool Game::onKey(int key, int scancode, int action, int mods)
 {
     if (keyFilter && keyFilter(key, action))
-        return;
+        return true;
     dispatchKey(key, scancode, action, mods);
+    return false;
 }
 
 void Game::dispatchKey(int key, int scancode, int action, int mods)

@@ -64,8 +64,9 @@ public:
     // Keyboard dispatch: F3 toggles showText on press; every event then
     // reaches every receiver in registration order, unless keyFilter claims
     // it first (returns true): a recorded run takes its own keys that way and
-    // hands them to the world in its frame step.
-    void onKey(int key, int scancode, int action, int mods);
+    // hands them to the world in its frame step. True when keyFilter took it
+    // (the window's own keys then leave it alone too).
+    bool onKey(int key, int scancode, int action, int mods);
     std::function<bool(int key, int action)> keyFilter;
     // The dispatch itself, past keyFilter: how a run's frame step hands the
     // world the key events it carries.

@@ -53,6 +53,7 @@ TEST_P(ValidArguments, GiveTheseOptions)
     EXPECT_EQ(got.replay, want.replay);
     EXPECT_EQ(got.version, want.version);
     EXPECT_EQ(got.runs, want.runs);
+    EXPECT_EQ(got.level, want.level);
 }
 
 Options withVersion(Options options)
@@ -64,6 +65,12 @@ Options withVersion(Options options)
 Options withRuns(Options options)
 {
     options.runs = true;
+    return options;
+}
+
+Options withLevel(Options options, std::string level)
+{
+    options.level = std::move(level);
     return options;
 }
 
@@ -103,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ReplayNamedLikeAnOption", {"--replay=-h"}, with(false, false, 1280, 768, false, "-h")},
         OptionCase{"Version", {"--version", "--cheat"}, withVersion(with(false, false, 1280, 768, true))},
         OptionCase{"VersionTakesNoValue", {"--version=1"}, with(false, false, 1280, 768, false)},
-        OptionCase{"Runs", {"--runs", "--width", "900"}, withRuns(with(false, false, 900, 768, false))}),
+        OptionCase{"Runs", {"--runs", "--width", "900"}, withRuns(with(false, false, 900, 768, false))},
+        OptionCase{"Level", {"--level=my level.obj"}, withLevel(with(false, false, 1280, 768, false), "my level.obj")}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BadValuesNameTheOption)
@@ -134,6 +142,7 @@ TEST(CommandLine, BadValuesNameTheOption)
         {{"--replay="}, "missing argument for --replay"},
         {{"--replay", "--cheat"}, "missing argument for --replay"},
         {{"--replay", "a.vrun", "--replay"}, "missing argument for --replay"},
+        {{"--level"}, "missing argument for --level"},
     };
     for (const auto& c : cases) {
         const CommandLine parsed = parse(c.args);
@@ -154,5 +163,7 @@ TEST(CommandLine, HelpTextListsEveryOption)
               "  --cheat              Cheat mode - enables F12 to cheat\n"
               "  --replay arg         Watch a recorded run file (.vrun) instead of playing\n"
               "  --version            Show the version and exit\n"
-              "  --runs               List the kept runs, newest first, and exit\n");
+              "  --runs               List the kept runs, newest first, and exit\n"
+              "  --level arg          Play this level file (a model in an assets folder) instead of the shipped "
+              "course\n");
 }

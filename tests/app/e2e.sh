@@ -61,6 +61,7 @@ help_text='Allowed options:
   --replay arg         Watch a recorded run file (.vrun) instead of playing
   --version            Show the version and exit
   --runs               List the kept runs, newest first, and exit
+  --level arg          Play this level file (a model in an assets folder) instead of the shipped course
 
 '
 
@@ -418,6 +419,69 @@ $checksum-20261214-235959.vrun  cannot be read: corrupt run file: 1 bytes after 
   [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"
   quit_game
   [ "$(ls "$runs_dir" | wc -l)" -eq 3 ] || fail "watching kept a run: $(ls "$runs_dir")"
+  ;;
+level-maker)
+  # A level outside the project, played with --level: edited and loaded
+  # again with F5, then a run kept under the edited level's checksum that
+  # velorun-sim replays as recorded.
+  [ -n "${DISPLAY:-}" ] || { echo "level-maker check needs an X server (DISPLAY)" >&2; exit 1; }
+  sim="$3"
+  maker="$work/maker/assets"
+  mkdir -p "$maker/models" "$maker/textures"
+  cp "$source_root/assets/textures/platform.png" "$source_root/assets/textures/goal.png" "$maker/textures/"
+  printf 'newmtl floor\nmap_Kd platform.png\nnewmtl goal\nmap_Kd goal.png\n' >"$maker/models/course.mtl"
+  # quad NAME Y X0 X1 Z0 Z1 FIRST-VERTEX MATERIAL: a flat square facing up.
+  quad() {
+    printf 'o %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nvt 0 0\nvt 4 0\nvt 4 4\nvt 0 4\nusemtl %s\n' \
+      "$1" "$3" "$2" "$5" "$4" "$2" "$5" "$4" "$2" "$6" "$3" "$2" "$6" "$8"
+    local v=$7
+    printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
+  }
+  # Strafing right (D) from the spawn reaches the goal: no turning needed.
+  course() {
+    echo "mtllib course.mtl"
+    quad 'Floor||{"route":[[0,0.1,0],[22,0.1,0]]}' 1 -6 30 -6 6 1 floor
+    quad 'Goal||{"ft":["GOAL"]}' 0.999 16 29 -3 3 5 goal
+    # The edit: a plate under the spawn, where the view starts looking.
+    [ "${1:-}" = plate ] && quad Plate 0.995 -1 1 -1 1 9 goal
+  }
+  level="$maker/models/course.obj"
+  course >"$level"
+  start_game --level "$level"
+  sleep 2
+  before="$(pixel_at 640 384)"
+  course plate >"$level"
+  timeout 10 xdotool key F5
+  after="$before"
+  for _ in $(seq 1 40); do
+    after="$(pixel_at 640 384)"
+    [ "$after" != "$before" ] && break
+    sleep 0.25
+  done
+  [ "$after" != "$before" ] || fail "F5 did not show the edited level (the view still shows $before)"
+  if grep -q . "$work/err"; then fail "F5: $(cat "$work/err")"; fi
+
+  timeout 10 xdotool key BackSpace
+  timeout 10 xdotool keydown d
+  win_box=(400 56 440 384)
+  white="$(wait_for white_pixels 1500 40 "${win_box[@]}")"
+  timeout 10 xdotool keyup d
+  [ "$white" -gt 1500 ] || fail "the edited level was not finished ($white white pixels)"
+  quit_game
+  run="$(find "$runs_dir" -type f -name '*.vrun' ! -name '*.best.vrun' | head -1)"
+  [ -n "$run" ] || fail "the finished run was not kept: $(ls "$runs_dir" 2>&1)"
+  if [ -n "$run" ]; then
+    timeout 60 "$sim" "$level" --replay "$run" >"$work/sim" 2>&1 || fail "velorun-sim: $(cat "$work/sim")"
+    grep -q ", as recorded" "$work/sim" || fail "the kept run does not replay as recorded: $(cat "$work/sim")"
+  fi
+
+  # A level the game refuses: the checker's first error, exit 1.
+  printf 'o A\nv 0 0 0\nf 1 2 9\n' >"$maker/models/broken.obj"
+  timeout 30 "$game" --level "$maker/models/broken.obj" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "refused level: exit code $code, expected 1"
+  want="$maker/models/broken.obj: (level): the game cannot import it: ERROR::ASSIMP::OBJ: vertex index out of range"
+  [ "$(cat "$work/err")" = "$want" ] || fail "refused level: stderr was [$(cat "$work/err")]"
   ;;
 replay-errors)
   # A run that cannot be watched stops before any window: one line, exit 1.

@@ -3,6 +3,8 @@
 // levels, and the shipped level drawn from the spawn.
 #include "level/LevelImporter.h"
 
+#include "level/AssetTreeIOSystem.h"
+
 #include "GLContext.h"
 #include "LevelTestSupport.h"
 #include "framework/AssetPath.h"
@@ -112,6 +114,36 @@ TEST_F(LevelImporterGL, HeadlessBuildsTheSameObjects)
         EXPECT_EQ(geometryOf(*a).name, a->name + " geometry");
         EXPECT_TRUE(b->children.empty());
     }
+}
+
+// A level left for another (the course list, F5) gives its GL objects back.
+TEST_F(LevelImporterGL, ADestroyedLevelFreesWhatItDrew)
+{
+    std::string tga(18, '\0'); // 1x1, uncompressed true colour
+    tga[2] = 2;
+    tga[12] = tga[14] = 1;
+    tga[16] = 24;
+    writeFixture(folder, "assets/textures/dot.tga", tga + "\x40\x40\x40");
+    writeFixture(folder, "assets/models/level.mtl", "newmtl red\nmap_Kd dot.tga\n");
+    const std::string path
+        = writeFixture(folder, "assets/models/level.obj", "mtllib level.mtl\no A\nusemtl red\n" + TRIANGLE);
+    CaptureStderr();
+    // Found in the level's own tree, as a level played with --level is.
+    GameNode* root = loadLevel(path, LevelLoadOptions{true, AssetTreeIOSystem::finderFor(path)});
+    errors = GetCapturedStderr();
+    ASSERT_NE(root, nullptr) << errors;
+    const Geometry& geometry = geometryOf(*root->children.at(0));
+    const auto* material = dynamic_cast<const TextureMaterial*>(geometry.material.get());
+    ASSERT_TRUE(material && material->texture) << errors;
+    const GLuint texture = material->texture->id;
+    const GLuint buffers[] = {geometry.positionBuffer, geometry.normalBuffer, geometry.indexBuffer};
+    const GLuint vao = geometry.vao;
+    ASSERT_TRUE(glIsTexture(texture));
+    destroyLevel(root);
+    EXPECT_FALSE(glIsTexture(texture));
+    for (GLuint buffer : buffers)
+        EXPECT_FALSE(glIsBuffer(buffer)) << buffer;
+    EXPECT_FALSE(glIsVertexArray(vao));
 }
 
 TEST_F(LevelImporterGL, MaterialsTexturesAndShaderVariants)

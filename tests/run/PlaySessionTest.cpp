@@ -4,6 +4,7 @@
 // world must play bit for bit like a fresh one.
 #include "Autopilot.h"
 #include "Route.h"
+#include "level/AssetTreeIOSystem.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/Player.h"
@@ -122,10 +123,12 @@ protected:
         // As in the game: the window's events for the run's keys are claimed,
         // and reach the world only through the frame step.
         world.game->keyFilter = [this](int key, int action) { return keys.claim(key, action); };
-        GameNode* level = importBodies();
+        const LevelBodiesLoader bodies = source ? bodiesOf(*source) : LevelBodiesLoader(importBodies);
+        GameNode* level = bodies();
         world.engine->addPhysicsNodes(level);
         world.contentRoot->addChild(level);
-        SessionSetup setup{world, &camera, level, importBodies, checksum, nullptr, keepRuns ? store.get() : nullptr};
+        SessionSetup setup{world, &camera, level, bodies, checksum, nullptr, keepRuns ? store.get() : nullptr};
+        setup.source = source;
         session = std::make_unique<PlaySession>(setup);
         return *session;
     }
@@ -145,6 +148,7 @@ protected:
     fs::path folder;
     std::unique_ptr<RunStore> store;
     std::optional<uint64_t> checksum;
+    std::optional<LevelSource> source; // set: the session may load the level's file again
     FPCamera camera;
     struct NoneHeld final : KeyState {
         bool isHeld(int) const override { return false; }
@@ -154,9 +158,9 @@ protected:
 };
 
 // velorun-sim's verdict on a run file: its exit code and summary line.
-std::pair<int, std::string> simulatorReplay(const fs::path& run)
+std::pair<int, std::string> simulatorReplay(const fs::path& run, const std::string& level = LEVEL)
 {
-    const std::string command = std::string("\"") + VELORUN_SIM_BINARY + "\" \"" + LEVEL + "\" --replay \"" +
+    const std::string command = std::string("\"") + VELORUN_SIM_BINARY + "\" \"" + level + "\" --replay \"" +
                                 run.string() + "\" 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
@@ -510,6 +514,140 @@ TEST_F(PlaySessionTest, AWatchedRunIsHeardTheSameWhateverFramesItIsDrawnIn)
         }
         EXPECT_EQ(inFrames, tickByTick) << c.name;
         EXPECT_FALSE(watched.takeEvents().landed) << c.name << ": taken events are gone";
+    }
+}
+
+// A level maker's level in an asset tree of its own: a floor with a route to
+// a goal, and, once edited, a wall beside the route.
+class EditedLevelTest : public PlaySessionTest {
+protected:
+    void SetUp() override
+    {
+        PlaySessionTest::SetUp();
+        tree = folder.string() + "-tree"; // beside the runs, not among them
+        const fs::path models = tree / "assets" / "models";
+        fs::create_directories(models);
+        path = (models / "course.obj").string();
+        write(false);
+        source = LevelSource{path, AssetTreeIOSystem::finderFor(path), false};
+        checksum = checksumNow();
+    }
+    void TearDown() override
+    {
+        PlaySessionTest::TearDown();
+        fs::remove_all(tree);
+    }
+
+    void write(bool wall, const std::string& extra = "") const
+    {
+        std::ofstream file(path, std::ios::trunc);
+        file << box("Floor||{\"route\":[[0,0.1,0],[0,0.1,26]]}", {-6, 1, -6}, {6, 2, 30})
+             << box("Goal||{\"ft\":[\"GOAL\"]}", {-3, 0.5, 24}, {3, 1, 28});
+        if (wall)
+            file << box("Wall", {4, -4, 8}, {5, 1, 12});
+        file << extra;
+    }
+
+    std::optional<uint64_t> checksumNow() const
+    {
+        std::string problem;
+        return levelChecksum(path, problem);
+    }
+
+    // A box of six quads; OBJ indices count from the file's start.
+    std::string box(const std::string& name, glm::vec3 lo, glm::vec3 hi) const
+    {
+        std::string text = "o " + name + "\n";
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 at{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+            text += "v " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z) + "\n";
+        }
+        const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& quad : quads) {
+            text += "f";
+            for (int corner : quad)
+                text += " " + std::to_string(vertices + corner + 1);
+            text += "\n";
+        }
+        vertices += 8;
+        return text;
+    }
+
+    // Drives the route to the goal.
+    void finish(PlaySession& play)
+    {
+        AutopilotTicks driving(play);
+        for (int i = 0; i < 60 * 60 && !play.run().finished(); ++i)
+            play.frame(1.0 / 60, driving);
+        ASSERT_TRUE(play.run().finished());
+    }
+
+    fs::path tree;
+    std::string path;
+    mutable int vertices = 0;
+};
+
+TEST_F(EditedLevelTest, F5LoadsTheEditedLevelUnderThePlayerAndARestartKeepsRunsUnderItsNewChecksum)
+{
+    PlaySession& play = start();
+    TicksFrom strafe([] { return RunTick{0.0f, 3.14159f, RUN_KEY_D}; });
+    for (int i = 0; i < 40; ++i)
+        play.frame(1.0 / 60, strafe);
+    const glm::vec3 position = play.run().position();
+    const glm::vec3 velocity = play.run().velocity();
+    ASSERT_GT(glm::length(velocity), 1.0f);
+
+    vertices = 0;
+    write(true);
+    ASSERT_TRUE(play.reload());
+    EXPECT_EQ(play.levelRoot()->children.size(), 3u) << "the wall is there";
+    EXPECT_EQ(play.run().position(), position);
+    EXPECT_EQ(play.run().velocity(), velocity);
+    EXPECT_EQ(play.levelChecksum(), checksumNow());
+    EXPECT_NE(play.levelChecksum(), checksum);
+    finish(play);
+    EXPECT_TRUE(keptRuns().empty()) << "a run that crossed two versions of the level is never kept";
+
+    play.restart();
+    finish(play);
+    const std::vector<fs::path> runs = keptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    RunFile kept;
+    std::string problem;
+    ASSERT_TRUE(readRunFile(runs[0].string(), kept, problem)) << problem;
+    EXPECT_EQ(kept.levelChecksum, checksumNow());
+    const auto [code, line] = simulatorReplay(runs[0], path);
+    EXPECT_EQ(code, 0) << line;
+    EXPECT_NE(line.find(", as recorded"), std::string::npos) << line;
+}
+
+TEST_F(EditedLevelTest, ARestartTakesTheFileAsItIsNowUnlessItNoLongerLoads)
+{
+    PlaySession& play = start();
+    vertices = 0;
+    write(true);
+    play.restart();
+    EXPECT_EQ(play.levelRoot()->children.size(), 3u);
+    EXPECT_EQ(play.levelChecksum(), checksumNow());
+    EXPECT_TRUE(play.refused.empty()) << play.refused;
+
+    // A face naming a vertex the file does not have: the model reader
+    // refuses the file, and the level being played stays, with its run.
+    GameNode* const playing = play.levelRoot();
+    TicksFrom stand([] { return RunTick{0.0f, 3.14159f, 0}; });
+    play.frame(0.5, stand);
+    vertices = 0;
+    write(true, "f 1 2 999\n");
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "F5" : "restart");
+        play.refused.clear();
+        if (reload)
+            EXPECT_FALSE(play.reload());
+        else
+            play.restart();
+        EXPECT_EQ(play.levelRoot(), playing);
+        EXPECT_NE(play.refused.find("Level not loaded: "), std::string::npos) << play.refused;
+        EXPECT_GT(play.run().simulatedTime(), 0.2);
     }
 }
 

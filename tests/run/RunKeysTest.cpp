@@ -74,6 +74,47 @@ TEST(RunKeysTest, OtherKeysPassOnAndWatchingClaimsWhatWouldMoveThePlayer)
     EXPECT_FALSE(watching.restartRequested) << "a watched run is not restarted";
 }
 
+TEST(RunKeysTest, TheCourseListTakesItsKeysOnlyWhileOpenAndEscapeClosesItNotTheGame)
+{
+    HeldSet held;
+    RunKeys keys(held);
+    for (int key : {GLFW_KEY_UP, GLFW_KEY_DOWN, GLFW_KEY_ENTER, GLFW_KEY_ESCAPE})
+        EXPECT_FALSE(keys.claim(key, GLFW_PRESS)) << key << ": free while the list is closed";
+    EXPECT_FALSE(keys.claim(GLFW_KEY_ESCAPE, GLFW_RELEASE)) << "Escape still ends the game";
+    EXPECT_TRUE(keys.claim(GLFW_KEY_TAB, GLFW_PRESS));
+    EXPECT_TRUE(keys.claim(GLFW_KEY_TAB, GLFW_RELEASE));
+    EXPECT_TRUE(keys.claim(GLFW_KEY_F5, GLFW_PRESS));
+    EXPECT_TRUE(keys.listToggled);
+    EXPECT_TRUE(keys.reloadRequested);
+
+    keys.beginFrame();
+    keys.listOpen = true;
+    const std::pair<int, int> events[] = {
+        {GLFW_KEY_DOWN, GLFW_PRESS}, {GLFW_KEY_DOWN, GLFW_REPEAT}, {GLFW_KEY_UP, GLFW_PRESS}, // one down
+        {GLFW_KEY_A, GLFW_PRESS},    {GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_BACKSPACE, GLFW_PRESS},
+        {GLFW_KEY_F5, GLFW_PRESS},   {GLFW_KEY_ENTER, GLFW_PRESS}, {GLFW_KEY_ESCAPE, GLFW_PRESS},
+    };
+    for (const auto& [key, action] : events)
+        EXPECT_TRUE(keys.claim(key, action)) << key;
+    EXPECT_EQ(keys.listMoves, 1);
+    EXPECT_TRUE(keys.listChosen);
+    EXPECT_TRUE(keys.listClosed);
+    EXPECT_FALSE(keys.restartRequested) << "nothing is played under the list";
+    EXPECT_FALSE(keys.reloadRequested);
+    EXPECT_EQ(keys.takeTickBits(), 0);
+
+    // The list is closed by the press; its release must not end the game.
+    keys.beginFrame();
+    keys.listOpen = false;
+    EXPECT_TRUE(keys.claim(GLFW_KEY_ESCAPE, GLFW_RELEASE));
+    EXPECT_FALSE(keys.claim(GLFW_KEY_ESCAPE, GLFW_PRESS));
+    EXPECT_FALSE(keys.claim(GLFW_KEY_ESCAPE, GLFW_RELEASE));
+
+    RunKeys watching(held, true);
+    for (int key : {GLFW_KEY_TAB, GLFW_KEY_F5})
+        EXPECT_FALSE(watching.claim(key, GLFW_PRESS)) << key << ": a watched run has no course list or reload";
+}
+
 TEST(RunKeysTest, WatchingKeysCountOncePerFrameAndOnlyWhileWatching)
 {
     HeldSet held;

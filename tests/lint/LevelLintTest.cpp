@@ -318,6 +318,72 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
     }
 }
 
+// Names as written against what the model reader gives the game, each case
+// on a clean level: an "o" name cut at white space, a line it skips, a name
+// given twice, a change of material inside an object, and what it keeps
+// whole ("g" names, a material changed between objects).
+TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
+{
+    const std::string clean = cleanLevel().str();
+    const int next = int(std::count(clean.begin(), clean.end(), '\n')) + 1;
+    const auto line = [&](int offset) { return "line " + std::to_string(next + offset) + ": "; };
+    const std::string tri = "v 100 0 0\nv 101 0 0\nv 100 0 1\nf -3 -2 -1\n"; // 4 lines
+    const std::string death = R"(||{"ft":["DEATH"]})";
+    const std::string kept = R"(: its metadata is lost; write names without spaces)";
+    struct Case {
+        const char* name;
+        std::string obj; // after the clean level
+        std::vector<std::string> lines; // after "FILE: ", without the summary
+    };
+    const Case cases[] = {
+        {"space_in_name",
+         "o Lava floor" + death + "\n" + tri,
+         {"Lava floor: " + line(0) + R"(the model reader keeps only "Lava" of the name "Lava floor)" + death + "\"" + kept}},
+        {"tab_before_metadata",
+         "o Lava\t" + death + "\n" + tri,
+         {"Lava\\t: " + line(0) + R"(the model reader keeps only "Lava" of the name "Lava\t)" + death + "\"" + kept}},
+        {"spaces_in_metadata",
+         "o Lava||{\"ft\": [\"DEATH\"]}\n" + tri,
+         {"Lava: " + line(0) + R"(the model reader keeps only "Lava||{"ft":" of the name "Lava||{"ft": ["DEATH"]}": )"
+              + "its metadata is lost; write the metadata without spaces",
+          "Lava: metadata: [json.exception.parse_error.101] parse error at line 1, column 7: syntax error while "
+          "parsing value - unexpected end of input; expected '[', '{', or a literal"}},
+        {"plain_name_with_space",
+         "o Crate big\n" + tri,
+         {"Crate big: warning: " + line(0) + R"(the model reader keeps only "Crate" of the name "Crate big"; )"
+              + "write names without spaces"}},
+        {"indented_line",
+         "o Ledge\n" + tri + "  o Lava" + death + "\n" + tri,
+         {"Lava: " + line(5) + R"(the model reader skips a line that starts with white space: the faces after it )"
+              + R"(join "Ledge"; start the line with its keyword)"}},
+        {"name_given_twice",
+         "o Ledge\n" + tri + "o Lava" + death + "\n" + tri + "o Ledge\n" + tri,
+         {"Ledge: " + line(10) + "the name is given before, on line " + std::to_string(next)
+              + ": the model reader adds the faces after it to the object before it, \"Lava" + death
+              + "\"; give every object a name of its own"}},
+        {"material_inside_an_object",
+         "o Lava" + death + "\n" + tri + "usemtl other\n" + tri,
+         {"Lava: " + line(5) + R"(the model reader starts a new object "other" at this change of material: its )"
+              + "faces lose the metadata; give each material's faces an object of their own"}},
+        {"group_name_with_space", "g Lava floor" + death + "\n" + tri, {}},
+        {"material_between_objects", "o Lava" + death + "\n" + tri + "usemtl other\no Ledge\n" + tri, {}},
+        {"material_inside_a_plain_object", "o Ledge\n" + tri + "usemtl other\n" + tri, {}},
+    };
+    write("assets/models/fixture.mtl", "newmtl plain\nnewmtl other\n");
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", clean + c.obj);
+        const Result result = lint(level);
+        ASSERT_FALSE(result.lines.empty()) << c.name;
+        std::vector<std::string> expected;
+        for (const std::string& entry : c.lines)
+            expected.push_back(level + ": " + entry);
+        EXPECT_EQ(std::vector<std::string>(result.lines.begin(), result.lines.end() - 1), expected) << c.name;
+        const bool errors = std::any_of(c.lines.begin(), c.lines.end(),
+                                        [](const std::string& entry) { return entry.find(": warning: ") == std::string::npos; });
+        EXPECT_EQ(result.exitCode, errors ? LINT_EXIT_PROBLEMS : LINT_EXIT_CLEAN) << c.name;
+    }
+}
+
 // --json holds the entries the lines show, for CI tools; --textures adds
 // which file each texture name resolved to, Windows-style names included.
 TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)

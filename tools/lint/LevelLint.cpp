@@ -136,6 +136,33 @@ std::string escapeControls(const std::string& text)
     return escaped;
 }
 
+std::string nameChangeMessage(const ObjNameChange& change)
+{
+    const std::string line = "line " + std::to_string(change.line) + ": ";
+    const std::string received = "\"" + change.received + "\"";
+    switch (change.kind) {
+    case ObjNameChangeKind::cut: {
+        const std::string kept = line + "the model reader keeps only " + received + " of the name \"" + change.written + "\"";
+        const std::size_t separator = change.written.find(METADATA_SEPARATOR);
+        if (separator == std::string::npos)
+            return kept + "; write names without spaces";
+        return kept + ": its metadata is lost; "
+               + (change.received.size() < separator ? "write names without spaces" : "write the metadata without spaces");
+    }
+    case ObjNameChangeKind::skipped:
+        return line + "the model reader skips a line that starts with white space: the faces after it join " + received
+               + "; start the line with its keyword";
+    case ObjNameChangeKind::reused:
+        return line + "the name is given before, on line " + std::to_string(change.earlierLine)
+               + ": the model reader adds the faces after it to the object before it, " + received
+               + "; give every object a name of its own";
+    case ObjNameChangeKind::material:
+        break;
+    }
+    return line + "the model reader starts a new object " + received + " at this change of material: its faces lose "
+           + "the metadata; give each material's faces an object of their own";
+}
+
 std::string plural(std::size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -218,11 +245,17 @@ LintReport Linter::run()
 }
 
 // The model reader empties these names: the object loads as "Node <n>" with
-// no metadata, and the game refuses the level.
+// no metadata, and the game refuses the level. The others it changes without
+// a word; only a plain name cut short loses nothing for play.
 void Linter::checkNames(const ObjNameOverruns& overruns)
 {
     for (const std::string& name : overruns.objectNames)
         add(name.substr(0, LEVEL_NAME_SHOWN) + "...", nameLimitReason(name.size()));
+    for (const ObjNameChange& change : overruns.nameChanges)
+        add(displayName(change.written), nameChangeMessage(change),
+            change.kind == ObjNameChangeKind::cut && change.written.find(METADATA_SEPARATOR) == std::string::npos
+                ? LintSeverity::Warning
+                : LintSeverity::Error);
 }
 
 void Linter::checkObject(const aiScene& scene, const aiMesh& mesh, unsigned index)

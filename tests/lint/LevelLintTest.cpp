@@ -288,7 +288,17 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
              .object("Start", square(0, 0, 5), SQUARE_FACES)
              .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
              .str(),
-         {"(level): the level has no route (no object carries \"route\" in its metadata)",
+         {"(level): warning: the level has no route (no object carries \"route\" in its metadata)",
+          "0 errors, 1 warning in 2 objects (4 triangles)"},
+         LINT_EXIT_CLEAN},
+        // A route the autopilot refuses stays an error.
+        {"route_refused",
+         ObjWriter()
+             .raw("mtllib fixture.mtl")
+             .object(R"(Start||{"route":[[0,0.1,0]]})", square(0, 0, 5), SQUARE_FACES)
+             .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
+             .str(),
+         {"(level): the route of Start is not a list of at least two [x,y,z] points",
           "1 error, 0 warnings in 2 objects (4 triangles)"},
          LINT_EXIT_PROBLEMS},
         // One quad a million units across under the course: the player

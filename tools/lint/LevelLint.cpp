@@ -432,16 +432,18 @@ void Linter::checkRoute()
     PlainNode root(meshNames.size());
     std::vector<std::unique_ptr<PlainNode>> children;
     std::string carrier;
+    bool carried = false;
     for (const std::string& name : meshNames) {
         children.push_back(std::make_unique<PlainNode>(0));
         children.back()->name = name;
         root.addChild(children.back().get());
         const std::size_t at = name.find(METADATA_SEPARATOR);
-        if (at == std::string::npos || !carrier.empty())
+        if (at == std::string::npos || carried)
             continue;
         try {
             const nlohmann::json metadata = parseBoundedJson(name.substr(at + 2));
-            if (metadata.is_object() && metadata.contains(ROUTE_MEMBER))
+            carried = metadata.is_object() && metadata.contains(ROUTE_MEMBER);
+            if (carried)
                 carrier = displayName(name);
         } catch (const nlohmann::json::exception&) {
             // Reported with the object's metadata.
@@ -450,7 +452,8 @@ void Linter::checkRoute()
     std::vector<glm::vec3> route;
     std::string error;
     if (!findRoute(root, route, error)) {
-        add(LINT_LEVEL_OBJECT, error);
+        // A route is optional: without one the level plays, only the autopilot has nothing to follow.
+        add(LINT_LEVEL_OBJECT, error, carried ? LintSeverity::Error : LintSeverity::Warning);
         return;
     }
     for (std::size_t i = 0; i < route.size(); ++i)

@@ -175,7 +175,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         .object("BadDds", square(100, 110, 1), SQUARE_FACES, "baddds")
         .object("LongTexture", square(100, 120, 1), SQUARE_FACES, "longtexture")
         .object("Windows", square(100, 130, 1), SQUARE_FACES, "windows")
-        .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1");
+        .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1")
+        .object("Pipe", square(100, 150, 1), SQUARE_FACES, "pipe");
     const std::string level = write("assets/models/fixture.obj", obj.str());
     write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n"
                                        "newmtl missing\nmap_Kd nothere.png\n"
@@ -186,7 +187,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
                                        "newmtl baddds\nmap_Kd bad.dds\n"
                                        "newmtl longtexture\nmap_Kd " + longTexture + "\n"
                                        "newmtl windows\nmap_Kd .\\sub\\ok.png\n"
-                                       "newmtl latin1\nmap_Kd caf\xe9.png\n");
+                                       "newmtl latin1\nmap_Kd caf\xe9.png\n"
+                                       "newmtl pipe\nmap_Kd pipe.png\n");
     write("secret.png", "outside the tree");
     fs::create_directories(folder.path / "assets/textures/sub");
     test::writePng((folder.path / "assets/textures/greyalpha.png").string(), 2, 2, 2, std::vector<std::uint8_t>(8, 128));
@@ -195,6 +197,7 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
     test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 4, std::vector<std::uint8_t>(16, 200));
     write("assets/textures/picture.gif", "GIF89a\x01\x00\x01\x00");
     write("assets/textures/bad.dds", "DDS not really");
+    ASSERT_EQ(::mkfifo((folder.path / "assets/textures/pipe.png").c_str(), 0600), 0);
 
     const std::string f = level + ": ";
     const std::vector<std::string> expected{
@@ -228,7 +231,10 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         // Names need not be UTF-8; quoted, what is not becomes U+FFFD.
         f + "Latin1: texture \"caf\xef\xbf\xbd.png\" is not found inside assets/textures/, assets/models/ or "
             "assets/models/textures/",
-        level + ": 21 errors, 0 warnings in 25 objects (153 triangles)",
+        // Found as the game finds it, then refused unread.
+        f + "Pipe: texture \"pipe.png\" (assets/textures/pipe.png) cannot be used: the file is a named pipe, not a "
+            "regular file",
+        level + ": 22 errors, 0 warnings in 26 objects (155 triangles)",
     };
     const Result result = lint(level);
     EXPECT_EQ(result.exitCode, LINT_EXIT_PROBLEMS);
@@ -470,6 +476,8 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
         {"map_before_newmtl.obj", "mtllib early.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"pipe_library.obj", "mtllib sub/pipe.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"big_face.obj", bigFace},
+        {"pipe_level.obj", ""},
+        {"folder.obj", ""},
     };
     write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
     // A reader that waited on the named pipe would hang for ever: the test
@@ -477,6 +485,8 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
     ::alarm(30);
     fs::create_directories(folder.path / "assets/models/sub");
     ASSERT_EQ(::mkfifo((folder.path / "assets/models/sub/pipe.mtl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder.path / "assets/models/pipe_level.obj").c_str(), 0600), 0);
+    fs::create_directories(folder.path / "assets/models/folder.obj");
     for (const auto& [name, obj] : cases) {
         const std::string level = (folder.path / "assets/models" / name).string();
         if (!obj.empty())
@@ -503,6 +513,13 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
     EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
               (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");
+    // The level itself is refused before anything is read, in velorun-sim's words.
+    const std::pair<const char*, const char*> notFiles[] = {{"pipe_level.obj", "a named pipe"}, {"folder.obj", "a folder"}};
+    for (const auto& [name, kind] : notFiles) {
+        const std::string level = (folder.path / "assets/models" / name).string();
+        EXPECT_EQ(lint(level).err,
+                  level + ": (level): cannot read the level file: it is " + kind + ", not a regular file\n");
+    }
     ::alarm(0);
     const Result noLevel = lint("");
     EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);

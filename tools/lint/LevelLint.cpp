@@ -212,9 +212,17 @@ private:
 
 LintReport Linter::run()
 {
-    if (!canOpenForReading(path)) {
+    // Nothing of a regular file is read here (its size is already over 0
+    // bytes); a named pipe or a folder is refused at once, as velorun-sim says it.
+    const FileRead kind = readRegularFile(path, 0);
+    if (kind.status == FileReadStatus::cannotOpen) {
         report.readable = false;
         add(LINT_LEVEL_OBJECT, "the file cannot be read");
+        return report;
+    }
+    if (kind.status == FileReadStatus::notAFile) {
+        report.readable = false;
+        add(LINT_LEVEL_OBJECT, "cannot read the level file: " + readProblem(kind, 0));
         return report;
     }
     if (!readLevelFile(path, nullptr, file)) {
@@ -358,9 +366,9 @@ void Linter::checkCollision(const aiMesh& mesh, LintObject& object)
 
 std::string Linter::textureFinder(const std::string& relativePath) const
 {
+    // Found as the game finds it: a named pipe there is found, then refused by the texture check.
     const fs::path candidate = assetRoot.parent_path() / relativePath;
-    std::error_code error;
-    return fs::is_regular_file(candidate, error) ? candidate.string() : std::string();
+    return canOpenForReading(candidate.string()) ? candidate.string() : std::string();
 }
 
 void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object)

@@ -4,7 +4,8 @@
 // padded past the limit would load as a harmless unnamed object, and a
 // material's texture name past it as no texture. The model reader cannot tell
 // us, so the OBJ text and its material library are read here, through the
-// same file access, for the names it would drop.
+// same file access, for the names it would drop, and for the names it gives
+// the game otherwise than written (for the level checker).
 #include <cstddef>
 #include <map>
 #include <string>
@@ -28,7 +29,7 @@ constexpr std::size_t LEVEL_FACE_VERTEX_LIMIT = 256;
 enum class ObjNameChangeKind {
     cut,      // an "o" name ends at its first space or tab: received is what it keeps
     skipped,  // an "o" or "g" line that starts with white space is skipped: its faces join received
-    reused,   // an "o" name given before, on earlierLine: its faces join received
+    reused,   // an "o" name given before (on earlierLine), or the current "g" again: its faces join received
     material, // a "usemtl" inside the object written starts an object named received
 };
 

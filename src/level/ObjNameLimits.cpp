@@ -4,7 +4,9 @@
 #include <assimp/IOSystem.hpp>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -71,7 +73,8 @@ void forEachLine(std::string_view text, Each each)
     }
 }
 
-void scanMaterialLibrary(const std::string& library, std::string_view text, ObjNameOverruns& overruns)
+void scanMaterialLibrary(const std::string& library, std::string_view text, ObjNameOverruns& overruns,
+                         std::set<std::string>& materials)
 {
     std::string material;
     bool inMaterial = false;
@@ -83,6 +86,7 @@ void scanMaterialLibrary(const std::string& library, std::string_view text, ObjN
                 + std::string(keyword) + "' comes before any 'newmtl'";
         if (keyword == "newmtl") {
             material = rest;
+            materials.insert(material);
             inMaterial = true;
         }
         else if (keyword == "map_Kd" && rest.size() > LEVEL_NAME_LIMIT && !overruns.textureNames.contains(material))
@@ -90,6 +94,129 @@ void scanMaterialLibrary(const std::string& library, std::string_view text, ObjN
     });
 }
 
+
+// The model reader ends an "o" name here; a "g" name runs to the end of its line.
+constexpr std::string_view OBJECT_NAME_END = std::string_view(" \t\r\f\0", 5);
+// Where the model reader puts faces with no object before them.
+constexpr const char* DEFAULT_OBJECT = "defaultobject";
+
+// A line of the model that decides which object its faces belong to.
+struct NameLine {
+    enum Kind { object, group, material, faces, skipped } kind;
+    int line = 0;
+    std::string name; // as written
+};
+
+// Follows the lines as the model reader does, to find where the objects it
+// makes differ from the names written: which object the faces after each
+// line join, and when a change of material starts a new one. Materials are
+// known once every library is read, hence a pass after the scan.
+class NameTracer {
+public:
+    NameTracer(const std::set<std::string>& materials_, std::vector<ObjNameChange>& changes_)
+        : materials(materials_), changes(changes_)
+    {
+    }
+
+    void follow(const NameLine& at)
+    {
+        switch (at.kind) {
+        case NameLine::object:
+            return object(at);
+        case NameLine::group:
+            return group(at);
+        case NameLine::material:
+            return material(at);
+        case NameLine::faces:
+            if (!meshExists)
+                newMesh(DEFAULT_OBJECT);
+            if (pendingSplit) {
+                changes.push_back(*pendingSplit);
+                pendingSplit.reset();
+            }
+            meshHasFaces = true;
+            return;
+        case NameLine::skipped:
+            changes.push_back({ObjNameChangeKind::skipped, at.line, at.name, meshExists ? mesh : DEFAULT_OBJECT});
+            return;
+        }
+    }
+
+private:
+    void object(const NameLine& at)
+    {
+        const std::string kept = at.name.substr(0, std::min(at.name.find_first_of(OBJECT_NAME_END), at.name.size()));
+        if (kept != at.name)
+            changes.push_back({ObjNameChangeKind::cut, at.line, at.name, kept});
+        // The reader makes the name current again but keeps filling the mesh it was on.
+        if (const auto earlier = objects.find(kept); earlier != objects.end()) {
+            if (meshExists && mesh != kept)
+                changes.push_back({ObjNameChangeKind::reused, at.line, at.name, mesh, earlier->second});
+            current = kept;
+            return;
+        }
+        createObject(kept, at.line);
+    }
+
+    // A group name is a new object every time, unless it is the group already current.
+    void group(const NameLine& at)
+    {
+        if (at.name != activeGroup) {
+            activeGroup = at.name;
+            createObject(at.name, at.line);
+        } else if (meshExists && mesh != at.name) {
+            changes.push_back({ObjNameChangeKind::reused, at.line, at.name, mesh, objects[at.name]});
+        }
+    }
+
+    void createObject(const std::string& name, int line)
+    {
+        objects.emplace(name, line);
+        current = name;
+        newMesh(name);
+    }
+
+    // A material the libraries do not define is the default one, as is no material.
+    void material(const NameLine& at)
+    {
+        if (materialSet && at.name == materialName)
+            return;
+        materialSet = true;
+        materialName = at.name;
+        const std::string id = materials.contains(at.name) ? at.name : std::string();
+        if (!meshExists) {
+            newMesh(at.name);
+        } else if (meshHasFaces && id != meshMaterial) {
+            newMesh(at.name);
+            // Reported only once the new object gets faces: an object with none is dropped.
+            if (current.find("||") != std::string::npos)
+                pendingSplit = ObjNameChange{ObjNameChangeKind::material, at.line, current, at.name};
+        }
+        meshMaterial = id;
+    }
+
+    void newMesh(const std::string& name)
+    {
+        meshExists = true;
+        mesh = name;
+        meshHasFaces = false;
+        meshMaterial = materialSet && materials.contains(materialName) ? materialName : std::string();
+        pendingSplit.reset();
+    }
+
+    const std::set<std::string>& materials;
+    std::vector<ObjNameChange>& changes;
+    std::map<std::string, int> objects; // name -> line it was first given on
+    std::string current;                // the current object's name
+    std::string activeGroup;
+    bool materialSet = false;
+    std::string materialName; // of the last "usemtl" that counted
+    bool meshExists = false;
+    std::string mesh; // the name the game gets for the faces that come next
+    bool meshHasFaces = false;
+    std::string meshMaterial; // "" for the default material
+    std::optional<ObjNameChange> pendingSplit;
+};
 } // namespace
 
 ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& objPath)
@@ -99,16 +226,28 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
     if (!readAll(io, objPath, &model))
         return overruns;
     std::vector<std::string> libraries;
+    std::vector<NameLine> nameLines;
     forEachLine(model, [&](int number, std::string_view line) {
         const auto [keyword, rest] = splitLine(line);
+        // The model reader skips a line that does not start with its keyword.
+        const bool indented = !line.empty() && WHITESPACE.find(line[0]) != std::string_view::npos;
+        if (indented && (keyword == "o" || keyword == "g") && !rest.empty())
+            nameLines.push_back({NameLine::skipped, number, std::string(rest)});
+        else if (!indented && (keyword == "o" || keyword == "g") && !rest.empty())
+            nameLines.push_back({keyword == "o" ? NameLine::object : NameLine::group, number, std::string(rest)});
+        else if (!indented && keyword == "usemtl")
+            nameLines.push_back({NameLine::material, number, std::string(rest)});
+        else if (!indented && keyword == "f" && (nameLines.empty() || nameLines.back().kind != NameLine::faces))
+            nameLines.push_back({NameLine::faces, number, {}});
         if (keyword == "f" && overruns.faceOverLimit.empty()) {
             if (const std::size_t corners = faceCorners(rest); corners > LEVEL_FACE_VERTEX_LIMIT)
                 overruns.faceOverLimit = std::filesystem::path(objPath).filename().string() + ": line "
                     + std::to_string(number) + ": a face of " + std::to_string(corners)
                     + " vertices; faces may have at most " + std::to_string(LEVEL_FACE_VERTEX_LIMIT);
         } else if (keyword == "o" || keyword == "g") {
-            // The reader ends a name at the first space.
-            const std::string name(rest.substr(0, std::min(rest.find_first_of(WHITESPACE), rest.size())));
+            // The reader ends an "o" name at the first space, a "g" name at the end of its line.
+            const std::string name(keyword == "g" ? rest
+                                                  : rest.substr(0, std::min(rest.find_first_of(OBJECT_NAME_END), rest.size())));
             if (name.size() > LEVEL_NAME_LIMIT) {
                 if (overruns.objectName.empty())
                     overruns.objectName = name;
@@ -123,6 +262,7 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
     // ".obj" when a library it is told of is not there.
     const std::string fallback = objPath.substr(0, objPath.size() - 3) + "mtl";
     std::set<std::string> scanned;
+    std::set<std::string> materials;
     for (const std::string& library : libraries) {
         std::string path = (folder / library).string();
         std::string name = library;
@@ -138,8 +278,11 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
         if (!readAll(io, path, first ? &text : nullptr))
             break;
         if (first)
-            scanMaterialLibrary(name, text, overruns);
+            scanMaterialLibrary(name, text, overruns, materials);
     }
+    NameTracer tracer(materials, overruns.nameChanges);
+    for (const NameLine& at : nameLines)
+        tracer.follow(at);
     return overruns;
 }
 

@@ -4,7 +4,8 @@
 // padded past the limit would load as a harmless unnamed object, and a
 // material's texture name past it as no texture. The model reader cannot tell
 // us, so the OBJ text and its material library are read here, through the
-// same file access, for the names it would drop.
+// same file access, for the names it would drop, and for the names it gives
+// the game otherwise than written (for the level checker).
 #include <cstddef>
 #include <map>
 #include <string>
@@ -24,9 +25,28 @@ constexpr std::size_t LEVEL_NAME_LIMIT = 1023;
 // (a 2 MB file) took it over 30 s. Real faces have 3 to a few dozen.
 constexpr std::size_t LEVEL_FACE_VERTEX_LIMIT = 256;
 
+// An OBJ name line the model reader does not give the game as written.
+enum class ObjNameChangeKind {
+    cut,      // an "o" name ends at its first space or tab: received is what it keeps
+    skipped,  // an "o" or "g" line that starts with white space is skipped: its faces join received
+    reused,   // an "o" name given before (on earlierLine), or the current "g" again: its faces join received
+    material, // a "usemtl" inside the object written starts an object named received
+};
+
+struct ObjNameChange {
+    ObjNameChangeKind kind = ObjNameChangeKind::cut;
+    int line = 0;
+    std::string written; // the name as it stands in the file
+    std::string received;
+    int earlierLine = 0;
+};
+
 struct ObjNameOverruns {
     std::string objectName; // the first "o" or "g" name over the limit, or ""
     std::vector<std::string> objectNames; // every one, in file order
+    // Names the game gets otherwise than written, in file order: only
+    // material splits of objects with metadata ("||") count.
+    std::vector<ObjNameChange> nameChanges;
     // Material ("newmtl") name -> byte length of its "map_Kd" texture name,
     // for texture names over the limit.
     std::map<std::string, std::size_t> textureNames;

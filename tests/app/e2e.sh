@@ -7,10 +7,12 @@ check="$1"
 game="$2"
 work="$(mktemp -d)"
 game_pid=""
+stray="" # a file the install check leaves in the source tree's assets/ for its run
 cleanup() {
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
     kill -9 "$game_pid" 2>/dev/null
   fi
+  [ -z "$stray" ] || rm -f "$stray"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -563,15 +565,28 @@ install)
   prefix="$work/prefix"
   elsewhere="$work/elsewhere"
   mkdir -p "$elsewhere"
+  # In a git work tree only tracked assets are installed: an untracked file
+  # lying in assets/ while installing must stay out.
+  expected="$source_root/assets"
+  if [ "$(git -C "$source_root" rev-parse --show-toplevel 2>/dev/null)" = "$source_root" ]; then
+    expected="$work/expected/assets"
+    mkdir -p "$expected/fonts"
+    (cd "$source_root" && git ls-files -z assets | xargs -0 cp --parents -t "$work/expected") ||
+      { fail "cannot copy the tracked assets"; exit 1; }
+    cp -r "$source_root/assets/fonts/oswald" "$expected/fonts/"
+    stray="$source_root/assets/models/untracked-e2e-$$.obj"
+    echo "o Stray" >"$stray" || stray=""
+  fi
   "${CMAKE_COMMAND:-cmake}" --install "$build_tree" --prefix "$prefix" >"$work/out" 2>"$work/err" ||
     { fail "cmake --install failed"; exit 1; }
+  [ -z "$stray" ] || rm -f "$stray"
   for file in bin/velorun bin/velorun-sim share/applications/velorun.desktop \
     share/icons/hicolor/64x64/apps/velorun.png share/icons/hicolor/scalable/apps/velorun.svg \
     share/doc/velorun/README.md share/doc/velorun/LICENSE-Oswald-font; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
   done
   # Every asset the game reads, byte for byte (the font with its licence).
-  diff -r "$source_root/assets" "$prefix/share/velorun/assets" >"$work/diff" ||
+  diff -r "$expected" "$prefix/share/velorun/assets" >"$work/diff" ||
     fail "installed assets differ from assets/: $(cat "$work/diff")"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/velorun.desktop" >"$work/diff" 2>&1 ||

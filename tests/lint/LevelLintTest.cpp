@@ -175,7 +175,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         .object("BadDds", square(100, 110, 1), SQUARE_FACES, "baddds")
         .object("LongTexture", square(100, 120, 1), SQUARE_FACES, "longtexture")
         .object("Windows", square(100, 130, 1), SQUARE_FACES, "windows")
-        .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1");
+        .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1")
+        .object("Pipe", square(100, 150, 1), SQUARE_FACES, "pipe");
     const std::string level = write("assets/models/fixture.obj", obj.str());
     write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n"
                                        "newmtl missing\nmap_Kd nothere.png\n"
@@ -186,7 +187,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
                                        "newmtl baddds\nmap_Kd bad.dds\n"
                                        "newmtl longtexture\nmap_Kd " + longTexture + "\n"
                                        "newmtl windows\nmap_Kd .\\sub\\ok.png\n"
-                                       "newmtl latin1\nmap_Kd caf\xe9.png\n");
+                                       "newmtl latin1\nmap_Kd caf\xe9.png\n"
+                                       "newmtl pipe\nmap_Kd pipe.png\n");
     write("secret.png", "outside the tree");
     fs::create_directories(folder.path / "assets/textures/sub");
     test::writePng((folder.path / "assets/textures/greyalpha.png").string(), 2, 2, 2, std::vector<std::uint8_t>(8, 128));
@@ -195,6 +197,7 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
     test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 4, std::vector<std::uint8_t>(16, 200));
     write("assets/textures/picture.gif", "GIF89a\x01\x00\x01\x00");
     write("assets/textures/bad.dds", "DDS not really");
+    ASSERT_EQ(::mkfifo((folder.path / "assets/textures/pipe.png").c_str(), 0600), 0);
 
     const std::string f = level + ": ";
     const std::vector<std::string> expected{
@@ -228,7 +231,10 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         // Names need not be UTF-8; quoted, what is not becomes U+FFFD.
         f + "Latin1: texture \"caf\xef\xbf\xbd.png\" is not found inside assets/textures/, assets/models/ or "
             "assets/models/textures/",
-        level + ": 21 errors, 0 warnings in 25 objects (153 triangles)",
+        // Found as the game finds it, then refused unread.
+        f + "Pipe: texture \"pipe.png\" (assets/textures/pipe.png) cannot be used: the file is a named pipe, not a "
+            "regular file",
+        level + ": 22 errors, 0 warnings in 26 objects (155 triangles)",
     };
     const Result result = lint(level);
     EXPECT_EQ(result.exitCode, LINT_EXIT_PROBLEMS);
@@ -288,7 +294,17 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
              .object("Start", square(0, 0, 5), SQUARE_FACES)
              .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
              .str(),
-         {"(level): the level has no route (no object carries \"route\" in its metadata)",
+         {"(level): warning: the level has no route (no object carries \"route\" in its metadata)",
+          "0 errors, 1 warning in 2 objects (4 triangles)"},
+         LINT_EXIT_CLEAN},
+        // A route the autopilot refuses stays an error.
+        {"route_refused",
+         ObjWriter()
+             .raw("mtllib fixture.mtl")
+             .object(R"(Start||{"route":[[0,0.1,0]]})", square(0, 0, 5), SQUARE_FACES)
+             .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
+             .str(),
+         {"(level): the route of Start is not a list of at least two [x,y,z] points",
           "1 error, 0 warnings in 2 objects (4 triangles)"},
          LINT_EXIT_PROBLEMS},
         // One quad a million units across under the course: the player
@@ -315,6 +331,72 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
             expected.push_back(level + ": " + line);
         EXPECT_EQ(result.lines, expected) << c.name;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    }
+}
+
+// Names as written against what the model reader gives the game, each case
+// on a clean level: an "o" name cut at white space, a line it skips, a name
+// given twice, a change of material inside an object, and what it keeps
+// whole ("g" names, a material changed between objects).
+TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
+{
+    const std::string clean = cleanLevel().str();
+    const int next = int(std::count(clean.begin(), clean.end(), '\n')) + 1;
+    const auto line = [&](int offset) { return "line " + std::to_string(next + offset) + ": "; };
+    const std::string tri = "v 100 0 0\nv 101 0 0\nv 100 0 1\nf -3 -2 -1\n"; // 4 lines
+    const std::string death = R"(||{"ft":["DEATH"]})";
+    const std::string kept = R"(: its metadata is lost; write names without spaces)";
+    struct Case {
+        const char* name;
+        std::string obj; // after the clean level
+        std::vector<std::string> lines; // after "FILE: ", without the summary
+    };
+    const Case cases[] = {
+        {"space_in_name",
+         "o Lava floor" + death + "\n" + tri,
+         {"Lava floor: " + line(0) + R"(the model reader keeps only "Lava" of the name "Lava floor)" + death + "\"" + kept}},
+        {"tab_before_metadata",
+         "o Lava\t" + death + "\n" + tri,
+         {"Lava\\t: " + line(0) + R"(the model reader keeps only "Lava" of the name "Lava\t)" + death + "\"" + kept}},
+        {"spaces_in_metadata",
+         "o Lava||{\"ft\": [\"DEATH\"]}\n" + tri,
+         {"Lava: " + line(0) + R"(the model reader keeps only "Lava||{"ft":" of the name "Lava||{"ft": ["DEATH"]}": )"
+              + "its metadata is lost; write the metadata without spaces",
+          "Lava: metadata: [json.exception.parse_error.101] parse error at line 1, column 7: syntax error while "
+          "parsing value - unexpected end of input; expected '[', '{', or a literal"}},
+        {"plain_name_with_space",
+         "o Crate big\n" + tri,
+         {"Crate big: warning: " + line(0) + R"(the model reader keeps only "Crate" of the name "Crate big"; )"
+              + "write names without spaces"}},
+        {"indented_line",
+         "o Ledge\n" + tri + "  o Lava" + death + "\n" + tri,
+         {"Lava: " + line(5) + R"(the model reader skips a line that starts with white space: the faces after it )"
+              + R"(join "Ledge"; start the line with its keyword)"}},
+        {"name_given_twice",
+         "o Ledge\n" + tri + "o Lava" + death + "\n" + tri + "o Ledge\n" + tri,
+         {"Ledge: " + line(10) + "the name is given before, on line " + std::to_string(next)
+              + ": the model reader adds the faces after it to the object before it, \"Lava" + death
+              + "\"; give every object a name of its own"}},
+        {"material_inside_an_object",
+         "o Lava" + death + "\n" + tri + "usemtl other\n" + tri,
+         {"Lava: " + line(5) + R"(the model reader starts a new object "other" at this change of material: its )"
+              + "faces lose the metadata; give each material's faces an object of their own"}},
+        {"group_name_with_space", "g Lava floor" + death + "\n" + tri, {}},
+        {"material_between_objects", "o Lava" + death + "\n" + tri + "usemtl other\no Ledge\n" + tri, {}},
+        {"material_inside_a_plain_object", "o Ledge\n" + tri + "usemtl other\n" + tri, {}},
+    };
+    write("assets/models/fixture.mtl", "newmtl plain\nnewmtl other\n");
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", clean + c.obj);
+        const Result result = lint(level);
+        ASSERT_FALSE(result.lines.empty()) << c.name;
+        std::vector<std::string> expected;
+        for (const std::string& entry : c.lines)
+            expected.push_back(level + ": " + entry);
+        EXPECT_EQ(std::vector<std::string>(result.lines.begin(), result.lines.end() - 1), expected) << c.name;
+        const bool errors = std::any_of(c.lines.begin(), c.lines.end(),
+                                        [](const std::string& entry) { return entry.find(": warning: ") == std::string::npos; });
+        EXPECT_EQ(result.exitCode, errors ? LINT_EXIT_PROBLEMS : LINT_EXIT_CLEAN) << c.name;
     }
 }
 
@@ -394,6 +476,8 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
         {"map_before_newmtl.obj", "mtllib early.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"pipe_library.obj", "mtllib sub/pipe.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"big_face.obj", bigFace},
+        {"pipe_level.obj", ""},
+        {"folder.obj", ""},
     };
     write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
     // A reader that waited on the named pipe would hang for ever: the test
@@ -401,6 +485,8 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
     ::alarm(30);
     fs::create_directories(folder.path / "assets/models/sub");
     ASSERT_EQ(::mkfifo((folder.path / "assets/models/sub/pipe.mtl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder.path / "assets/models/pipe_level.obj").c_str(), 0600), 0);
+    fs::create_directories(folder.path / "assets/models/folder.obj");
     for (const auto& [name, obj] : cases) {
         const std::string level = (folder.path / "assets/models" / name).string();
         if (!obj.empty())
@@ -427,6 +513,13 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
     EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
               (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");
+    // The level itself is refused before anything is read, in velorun-sim's words.
+    const std::pair<const char*, const char*> notFiles[] = {{"pipe_level.obj", "a named pipe"}, {"folder.obj", "a folder"}};
+    for (const auto& [name, kind] : notFiles) {
+        const std::string level = (folder.path / "assets/models" / name).string();
+        EXPECT_EQ(lint(level).err,
+                  level + ": (level): cannot read the level file: it is " + kind + ", not a regular file\n");
+    }
     ::alarm(0);
     const Result noLevel = lint("");
     EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);

@@ -136,6 +136,33 @@ std::string escapeControls(const std::string& text)
     return escaped;
 }
 
+std::string nameChangeMessage(const ObjNameChange& change)
+{
+    const std::string line = "line " + std::to_string(change.line) + ": ";
+    const std::string received = "\"" + change.received + "\"";
+    switch (change.kind) {
+    case ObjNameChangeKind::cut: {
+        const std::string kept = line + "the model reader keeps only " + received + " of the name \"" + change.written + "\"";
+        const std::size_t separator = change.written.find(METADATA_SEPARATOR);
+        if (separator == std::string::npos)
+            return kept + "; write names without spaces";
+        return kept + ": its metadata is lost; "
+               + (change.received.size() < separator ? "write names without spaces" : "write the metadata without spaces");
+    }
+    case ObjNameChangeKind::skipped:
+        return line + "the model reader skips a line that starts with white space: the faces after it join " + received
+               + "; start the line with its keyword";
+    case ObjNameChangeKind::reused:
+        return line + "the name is given before, on line " + std::to_string(change.earlierLine)
+               + ": the model reader adds the faces after it to the object before it, " + received
+               + "; give every object a name of its own";
+    case ObjNameChangeKind::material:
+        break;
+    }
+    return line + "the model reader starts a new object " + received + " at this change of material: its faces lose "
+           + "the metadata; give each material's faces an object of their own";
+}
+
 std::string plural(std::size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -185,9 +212,17 @@ private:
 
 LintReport Linter::run()
 {
-    if (!canOpenForReading(path)) {
+    // Nothing of a regular file is read here (its size is already over 0
+    // bytes); a named pipe or a folder is refused at once, as velorun-sim says it.
+    const FileRead kind = readRegularFile(path, 0);
+    if (kind.status == FileReadStatus::cannotOpen) {
         report.readable = false;
         add(LINT_LEVEL_OBJECT, "the file cannot be read");
+        return report;
+    }
+    if (kind.status == FileReadStatus::notAFile) {
+        report.readable = false;
+        add(LINT_LEVEL_OBJECT, "cannot read the level file: " + readProblem(kind, 0));
         return report;
     }
     if (!readLevelFile(path, nullptr, file)) {
@@ -218,11 +253,17 @@ LintReport Linter::run()
 }
 
 // The model reader empties these names: the object loads as "Node <n>" with
-// no metadata, and the game refuses the level.
+// no metadata, and the game refuses the level. The others it changes without
+// a word; only a plain name cut short loses nothing for play.
 void Linter::checkNames(const ObjNameOverruns& overruns)
 {
     for (const std::string& name : overruns.objectNames)
         add(name.substr(0, LEVEL_NAME_SHOWN) + "...", nameLimitReason(name.size()));
+    for (const ObjNameChange& change : overruns.nameChanges)
+        add(displayName(change.written), nameChangeMessage(change),
+            change.kind == ObjNameChangeKind::cut && change.written.find(METADATA_SEPARATOR) == std::string::npos
+                ? LintSeverity::Warning
+                : LintSeverity::Error);
 }
 
 void Linter::checkObject(const aiScene& scene, const aiMesh& mesh, unsigned index)
@@ -325,9 +366,9 @@ void Linter::checkCollision(const aiMesh& mesh, LintObject& object)
 
 std::string Linter::textureFinder(const std::string& relativePath) const
 {
+    // Found as the game finds it: a named pipe there is found, then refused by the texture check.
     const fs::path candidate = assetRoot.parent_path() / relativePath;
-    std::error_code error;
-    return fs::is_regular_file(candidate, error) ? candidate.string() : std::string();
+    return canOpenForReading(candidate.string()) ? candidate.string() : std::string();
 }
 
 void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object)
@@ -399,16 +440,18 @@ void Linter::checkRoute()
     PlainNode root(meshNames.size());
     std::vector<std::unique_ptr<PlainNode>> children;
     std::string carrier;
+    bool carried = false;
     for (const std::string& name : meshNames) {
         children.push_back(std::make_unique<PlainNode>(0));
         children.back()->name = name;
         root.addChild(children.back().get());
         const std::size_t at = name.find(METADATA_SEPARATOR);
-        if (at == std::string::npos || !carrier.empty())
+        if (at == std::string::npos || carried)
             continue;
         try {
             const nlohmann::json metadata = parseBoundedJson(name.substr(at + 2));
-            if (metadata.is_object() && metadata.contains(ROUTE_MEMBER))
+            carried = metadata.is_object() && metadata.contains(ROUTE_MEMBER);
+            if (carried)
                 carrier = displayName(name);
         } catch (const nlohmann::json::exception&) {
             // Reported with the object's metadata.
@@ -417,7 +460,8 @@ void Linter::checkRoute()
     std::vector<glm::vec3> route;
     std::string error;
     if (!findRoute(root, route, error)) {
-        add(LINT_LEVEL_OBJECT, error);
+        // A route is optional: without one the level plays, only the autopilot has nothing to follow.
+        add(LINT_LEVEL_OBJECT, error, carried ? LintSeverity::Error : LintSeverity::Warning);
         return;
     }
     for (std::size_t i = 0; i < route.size(); ++i)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Builds the shipped level: assets/models/level.obj, level.mtl and the
-textures in assets/textures/ (PNG, plus one DXT1 DDS).
+"""Builds the shipped courses: for each, assets/models/NAME.obj, NAME.mtl and
+its textures in assets/textures/ (PNG, plus one DXT1 DDS for the first
+course), and the list of courses, assets/models/courses.json, easy to hard.
 
 Python 3 standard library only, and deterministic: running it again writes the
 same bytes. `make_level.py --check` rebuilds into a temporary folder and fails
@@ -12,7 +13,7 @@ side (the first one is the shipped course where the player spawns), with
 their own textures, as FOLDER/assets/models/level.obj and the rest of an asset
 tree. Such levels are for a temporary folder, never for the project.
 
-World conventions the course is built around: +Y is down (gravity 45 u/s^2),
+World conventions every course is built around: +Y is down (gravity 45 u/s^2),
 the player spawns at (0, -10, 0) and respawns at (0, 0, 0), the death plane is
 y = 10. The player capsule is 1.8 tall (centre 0.9 above its feet), a jump is a
 velocity change of 15 up (apex 2.5, 0.67 s in the air on the flat) and strafing

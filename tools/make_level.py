@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Builds the shipped level: assets/models/level.obj, level.mtl and the
-textures in assets/textures/ (PNG, plus one DXT1 DDS).
+"""Builds the shipped courses: for each, assets/models/NAME.obj, NAME.mtl and
+its textures in assets/textures/ (PNG, plus one DXT1 DDS for the first
+course), and the list of courses, assets/models/courses.json, easy to hard.
 
 Python 3 standard library only, and deterministic: running it again writes the
 same bytes. `make_level.py --check` rebuilds into a temporary folder and fails
@@ -12,7 +13,7 @@ side (the first one is the shipped course where the player spawns), with
 their own textures, as FOLDER/assets/models/level.obj and the rest of an asset
 tree. Such levels are for a temporary folder, never for the project.
 
-World conventions the course is built around: +Y is down (gravity 45 u/s^2),
+World conventions every course is built around: +Y is down (gravity 45 u/s^2),
 the player spawns at (0, -10, 0) and respawns at (0, 0, 0), the death plane is
 y = 10. The player capsule is 1.8 tall (centre 0.9 above its feet), a jump is a
 velocity change of 15 up (apex 2.5, 0.67 s in the air on the flat) and strafing
@@ -195,16 +196,17 @@ def cube(mesh, centre, size, tile=None):
     box(mesh, sub(centre, (h, h, h)), add(centre, (h, h, h)), tile)
 
 
-def lava_grid(mesh):
-    nx = int((LAVA_MAX[0] - LAVA_MIN[0]) / LAVA_CELL)
-    nz = int((LAVA_MAX[1] - LAVA_MIN[1]) / LAVA_CELL)
+def lava_grid(mesh, lo=LAVA_MIN, hi=LAVA_MAX, y=LAVA_Y):
+    """The deadly floor: a grid of LAVA_CELL squares from `lo` to `hi` (x, z)."""
+    nx = int((hi[0] - lo[0]) / LAVA_CELL)
+    nz = int((hi[1] - lo[1]) / LAVA_CELL)
     for i in range(nx):
         for j in range(nz):
-            x0 = LAVA_MIN[0] + i * LAVA_CELL
-            z0 = LAVA_MIN[1] + j * LAVA_CELL
+            x0 = lo[0] + i * LAVA_CELL
+            z0 = lo[1] + j * LAVA_CELL
             x1, z1 = x0 + LAVA_CELL, z0 + LAVA_CELL
             mesh.polygon(
-                [(x0, LAVA_Y, z0), (x1, LAVA_Y, z0), (x1, LAVA_Y, z1), (x0, LAVA_Y, z1)],
+                [(x0, y, z0), (x1, y, z0), (x1, y, z1), (x0, y, z1)],
                 [(x0 / 8.0, z0 / 8.0), (x1 / 8.0, z0 / 8.0), (x1 / 8.0, z1 / 8.0), (x0 / 8.0, z1 / 8.0)],
                 UP,
             )
@@ -232,7 +234,9 @@ def sphere(mesh, centre, radius, segments=64, rings=32):
             mesh.polygon(positions, [c[2] for c in corners], outward, [c[1] for c in corners])
 
 
-# --- The course -----------------------------------------------------------------
+# --- Course pieces ------------------------------------------------------------------
+# Every course is built from these, so that a start, a platform, a crusher or
+# a goal is the same thing wherever it stands.
 
 
 def standing(x, top, z):
@@ -240,18 +244,29 @@ def standing(x, top, z):
     return [x, round(top - PLAYER_CENTRE_ABOVE_FEET, 3), z]
 
 
-def build_course():
-    meshes = []
-    route = []  # filled below, stored on the start platform
+def platform(meshes, name, centre_x, centre_z, size_x, size_z, top, material="platform", metadata=None):
+    """A flat pillar standing in the lava, its texture running along +z."""
+    mesh = Mesh(name, material, metadata)
+    profile_solid(mesh, (centre_x, 0.0, centre_z - size_z / 2.0), (0.0, 1.0), size_x, [(0.0, top), (size_z, top)])
+    meshes.append(mesh)
+    return mesh
 
-    # Start: wide, directly under the spawn and the respawn point; its top is
-    # 0.1 below the respawned capsule's feet, so a respawn lands at once.
+
+def ramp(meshes, name, origin, direction, width, profile, material="ramp"):
+    mesh = Mesh(name, material)
+    profile_solid(mesh, origin, direction, width, profile)
+    meshes.append(mesh)
+    return mesh
+
+
+def start_area(meshes):
+    """The start: wide, directly under the spawn and the respawn point; its
+    top is 0.1 below the respawned capsule's feet, so a respawn lands at once.
+    A gate of bright posts at its far edge frames the way out. The route rides
+    on the start (the game ignores it): see `carry_route`."""
     start = Mesh("Start", "start")
     profile_solid(start, (0.0, 0.0, -8.0), (0.0, 1.0), 16.0, [(0.0, 1.0), (16.0, 1.0)], tile=16.0)
     meshes.append(start)
-    route.append(standing(0, 1.0, 0))
-
-    # A gate of bright posts at the start's far edge frames the way out.
     gate = Mesh("Start_gate", "beacon", {"sft": ["NO_TEXTURE"]})
     # Low enough to look over while falling from the spawn, high enough to
     # run under.
@@ -259,32 +274,72 @@ def build_course():
     box(gate, (6.5, -5.0, 6.5), (7.5, 1.0, 7.5))
     box(gate, (-7.5, -6.0, 6.5), (7.5, -5.0, 7.5))
     meshes.append(gate)
+    return start
 
-    def platform(name, centre_x, centre_z, size_x, size_z, top, material="platform", metadata=None):
-        mesh = Mesh(name, material, metadata)
-        profile_solid(mesh, (centre_x, 0.0, centre_z - size_z / 2.0), (0.0, 1.0), size_x, [(0.0, top), (size_z, top)])
-        meshes.append(mesh)
-        return mesh
+
+def carry_route(start, route):
+    start.name = "Start||" + compact_json({"route": route})
+
+
+def crusher(meshes, name, x, z):
+    """A deadly block that drops through a gap into the lava. It is
+    vulnerable too, so touching the lava puts it back on top and it falls
+    again, about every 1.2 s, for as long as the game runs."""
+    mesh = Mesh(name, "hazard", {"ft": ["DEATH", "IS_DYNAMIC", "IS_VULN"]})
+    cube(mesh, (x, -28.0, z), CRUSHER_SIZE)
+    meshes.append(mesh)
+    return mesh
+
+
+def goal_area(meshes, x, z, size, top):
+    """The chequered goal platform (its far side along +z) under an arch, and a
+    blob hanging high above it: the landmark that shows from the spawn where
+    the run ends."""
+    platform(meshes, "Goal", x, z, size, size, top, material="goal", metadata={"ft": ["GOAL"]})
+    half, far = size / 2.0, z + size / 2.0
+    arch = Mesh("Goal_arch", "arch", {"sft": ["PROC"]})
+    box(arch, (x - half, top - 10.0, far - 3.0), (x - half + 2.0, top, far - 1.0), tile=TILE)
+    box(arch, (x + half - 2.0, top - 10.0, far - 3.0), (x + half, top, far - 1.0), tile=TILE)
+    box(arch, (x - half, top - 12.0, far - 3.0), (x + half, top - 10.0, far - 1.0), tile=TILE)
+    meshes.append(arch)
+    blob = Mesh("Beacon_blob", "blob", {"sft": ["BLOBBY"]})
+    sphere(blob, (x, top - 22.0, z), 5.0)
+    meshes.append(blob)
+
+
+def deadly_floor(meshes, lo, hi, name="Lava_floor"):
+    lava = Mesh(name, "lava", {"ft": ["DEATH"], "sft": ["ANIM"]})
+    lava_grid(lava, lo, hi)
+    meshes.append(lava)
+
+
+# --- The courses ---------------------------------------------------------------------
+
+
+def build_course():
+    """The first course made: two short gaps, a ramp, crates, a crusher, a
+    long slide into a long jump."""
+    meshes = []
+    start = start_area(meshes)
+    route = [standing(0, 1.0, 0)]
 
     # First stretch: short gaps straight ahead, the forgiving part.
-    platform("Step_1", 0, 20, 8, 16, 1.0)  # gap 4
+    platform(meshes, "Step_1", 0, 20, 8, 16, 1.0)  # gap 4
     route.append(standing(0, 1.0, 20))
-    platform("Step_2", 0, 40, 12, 12, 0.0)  # gap 6, one unit up
+    platform(meshes, "Step_2", 0, 40, 12, 12, 0.0)  # gap 6, one unit up
     route.append(standing(0, 0.0, 40))
 
     # Turn right (+x): a landing with a ramp up to a high platform.
-    ramp_up = Mesh("Ramp_up", "ramp")
-    profile_solid(ramp_up, (12.0, 0.0, 40.0), (1.0, 0.0), 8.0, [(0.0, 0.0), (16.0, 0.0), (32.0, -4.0)])
-    meshes.append(ramp_up)  # gap 6 from Step_2
+    ramp(meshes, "Ramp_up", (12.0, 0.0, 40.0), (1.0, 0.0), 8.0, [(0.0, 0.0), (16.0, 0.0), (32.0, -4.0)])  # gap 6 from Step_2
     route.append(standing(20, 0.0, 40))
     route.append(standing(43, -3.75, 40))
-    platform("High_deck", 58, 40, 12, 12, -4.0)  # gap 8 off the ramp's lip
+    platform(meshes, "High_deck", 58, 40, 12, 12, -4.0)  # gap 8 off the ramp's lip
     route.append(standing(58, -4.0, 40))
 
     # Turn left (+z) over longer gaps.
-    platform("Island", 58, 62, 8, 8, -3.0)  # gap 12, one unit down
+    platform(meshes, "Island", 58, 62, 8, 8, -3.0)  # gap 12, one unit down
     route.append(standing(58, -3.0, 62))
-    platform("Crate_deck", 58, 84, 20, 16, -3.0)  # gap 10
+    platform(meshes, "Crate_deck", 58, 84, 20, 16, -3.0)  # gap 10
     # The route keeps to the left of the crusher's lane (x 56..60), so a run
     # that follows it needs no timing; going straight through is the gamble.
     route.append(standing(54, -3.0, 84))
@@ -297,49 +352,27 @@ def build_course():
         cube(crate, (x, crate_y - layer * (CRATE_SIZE + SURFACE_GAP), z), CRATE_SIZE)
         meshes.append(crate)
 
-    # The crusher: a deadly block that drops through the next gap into the
-    # lava. It is vulnerable too, so touching the lava puts it back on top
-    # and it falls again, about every 1.2 s, for as long as the game runs.
-    crusher = Mesh("Crusher", "hazard", {"ft": ["DEATH", "IS_DYNAMIC", "IS_VULN"]})
-    cube(crusher, (58.0, -28.0, 99.0), CRUSHER_SIZE)
-    meshes.append(crusher)
-    platform("Crusher_landing", 58, 112, 12, 12, -3.0)  # gap 14 under the crusher
+    crusher(meshes, "Crusher", 58.0, 99.0)
+    platform(meshes, "Crusher_landing", 58, 112, 12, 12, -3.0)  # gap 14 under the crusher
     route.append(standing(54, -3.0, 112))
 
     # Turn left (-x): a short landing and a long slide down into a long jump.
     # The slide ends in a flat lip: a jump off the slope itself starts with
     # the body already falling along it and carries too short for the gap.
-    ramp_down = Mesh("Ramp_down", "ramp")
-    profile_solid(ramp_down, (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (22.0, 1.0), (26.0, 1.0)])
-    meshes.append(ramp_down)  # gap 12 from Crusher_landing
+    ramp(meshes, "Ramp_down", (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (22.0, 1.0), (26.0, 1.0)])  # gap 12 from Crusher_landing
     route.append(standing(36, -3.0, 112))
     route.append(standing(16, 1.0, 112))
-    platform("Far_ledge", -8, 112, 12, 12, 2.0)  # gap 16 off the slide's lip
+    platform(meshes, "Far_ledge", -8, 112, 12, 12, 2.0)  # gap 16 off the slide's lip
     route.append(standing(-8, 2.0, 112))
 
     # Turn right (+z): a small stepping stone, then the goal.
-    platform("Stepping_stone", -8, 138, 8, 8, 1.0)  # gap 16
+    platform(meshes, "Stepping_stone", -8, 138, 8, 8, 1.0)  # gap 16
     route.append(standing(-8, 1.0, 138))
-    platform("Goal", -8, 170, 16, 16, 0.0, material="goal", metadata={"ft": ["GOAL"]})  # gap 20
+    goal_area(meshes, -8, 170, 16, 0.0)  # gap 20
     route.append(standing(-8, 0.0, 170))
 
-    # An arch over the goal's far end, and a blob hanging high above it: the
-    # landmark that shows from the spawn where the run ends.
-    arch = Mesh("Goal_arch", "arch", {"sft": ["PROC"]})
-    box(arch, (-16.0, -10.0, 175.0), (-14.0, 0.0, 177.0), tile=TILE)
-    box(arch, (-2.0, -10.0, 175.0), (0.0, 0.0, 177.0), tile=TILE)
-    box(arch, (-16.0, -12.0, 175.0), (0.0, -10.0, 177.0), tile=TILE)
-    meshes.append(arch)
-    blob = Mesh("Beacon_blob", "blob", {"sft": ["BLOBBY"]})
-    sphere(blob, (-8.0, -22.0, 170.0), 5.0)
-    meshes.append(blob)
-
-    lava = Mesh("Lava_floor", "lava", {"ft": ["DEATH"], "sft": ["ANIM"]})
-    lava_grid(lava)
-    meshes.append(lava)
-
-    # The autopilot's route rides on the start platform (the game ignores it).
-    start.name = "Start||" + compact_json({"route": route})
+    deadly_floor(meshes, LAVA_MIN, LAVA_MAX)
+    carry_route(start, route)
     return meshes
 
 
@@ -367,9 +400,9 @@ MATERIALS = [
 ]
 
 
-def write_mtl():
+def write_mtl(materials):
     lines = ["# Velorun level materials, written by tools/make_level.py; do not edit.", ""]
-    for name, ambient, specular, shininess, texture in MATERIALS:
+    for name, ambient, specular, shininess, texture in materials:
         lines.append("newmtl " + name)
         lines.append("Ka " + " ".join(number(c) for c in ambient))
         lines.append("Kd 1 1 1")
@@ -381,10 +414,10 @@ def write_mtl():
     return "\n".join(lines)
 
 
-def write_obj(meshes):
+def write_obj(meshes, stem):
     """Positions, texture coordinates and normals are shared within an object
     where their text is equal, which keeps the big grids small."""
-    lines = ["# Velorun level, written by tools/make_level.py; do not edit.", "mtllib level.mtl"]
+    lines = ["# Velorun level, written by tools/make_level.py; do not edit.", "mtllib %s.mtl" % stem]
     counts = {"v": 0, "vt": 0, "vn": 0}
     for mesh in meshes:
         lines.append("o " + mesh.name)
@@ -472,39 +505,52 @@ def tiles_texture(u, v, base, grout, seed):
     return colour
 
 
-def start_texture(u, v):
+# Each course paints the same kinds of surface in its own colours: the
+# functions below make a texture's shader from its colours and noise seed.
+
+
+def tiles(base, grout, seed):
+    return lambda u, v: tiles_texture(u, v, base, grout, seed)
+
+
+def start_arrow(base, grout, arrow, seed):
     """The start's top: four tiles by four, with a big arrow pointing to the
     image top, which the start platform maps to +z (the first gap)."""
-    colour = tiles_texture((u * 4) % 1.0, (v * 4) % 1.0, (70, 80, 105), (25, 28, 40), 11)
-    x, y = u - 0.5, 0.5 - v  # y grows towards the image top
-    head = y > 0.05 and y < 0.4 and abs(x) < (0.4 - y) * 0.9
-    shaft = y > -0.35 and y <= 0.05 and abs(x) < 0.09
-    if head or shaft:
-        return (90, 220, 255)
-    return colour
+
+    def shader(u, v):
+        colour = tiles_texture((u * 4) % 1.0, (v * 4) % 1.0, base, grout, seed)
+        x, y = u - 0.5, 0.5 - v  # y grows towards the image top
+        head = y > 0.05 and y < 0.4 and abs(x) < (0.4 - y) * 0.9
+        shaft = y > -0.35 and y <= 0.05 and abs(x) < 0.09
+        return arrow if head or shaft else colour
+
+    return shader
 
 
-def platform_texture(u, v):
-    return tiles_texture(u, v, (120, 125, 140), (35, 38, 48), 21)
-
-
-def ramp_texture(u, v):
+def chevrons(base, grout, stripe, seed):
     """Chevrons pointing to the image top, which ramps map up their slope."""
-    colour = tiles_texture(u, v, (85, 95, 110), (30, 32, 40), 31)
-    x, y = abs(u - 0.5), (1.0 - v)
-    band = (y + x * 0.8) % 0.5
-    if 0.1 < band < 0.22 and x < 0.38:
-        return (255, 190, 40)
-    return colour
+
+    def shader(u, v):
+        colour = tiles_texture(u, v, base, grout, seed)
+        x, y = abs(u - 0.5), (1.0 - v)
+        band = (y + x * 0.8) % 0.5
+        if 0.1 < band < 0.22 and x < 0.38:
+            return stripe
+        return colour
+
+    return shader
 
 
-def goal_texture(u, v):
+def chequer(light, dark, seed):
     """A chequered finish floor: four squares by four across one texture,
     which the goal maps onto four units."""
-    checker = (int(u * 4) + int(v * 4)) % 2
-    grain = fractal(u, v, 4, 2, 41) * 20
-    base = (235 - grain, 235 - grain, 225 - grain) if checker else (30 + grain, 30 + grain, 34 + grain)
-    return base
+
+    def shader(u, v):
+        checker = (int(u * 4) + int(v * 4)) % 2
+        grain = fractal(u, v, 4, 2, seed) * 20
+        return tuple(c - grain for c in light) if checker else tuple(c + grain for c in dark)
+
+    return shader
 
 
 def crate_texture(u, v):
@@ -519,30 +565,42 @@ def crate_texture(u, v):
     return scale(wood, 0.85) if plank < 0.05 else wood
 
 
-def lava_texture(u, v):
-    heat = fractal(u, v, 4, 4, 61)
-    heat = heat * heat * 1.6
-    if heat > 0.75:
-        return mix((255, 200, 60), (255, 250, 180), min(1.0, (heat - 0.75) * 3))
-    return mix((120, 15, 5), (250, 90, 10), heat / 0.75)
+def molten(cool, warm, hot, white, seed):
+    """A glowing deadly floor: cool to warm where it is calm, hot to white
+    where it boils."""
+
+    def shader(u, v):
+        heat = fractal(u, v, 4, 4, seed)
+        heat = heat * heat * 1.6
+        if heat > 0.75:
+            return mix(hot, white, min(1.0, (heat - 0.75) * 3))
+        return mix(cool, warm, heat / 0.75)
+
+    return shader
 
 
-def blob_texture(u, v):
-    swirl = fractal(u, v, 4, 3, 71)
-    return mix((120, 30, 160), (240, 120, 230), swirl)
+def swirl(a, b, seed):
+    return lambda u, v: mix(a, b, fractal(u, v, 4, 3, seed))
 
 
-def arch_texture(u, v):
-    stripe = (u + v) % 0.5 < 0.25
-    grain = fractal(u, v, 8, 2, 81) * 30
-    return (210 - grain, 170 - grain, 60) if stripe else (150 - grain, 110 - grain, 30)
+def diagonal_stripes(light, dark, seed):
+    def shader(u, v):
+        grain = fractal(u, v, 8, 2, seed) * 30
+        colour = light if (u + v) % 0.5 < 0.25 else dark
+        return (colour[0] - grain, colour[1] - grain, colour[2])
+
+    return shader
 
 
-def hazard_texture(u, v):
-    """Yellow and black diagonal stripes: every 4 x 4 block holds at most two
+def hazard_stripes(light, dark):
+    """Diagonal stripes in two colours: every 4 x 4 block holds at most two
     colours, so DXT1 keeps them exact."""
-    x, y = int(u * 64), int(v * 64)
-    return (250, 200, 20) if ((x + y) // 8) % 2 == 0 else (25, 25, 25)
+
+    def shader(u, v):
+        x, y = int(u * 64), int(v * 64)
+        return light if ((x + y) // 8) % 2 == 0 else dark
+
+    return shader
 
 
 def write_png(pixels):
@@ -600,15 +658,233 @@ def write_dds_dxt1(pixels):
 
 
 TEXTURES = [
-    ("start.png", 256, start_texture),
-    ("platform.png", 128, platform_texture),
-    ("ramp.png", 128, ramp_texture),
-    ("goal.png", 128, goal_texture),
+    ("start.png", 256, start_arrow((70, 80, 105), (25, 28, 40), (90, 220, 255), 11)),
+    ("platform.png", 128, tiles((120, 125, 140), (35, 38, 48), 21)),
+    ("ramp.png", 128, chevrons((85, 95, 110), (30, 32, 40), (255, 190, 40), 31)),
+    ("goal.png", 128, chequer((235, 235, 225), (30, 30, 34), 41)),
     ("crate.png", 64, crate_texture),
-    ("lava.png", 128, lava_texture),
-    ("blob.png", 64, blob_texture),
-    ("arch.png", 64, arch_texture),
-    ("hazard.dds", 64, hazard_texture),
+    ("lava.png", 128, molten((120, 15, 5), (250, 90, 10), (255, 200, 60), (255, 250, 180), 61)),
+    ("blob.png", 64, swirl((120, 30, 160), (240, 120, 230), 71)),
+    ("arch.png", 64, diagonal_stripes((210, 170, 60), (150, 110, 30), 81)),
+    ("hazard.dds", 64, hazard_stripes((250, 200, 20), (25, 25, 25))),
+]
+
+
+# --- The shipped courses ----------------------------------------------------------
+
+
+class Course:
+    """A course the game lists: its files are `stem`.obj and `stem`.mtl in
+    assets/models/, its textures in assets/textures/."""
+
+    def __init__(self, stem, name, build, materials, textures):
+        self.stem = stem
+        self.name = name
+        self.build = build
+        self.materials = materials
+        self.textures = textures
+
+
+def look(stem, seed, start, platform, goal, floor, blob, arch, beacon, ramp=None, hazard=None, checkpoint=None):
+    """A course's materials and textures: the kinds of surface the first
+    course has, in the course's own colours and in files named after it.
+    Each argument holds the colours of one kind (see its texture's maker)."""
+    kinds = [
+        ("start", (0.25, 0.25, 0.3), (0.2, 0.2, 0.2), 16.0, 128, start_arrow(*start, seed)),
+        ("platform", (0.25, 0.25, 0.3), (0.2, 0.2, 0.2), 16.0, 128, tiles(*platform, seed + 1)),
+        ("goal", (0.3, 0.3, 0.3), (0.5, 0.5, 0.5), 64.0, 128, chequer(*goal, seed + 3)),
+        ("lava", tuple(round(c / 255.0 * 0.8, 2) for c in floor[1]), (0.6, 0.6, 0.6), 8.0, 128, molten(*floor, seed + 4)),
+        ("blob", (0.35, 0.35, 0.35), (0.8, 0.8, 0.8), 96.0, 64, swirl(*blob, seed + 5)),
+        ("arch", (0.35, 0.35, 0.35), (0.8, 0.8, 0.8), 64.0, 64, diagonal_stripes(*arch, seed + 6)),
+    ]
+    if ramp:
+        kinds.append(("ramp", (0.25, 0.25, 0.3), (0.3, 0.3, 0.3), 32.0, 128, chevrons(*ramp, seed + 2)))
+    if hazard:
+        kinds.append(("hazard", (0.3, 0.3, 0.3), (0.4, 0.4, 0.4), 32.0, 64, hazard_stripes(*hazard)))
+    if checkpoint:
+        kinds.append(("checkpoint", (0.3, 0.3, 0.3), (0.4, 0.4, 0.4), 32.0, 128, tiles(*checkpoint, seed + 7)))
+    # The deadly floor's material keeps the first course's name; its file
+    # says what it is in any course.
+    files = {kind: "%s-%s.png" % (stem, "floor" if kind == "lava" else kind) for kind, _, _, _, _, _ in kinds}
+    materials = [(kind, ambient, specular, shininess, files[kind]) for kind, ambient, specular, shininess, _, _ in kinds]
+    materials.append(("beacon", beacon, (0.5, 0.5, 0.5), 32.0, None))
+    textures = [(files[kind], size, shader) for kind, _, _, _, size, shader in kinds]
+    return materials, textures
+
+
+def build_first_steps():
+    """The first course: wide platforms, each gap a little longer than the
+    one before, and two turns to strafe through. Nothing moves."""
+    meshes = []
+    start = start_area(meshes)
+    route = [standing(0, 1.0, 0)]
+    platform(meshes, "Step_1", 0, 18, 12, 12, 1.0)  # gap 4
+    route.append(standing(0, 1.0, 18))
+    platform(meshes, "Step_2", 0, 36, 12, 12, 0.5)  # gap 6, half a unit up
+    route.append(standing(0, 0.5, 36))
+    # Turn right (+x).
+    platform(meshes, "Bend_1", 20, 36, 12, 12, 0.5)  # gap 8
+    route.append(standing(20, 0.5, 36))
+    platform(meshes, "Step_3", 42, 36, 12, 12, 0.0)  # gap 10
+    route.append(standing(42, 0.0, 36))
+    # Turn left (+z).
+    platform(meshes, "Bend_2", 42, 60, 12, 12, 0.0)  # gap 12
+    route.append(standing(42, 0.0, 60))
+    goal_area(meshes, 42, 88, 16, 0.0)  # gap 14
+    route.append(standing(42, 0.0, 88))
+    deadly_floor(meshes, (-24.0, -24.0), (72.0, 112.0), name="Water_floor")
+    carry_route(start, route)
+    return meshes
+
+
+def build_frost_ledges():
+    """Narrower ledges and longer gaps: a ramp up, a crusher beside the way,
+    a slide into a long jump, and small stones at the end."""
+    meshes = []
+    start = start_area(meshes)
+    route = [standing(0, 1.0, 0)]
+    platform(meshes, "Ledge_1", 0, 20, 8, 12, 1.0)  # gap 6
+    route.append(standing(0, 1.0, 20))
+    platform(meshes, "Ledge_2", 0, 42, 6, 12, 0.0)  # gap 10
+    route.append(standing(0, 0.0, 42))
+    # Turn left (-x): up a ramp to a high ledge.
+    ramp(meshes, "Ramp_up", (-14.0, 0.0, 42.0), (-1.0, 0.0), 6.0, [(0.0, 0.0), (8.0, 0.0), (24.0, -4.0)])  # gap 11
+    route.append(standing(-18, 0.0, 42))
+    route.append(standing(-37, -3.75, 42))
+    platform(meshes, "High_ledge", -54, 42, 8, 8, -4.0)  # gap 12 off the ramp's lip
+    route.append(standing(-57, -4.0, 42))
+    # Turn right (+z): the crusher falls through the second gap, right of the way.
+    platform(meshes, "Ice_shelf", -54, 66, 10, 8, -4.0)  # gap 16
+    route.append(standing(-57, -4.0, 66))
+    crusher(meshes, "Crusher", -51.0, 78.5)
+    platform(meshes, "Crusher_landing", -54, 92, 10, 10, -4.0)  # gap 17 beside the crusher
+    route.append(standing(-57, -4.0, 92))
+    # Turn right (+x): a slide down with a flat lip into a long jump.
+    ramp(meshes, "Ramp_down", (-37.0, 0.0, 92.0), (1.0, 0.0), 6.0, [(0.0, -4.0), (6.0, -4.0), (20.0, 0.0), (24.0, 0.0)])  # gap 12
+    route.append(standing(-34, -4.0, 92))
+    route.append(standing(-15, 0.0, 92))
+    platform(meshes, "Far_ledge", 6, 92, 8, 8, 1.0)  # gap 15 off the slide's lip
+    route.append(standing(6, 1.0, 92))
+    # Turn left (+z): a small stone, then the goal.
+    platform(meshes, "Ice_stone", 6, 117, 6, 6, 0.0)  # gap 18
+    route.append(standing(6, 0.0, 117))
+    goal_area(meshes, 6, 144, 16, 0.0)  # gap 16
+    route.append(standing(6, 0.0, 144))
+    deadly_floor(meshes, (-80.0, -24.0), (32.0, 168.0), name="Ice_water")
+    carry_route(start, route)
+    return meshes
+
+
+def build_void_circuit():
+    """The last course: narrow platforms, gaps that need the speed of a long
+    straight, two crushers, a ramp up and a slide down. Three platforms are
+    checkpoints, in the order the route reaches them."""
+    meshes = []
+    start = start_area(meshes)
+    route = [standing(0, 1.0, 0)]
+    checkpoint = {"ft": ["CHECKPOINT"]}
+    # A straight of growing gaps to build speed.
+    platform(meshes, "Strip_1", 0, 20, 6, 8, 1.0)  # gap 8
+    route.append(standing(0, 1.0, 20))
+    platform(meshes, "Strip_2", 0, 44, 6, 8, 0.5)  # gap 16
+    route.append(standing(0, 0.5, 44))
+    platform(meshes, "Checkpoint_1", 0, 74, 8, 8, 0.0, material="checkpoint", metadata=checkpoint)  # gap 22
+    route.append(standing(0, 0.0, 74))
+    # Turn right (+x): up a ramp, then a long gap beside a crusher.
+    ramp(meshes, "Ramp_up", (12.0, 0.0, 74.0), (1.0, 0.0), 6.0, [(0.0, 0.0), (6.0, 0.0), (22.0, -4.0)])  # gap 8
+    route.append(standing(15, 0.0, 74))
+    route.append(standing(33, -3.75, 74))
+    platform(meshes, "Perch", 51, 74, 10, 6, -4.0)  # gap 12 off the ramp's lip
+    route.append(standing(51, -4.0, 74))
+    crusher(meshes, "Crusher_1", 66.0, 79.0)
+    platform(meshes, "Checkpoint_2", 80, 74, 8, 6, -4.0, material="checkpoint", metadata=checkpoint)  # gap 20 beside the crusher
+    route.append(standing(80, -4.0, 74))
+    # Turn left (+z): a slide down into a long jump, then narrow stones.
+    ramp(meshes, "Ramp_down", (80.0, 0.0, 90.0), (0.0, 1.0), 6.0, [(0.0, -4.0), (6.0, -4.0), (20.0, 0.0), (24.0, 0.0)])  # gap 13
+    route.append(standing(80, -4.0, 93))
+    route.append(standing(80, 0.0, 112))
+    platform(meshes, "Checkpoint_3", 80, 136, 6, 8, 1.0, material="checkpoint", metadata=checkpoint)  # gap 18 off the slide's lip
+    route.append(standing(80, 1.0, 136))
+    crusher(meshes, "Crusher_2", 85.0, 150.5)
+    platform(meshes, "Needle", 80, 164, 5, 6, 0.5)  # gap 21 beside the second crusher
+    route.append(standing(80, 0.5, 164))
+    # Turn left (-x) onto a rail, right (+z) up a second ramp to a spire,
+    # and left (-x) again for the last long gap to the goal.
+    platform(meshes, "Last_stone", 62, 164, 6, 6, 0.5)  # gap 12.5
+    route.append(standing(62, 0.5, 164))
+    platform(meshes, "Rail", 38, 164, 16, 5, 0.5)  # gap 13
+    route.append(standing(38, 0.5, 164))
+    ramp(meshes, "Ramp_climb", (38.0, 0.0, 176.0), (0.0, 1.0), 5.0, [(0.0, 0.5), (4.0, 0.5), (20.0, -3.5)])  # gap 9.5
+    route.append(standing(38, 0.5, 179))
+    route.append(standing(38, -3.25, 195))
+    # The spire runs on to the left: room after the turn to gather speed.
+    platform(meshes, "Spire", 36, 214, 16, 6, -3.5)  # gap 15 off the ramp's lip
+    route.append(standing(38, -3.5, 214))
+    goal_area(meshes, 3, 214, 16, -3.0)  # gap 17
+    route.append(standing(3, -3.0, 214))
+    deadly_floor(meshes, (-24.0, -24.0), (104.0, 236.0), name="Void_floor")
+    carry_route(start, route)
+    return meshes
+
+
+LEVEL = Course("level", "Molten Crossing", build_course, MATERIALS, TEXTURES)
+
+# Easy to hard: the order of the game's list.
+COURSES = [
+    Course(
+        "first-steps",
+        "First Steps",
+        build_first_steps,
+        *look(
+            "first-steps",
+            100,
+            start=((70, 110, 60), (25, 40, 20), (255, 235, 120)),
+            platform=((110, 150, 85), (40, 55, 30)),
+            goal=((240, 240, 230), (40, 70, 40)),
+            floor=((10, 40, 90), (20, 110, 170), (120, 210, 230), (230, 250, 255)),
+            blob=((250, 190, 40), (255, 250, 200)),
+            arch=((240, 240, 240), (120, 170, 90)),
+            beacon=(0.3, 0.9, 0.4),
+        )
+    ),
+    LEVEL,
+    Course(
+        "frost-ledges",
+        "Frost Ledges",
+        build_frost_ledges,
+        *look(
+            "frost-ledges",
+            200,
+            start=((150, 175, 200), (60, 80, 110), (255, 120, 60)),
+            platform=((185, 210, 230), (90, 115, 150)),
+            ramp=((140, 165, 195), (60, 80, 110), (40, 90, 200)),
+            goal=((250, 250, 255), (40, 60, 110)),
+            floor=((5, 20, 50), (30, 90, 150), (150, 220, 250), (245, 250, 255)),
+            blob=((80, 200, 230), (230, 250, 255)),
+            arch=((200, 230, 250), (70, 110, 170)),
+            beacon=(0.5, 0.8, 1.0),
+            hazard=((230, 60, 40), (240, 240, 240)),
+        )
+    ),
+    Course(
+        "void-circuit",
+        "Void Circuit",
+        build_void_circuit,
+        *look(
+            "void-circuit",
+            300,
+            start=((40, 35, 60), (200, 40, 200), (0, 255, 230)),
+            platform=((50, 45, 70), (0, 200, 230)),
+            ramp=((45, 40, 65), (200, 40, 200), (0, 255, 230)),
+            goal=((255, 230, 255), (60, 0, 80)),
+            floor=((10, 0, 25), (70, 10, 120), (200, 60, 255), (255, 220, 255)),
+            blob=((0, 220, 220), (255, 60, 220)),
+            arch=((255, 60, 220), (40, 0, 60)),
+            beacon=(1.0, 0.2, 0.9),
+            hazard=((255, 60, 60), (20, 10, 30)),
+            checkpoint=((30, 110, 70), (120, 255, 160)),
+        )
+    ),
 ]
 
 
@@ -667,19 +943,30 @@ def inside(path, folder):
 # --- Output -----------------------------------------------------------------------
 
 
-def level_files(copies=None, seed=0):
-    """Every output file as (path relative to the project root, bytes): the
-    shipped course, or `copies` copies of it (see scaled_course)."""
-    meshes = build_course() if copies is None else scaled_course(copies, seed)
+def course_files(course, meshes):
+    """A course's files as (path relative to the project root, bytes)."""
     files = [
-        ("assets/models/level.obj", write_obj(meshes).encode("ascii")),
-        ("assets/models/level.mtl", write_mtl().encode("ascii")),
+        ("assets/models/%s.obj" % course.stem, write_obj(meshes, course.stem).encode("ascii")),
+        ("assets/models/%s.mtl" % course.stem, write_mtl(course.materials).encode("ascii")),
     ]
-    for name, size, shader in TEXTURES:
+    for name, size, shader in course.textures:
         pixels = image(size, shader)
         data = write_dds_dxt1(pixels) if name.endswith(".dds") else write_png(pixels)
         files.append(("assets/textures/" + name, data))
-    return files, meshes
+    return files
+
+
+def course_list():
+    """The list the game offers, easy to hard."""
+    entries = [{"file": course.stem + ".obj", "name": course.name} for course in COURSES]
+    return ("assets/models/courses.json", (json.dumps({"courses": entries}, indent=2) + "\n").encode("ascii"))
+
+
+def level_files(copies, seed):
+    """The files of `copies` copies of the first course in one level (see
+    scaled_course)."""
+    meshes = scaled_course(copies, seed)
+    return course_files(LEVEL, meshes), meshes
 
 
 def write_files(root, files):
@@ -747,12 +1034,14 @@ def ray_down_hit(point, reach, meshes):
     return best
 
 
-def validate_level(meshes, project_root):
-    """Every problem velorun-lint would report about these meshes, one line each."""
+def validate_level(meshes, project_root, course=None):
+    """Every problem velorun-lint would report about these meshes of `course`
+    (the first course when None), one line each."""
+    course = course or LEVEL
     problems = []
     symbols = shader_symbols(project_root)
-    textures = {name for name, _, _ in TEXTURES}
-    materials = {name: texture for name, _, _, _, texture in MATERIALS}
+    textures = {name for name, _, _ in course.textures}
+    materials = {name: texture for name, _, _, _, texture in course.materials}
     solid = []  # (mesh, triangles) of the objects a player may stand on, and of the rest
     route = None
     for mesh in meshes:
@@ -843,25 +1132,29 @@ def main():
         print("make_level: %d copies, %d objects, %d triangles, in %s" % (args.scale, len(meshes), triangles, os.path.join(args.out, "assets/models/level.obj")))
         return 0
 
-    files, meshes = level_files()
-    problems = validate_level(meshes, project_root)
-    if problems:
-        for problem in problems:
-            print("make_level: " + problem, file=sys.stderr)
-        return 1
+    files = []
+    for course in COURSES:
+        meshes = course.build()
+        problems = validate_level(meshes, project_root, course)
+        if problems:
+            for problem in problems:
+                print("make_level: %s: %s" % (course.stem, problem), file=sys.stderr)
+            return 1
+        files += course_files(course, meshes)
+        print("make_level: %s: %d objects, %d triangles" % (course.stem, len(meshes), sum(m.triangle_count() for m in meshes)))
+    files.append(course_list())
     if args.check:
         with tempfile.TemporaryDirectory() as temp:
             write_files(temp, files)
             differing = [path for path, _ in files if not os.path.exists(os.path.join(args.out, path)) or not filecmp.cmp(os.path.join(temp, path), os.path.join(args.out, path), shallow=False)]
         if differing:
-            print("make_level: the committed level differs from a rebuild: " + ", ".join(differing), file=sys.stderr)
+            print("make_level: the committed courses differ from a rebuild: " + ", ".join(differing), file=sys.stderr)
             return 1
-        print("make_level: the committed level matches a rebuild (%d files)" % len(files))
+        print("make_level: the committed courses match a rebuild (%d files)" % len(files))
         return 0
 
     write_files(args.out, files)
-    triangles = sum(m.triangle_count() for m in meshes)
-    print("make_level: %d objects, %d triangles, %d files" % (len(meshes), triangles, len(files)))
+    print("make_level: %d courses, %d files" % (len(COURSES), len(files)))
     return 0
 
 

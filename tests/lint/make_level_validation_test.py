@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """tools/make_level.py refuses, before writing, what velorun-lint would report:
-one bad object per case added to the shipped course, each with its line."""
+every shipped course is clean, and one bad object per case added to the
+first course is refused with its line."""
 
 import os
 import sys
@@ -40,8 +41,11 @@ class MakeLevelValidation(unittest.TestCase):
     def setUpClass(cls):
         cls.course = make_level.build_course()
 
-    def test_shipped_course_is_clean(self):
-        self.assertEqual(make_level.validate_level(self.course, ROOT), [])
+    def test_shipped_courses_are_clean(self):
+        for course in make_level.COURSES:
+            with self.subTest(course.stem):
+                meshes = self.course if course is make_level.LEVEL else course.build()
+                self.assertEqual(make_level.validate_level(meshes, ROOT, course), [])
 
     def test_each_bad_object_is_refused_with_its_line(self):
         cases = [

@@ -1,7 +1,7 @@
-// The real velorun-sim on the shipped level: the reference run still
-// finishes without a death, runs are tied to their level, damaged run files are refused, an
-// autopilot run replays bit for bit, and the autopilot finishes in a time a
-// fair player could beat.
+// The real velorun-sim on the shipped level (every course's reference run is
+// replayed in ShippedCoursesTest.cpp): runs are tied to their level, damaged
+// run files are refused, an autopilot run replays bit for bit, and the
+// autopilot finishes in a time a fair player could beat.
 #include "run/RunFile.h"
 #include "run/Tick.h"
 
@@ -84,18 +84,6 @@ protected:
 
     fs::path folder;
 };
-
-TEST_F(SimulatorCommandTest, ReferenceRunReplaysToTheGoal)
-{
-    const Result result = run(quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN));
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_TRUE(result.out.starts_with("goal reached in ")) << result.out;
-    // The course is fair: the autopilot clears every gap at the first try.
-    EXPECT_NE(result.out.find(", deaths 0,"), std::string::npos) << result.out;
-    // A reference run that drifted from its recording is stale: record it again.
-    EXPECT_TRUE(result.out.ends_with(", as recorded\n")) << result.out;
-    EXPECT_EQ(result.err, "");
-}
 
 TEST_F(SimulatorCommandTest, RunOnAChangedLevelIsRefusedByItsChecksum)
 {

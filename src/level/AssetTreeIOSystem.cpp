@@ -71,10 +71,11 @@ fs::path AssetTreeIOSystem::rootFor(const std::string& levelPath)
 AssetFinder AssetTreeIOSystem::finderFor(const std::string& levelPath)
 {
     const fs::path base = rootFor(levelPath).parent_path();
+    // Found as the asset search finds the game's own: a named pipe there is
+    // found, then refused by the texture's reader with a line saying so.
     return [base](const std::string& relativePath) {
         const fs::path candidate = base / relativePath;
-        std::error_code error;
-        return fs::is_regular_file(candidate, error) ? candidate.string() : std::string();
+        return canOpenForReading(candidate.string()) ? candidate.string() : std::string();
     };
 }
 

@@ -195,7 +195,6 @@ private:
     void checkGoal();
     void checkGroundUnder(const glm::vec3& point, float reach, const std::string& object, const std::string& what);
     void checkRoute();
-    std::string textureFinder(const std::string& relativePath) const;
     const std::set<std::string>& knownShaderSymbols();
 
     std::string path;
@@ -364,13 +363,6 @@ void Linter::checkCollision(const aiMesh& mesh, LintObject& object)
                                 + " vertices: it collides as a simpler hull than it is drawn");
 }
 
-std::string Linter::textureFinder(const std::string& relativePath) const
-{
-    // Found as the game finds it: a named pipe there is found, then refused by the texture check.
-    const fs::path candidate = assetRoot.parent_path() / relativePath;
-    return canOpenForReading(candidate.string()) ? candidate.string() : std::string();
-}
-
 void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object)
 {
     if (const std::string problem = textureNameProblem(scene, mesh, overruns); !problem.empty()) {
@@ -389,8 +381,7 @@ void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::s
             LintSeverity::Note);
         return;
     }
-    const AssetFinder finder = [this](const std::string& relativePath) { return textureFinder(relativePath); };
-    const std::string file = findLevelTextureFile(written, finder);
+    const std::string file = findLevelTextureFile(written, AssetTreeIOSystem::finderFor(path));
     if (file.empty()) {
         const std::string portable = portableLevelPath(written);
         if (!staysInsideAssets("assets/textures/" + portable) && !staysInsideAssets("assets/models/" + portable)

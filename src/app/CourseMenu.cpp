@@ -17,11 +17,13 @@ namespace velorun {
 namespace {
 
 constexpr glm::vec4 HEADING_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr glm::vec4 COURSE_COLOUR{0.85f, 0.85f, 0.85f, 1.0f};
+constexpr glm::vec4 COURSE_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 CHOSEN_COLOUR{1.0f, 0.85f, 0.35f, 1.0f}; // the best's colour on the HUD
-constexpr float HEADING_Y = 0.82f; // fractions of the window, from the bottom
-constexpr float FIRST_COURSE_Y = 0.72f;
-constexpr float COURSE_SPACING = 0.07f;
+// Fractions of the window from the bottom: the top of the screen, clear of
+// the title of the first seconds and of the win text.
+constexpr float HEADING_Y = 0.93f;
+constexpr float FIRST_COURSE_Y = 0.86f;
+constexpr float COURSE_SPACING = 0.055f;
 constexpr float HEADING_SCALE = 1.0f;
 constexpr float COURSE_SCALE = 0.7f;
 constexpr const char* HEADING_TEXT = "COURSES   Up/Down  Enter  Tab";

@@ -334,6 +334,10 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
 {
     CourseMenu menu(*session.world().contentRoot);
     AnimatedText* notice = nullptr;
+    // The title and credits give way to the win text, and to the course list.
+    bool titleGivesWay = false;
+    frame.hud.title->givesWayTo = &titleGivesWay;
+    frame.hud.credits->givesWayTo = &titleGivesWay;
     std::optional<RunWatch> watch;
     ReplayStatus replayStatus;
     bool freeView = false; // while watching: the mouse's view, not the recorded one
@@ -445,6 +449,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;
+        titleGivesWay = game.finished || menu.isOpen();
         frame.hud.timer->setText(runTimerText(session));
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),

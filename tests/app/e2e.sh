@@ -485,6 +485,35 @@ level-maker)
   want="$maker/models/broken.obj: (level): the game cannot import it: ERROR::ASSIMP::OBJ: vertex index out of range"
   [ "$(cat "$work/err")" = "$want" ] || fail "refused level: stderr was [$(cat "$work/err")]"
   ;;
+courses)
+  # The course list over the game: opened with Tab, the first course chosen
+  # and loaded; then that course's reference run, watched, reaches its goal.
+  [ -n "${DISPLAY:-}" ] || { echo "courses check needs an X server (DISPLAY)" >&2; exit 1; }
+  start_game
+  list_box=(600 200 340 10)
+  [ "$(white_pixels "${list_box[@]}")" -lt 200 ] || fail "something is drawn where the course list goes"
+  timeout 10 xdotool key Tab
+  listed="$(wait_for white_pixels 1500 20 "${list_box[@]}")"
+  [ "$listed" -gt 1500 ] || fail "Tab did not show the course list ($listed white pixels)"
+  before="$(pixel_at 640 384)"
+  timeout 10 xdotool key Up Return
+  after="$before"
+  for _ in $(seq 1 40); do
+    after="$(pixel_at 640 384)"
+    [ "$after" != "$before" ] && break
+    sleep 0.25
+  done
+  [ "$after" != "$before" ] || fail "choosing First Steps did not load it (the view still shows $before)"
+  [ "$(white_pixels "${list_box[@]}")" -lt 200 ] || fail "the list stayed open after a course was chosen"
+  quit_game
+  if grep -q . "$work/err"; then fail "warnings: $(cat "$work/err")"; fi
+
+  start_game --level "$source_root/assets/models/first-steps.obj" --replay "$source_root/assets/runs/first-steps.vrun"
+  win_box=(400 56 440 384)
+  white="$(wait_for white_pixels 1500 160 "${win_box[@]}")"
+  [ "$white" -gt 1500 ] || fail "First Steps' reference run did not end on the win text ($white white pixels)"
+  quit_game
+  ;;
 replay-errors)
   # A run that cannot be watched stops before any window: one line, exit 1.
   expect_run 1 "" "velorun: $work/none.vrun: cannot open the run file

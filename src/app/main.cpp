@@ -311,8 +311,9 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 return 1;
             }
             // A new run starts like the first one, not owing the restart's
-            // own time.
+            // own time, and looking where the first one looked.
             frameTime = FIRST_FRAME_TIME;
+            look.restartView();
         }
 
         double x = cursorCentre(size.width);
@@ -356,6 +357,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         } else {
             playerInputs.aim(look.yaw, look.pitch);
             session.frame(frameTime, playerInputs);
+            if (const std::optional<float> facing = session.takeRespawnFacing())
+                look.face(*facing);
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;
@@ -363,6 +366,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
+        updateRunMarks(frame.runHud, session.splitShown(), session.run().outcome().deaths);
+        frame.postProcessing->flash = deathFlash(session.sinceDeath());
         // Watching has no best: its place says what is being watched, and how far.
         if (watch) {
             replayStatus.stepsPlayed = watch->played();

@@ -21,6 +21,8 @@ namespace {
 // (ahead of the run, which takes at most MAX_TICKS_PER_FRAME).
 constexpr std::size_t BEST_TICKS_AT_START = 120 * 120;
 constexpr std::size_t BEST_TICKS_PER_FRAME = 600;
+// How long a split stays on the HUD, in run time.
+constexpr double SPLIT_SHOWN_SECONDS = 3.0;
 
 } // namespace
 
@@ -49,6 +51,7 @@ void PlaySession::forgetBest()
     shownBest.reset();
     best.reset();
     ghost.clear();
+    bestSplits.clear();
 }
 
 void PlaySession::takeBest(const std::optional<RunFile>& onDisk)
@@ -75,6 +78,7 @@ void PlaySession::continueChecking(std::size_t ticks)
         shownBest = checking->run();
         best = runTime(*shownBest);
         ghost = std::move(checking->track());
+        bestSplits = checking->splits();
         break;
     case BestReplay::State::notAsRecorded:
         warnings.push_back("Personal best ignored: " + setup.store->bestPath(*setup.levelChecksum) +
@@ -91,6 +95,8 @@ void PlaySession::continueChecking(std::size_t ticks)
 void PlaySession::beginRun()
 {
     simulation = std::make_unique<Simulation>(setup.world, *setup.camera, setup.otherKeys, setup.tickLength);
+    if (setup.levelRoot)
+        simulation->watchCheckpoints(*setup.levelRoot);
     recording = RunFile{};
     recording.levelChecksum = setup.levelChecksum.value_or(0);
     recording.tickLength = setup.tickLength > 0.0f ? setup.tickLength : TICK_LENGTH;
@@ -99,6 +105,9 @@ void PlaySession::beginRun()
     track.clear();
     difference.reset();
     heard = {};
+    lastSplit.reset();
+    lastDeath.reset();
+    facing.reset();
     debugSeen = false;
     done = false;
 }
@@ -140,6 +149,36 @@ TickEvents PlaySession::takeEvents()
     return std::exchange(heard, TickEvents{});
 }
 
+void PlaySession::noteTick()
+{
+    const TickEvents events = simulation->events();
+    heard.add(events);
+    if (events.died)
+        lastDeath = simulation->simulatedTime();
+    if (const std::optional<float> turned = simulation->respawnFacing())
+        facing = turned;
+    const std::vector<double>& splits = simulation->splits();
+    if (splits.empty() || (lastSplit && static_cast<std::size_t>(lastSplit->number) == splits.size()))
+        return;
+    lastSplit = SplitMark{static_cast<int>(splits.size()), splits.back(), std::nullopt};
+    if (bestSplits.size() >= splits.size())
+        lastSplit->difference = runMilliseconds(splits.back()) - runMilliseconds(bestSplits[splits.size() - 1]);
+}
+
+std::optional<SplitMark> PlaySession::splitShown() const
+{
+    if (!lastSplit || simulation->simulatedTime() - lastSplit->time >= SPLIT_SHOWN_SECONDS)
+        return std::nullopt;
+    return lastSplit;
+}
+
+std::optional<double> PlaySession::sinceDeath() const
+{
+    if (!lastDeath)
+        return std::nullopt;
+    return simulation->simulatedTime() - *lastDeath;
+}
+
 double PlaySession::drawnTime() const
 {
     if (simulation->finished())
@@ -152,7 +191,7 @@ double PlaySession::drawnTime() const
 void PlaySession::tick(const RunTick& input)
 {
     simulation->tick(input);
-    heard.add(simulation->events());
+    noteTick();
     if (done)
         return;
     // A run a file cannot hold could never be kept or replayed; recording
@@ -174,7 +213,7 @@ void PlaySession::tick(const RunTick& input)
 void PlaySession::legacyFrame(const RunFrame& input)
 {
     simulation->step(input);
-    heard.add(simulation->events());
+    noteTick();
     done = done || simulation->finished();
 }
 
@@ -214,6 +253,7 @@ void PlaySession::finishRun()
         shownBest = recording;
         best = time;
         ghost = track;
+        bestSplits = simulation->splits();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "LevelLint.h"
 
-#include "Route.h"
+#include "level/Route.h"
 #include "level/AssetTreeIOSystem.h"
 #include "level/CollisionGeometry.h"
 #include "level/LevelFile.h"

@@ -224,11 +224,13 @@ void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFra
 }
 
 // Asked of the next checkpoint alone: touching one out of order, or one
-// already reached, does nothing. Along the motion the body made (not the
-// one it set out on, as for the finish: a checkpoint is a platform the body
-// lands on and stays in touch with, so the path it was stopped on is the
-// one that touches it). A death moves the body rather than carrying it: only
-// where it now stands counts then.
+// already reached, does nothing. The touch is placed along the motion the
+// body made in the tick (not the one it set out on, as for the finish: a
+// checkpoint is a platform the body lands on and stays on, and the path it
+// was stopped on is the one that touches it). A sweep that starts in touch
+// with a surface and runs along it can miss it, so a touch only found where
+// the body stands now is placed at the tick's end. A death moves the body
+// rather than carrying it: only where it now stands counts then.
 void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
 {
     facingAfterDeath.reset();
@@ -237,11 +239,16 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
     if (splitTimes.size() >= watched.size())
         return;
     const Checkpoint& next = watched[splitTimes.size()];
+    const PhysicsScene& scene = *world.engine->scene;
+    const RigidActor& body = *world.player->getActor();
     const glm::vec3 to = position();
-    float fraction = 0.0f;
-    if (!world.engine->scene->firstTouch(*world.player->getActor(), died ? to : from, to, *next.actor, fraction))
+    float fraction = 1.0f;
+    float along = 0.0f;
+    if (!died && scene.firstTouch(body, from, to, *next.actor, along))
+        fraction = along;
+    else if (!scene.firstTouch(body, to, to, *next.actor, along))
         return;
-    const double tick = static_cast<double>(frames - 1) + static_cast<double>(died ? 1.0f : fraction);
+    const double tick = static_cast<double>(frames - 1) + static_cast<double>(fraction);
     splitTimes.push_back(tick * static_cast<double>(tickLength));
     world.player->respawnPosition = next.respawn;
 }

@@ -11,6 +11,10 @@ out vec4 fragColor;
 
 uniform sampler2D screenTexture;
 uniform sampler2D velocityTexture;
+// How far the picture is washed towards red, 0 to 1: a death's flash, fading.
+// At 0 the picture is untouched, bit for bit.
+uniform float flash;
+const vec3 FLASH_COLOUR = vec3(0.85, 0.04, 0.02);
 
 // Most samples per moving pixel. In a software renderer each costs about
 // 2 ms a frame at 1280x768: this is the frame's biggest knob.
@@ -81,7 +85,8 @@ vec3 smoothEdges(ivec2 pixel, ivec2 size)
 // what makes a still frame cheaper.
 void main()
 {
-    fragColor = vec4(smoothEdges(ivec2(gl_FragCoord.xy), textureSize(screenTexture, 0)), 1.0);
+    vec3 color = smoothEdges(ivec2(gl_FragCoord.xy), textureSize(screenTexture, 0));
+    fragColor = vec4(mix(color, FLASH_COLOUR, flash), 1.0);
 }
 #else
 // An average of a few samples along the smear; short smears take fewer, one
@@ -117,6 +122,6 @@ void main()
         color = smoothEdges(pixel, size);
     else
         color = blur(pixel, size, smear, smearLength);
-    fragColor = vec4(color, 1.0);
+    fragColor = vec4(mix(color, FLASH_COLOUR, flash), 1.0);
 }
 #endif

@@ -3,7 +3,7 @@
 // driving. Each iteration starts from a freshly loaded world; loading it is
 // not timed. Aim: at least 20,000 frames/s, 300 times real time.
 #include "Autopilot.h"
-#include "Route.h"
+#include "level/Route.h"
 #include "run/PlaySession.h"
 #include "run/RunFile.h"
 #include "run/Simulation.h"

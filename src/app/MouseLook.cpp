@@ -12,4 +12,17 @@ void MouseLook::apply(double x, double y, int width, int height)
     pitch = std::clamp(raised, PITCH_MIN, PITCH_MAX);
 }
 
+void MouseLook::restartView()
+{
+    const MouseLook start;
+    yaw = start.yaw;
+    pitch = start.pitch;
+}
+
+void MouseLook::face(float newYaw)
+{
+    yaw = newYaw;
+    pitch = PITCH_LEVEL;
+}
+
 } // namespace velorun

@@ -9,6 +9,7 @@ namespace velorun {
 constexpr double MOUSE_RADIANS_PER_PIXEL = 1.0 / 1000.0;
 constexpr float PITCH_MIN = 1.5807964f; // radians, pi/2 + 0.01
 constexpr float PITCH_MAX = 4.7023888f; // radians, 3pi/2 - 0.01
+constexpr float PITCH_LEVEL = 3.14159265f; // radians, pi
 
 // Where the cursor is put back to: the integer half of the window size.
 inline double cursorCentre(int size) { return static_cast<double>(size / 2); }
@@ -21,6 +22,10 @@ struct MouseLook {
 
     // Turns by the cursor's offset (x, y) from the centre of a width x height window.
     void apply(double x, double y, int width, int height);
+    // Back to the view the program starts with (a restart).
+    void restartView();
+    // Looks along this yaw with the view level (a respawn at a checkpoint).
+    void face(float newYaw);
 };
 
 } // namespace velorun

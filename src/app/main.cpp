@@ -366,19 +366,15 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         glfwPollEvents();
 
         if (watched == nullptr && (keys.restartRequested || keys.reloadRequested || keys.listChosen)) {
+            bool newRun = false;
             try {
                 if (keys.listChosen) {
                     menu.close();
-                    // Another course starts as the game starts.
-                    if (session.switchLevel(menu.chosen().source)) {
-                        look.yaw = MouseLook{}.yaw;
-                        look.pitch = MouseLook{}.pitch;
-                        playerInputs.startAnew();
-                    }
+                    newRun = session.switchLevel(menu.chosen().source);
                 } else if (keys.reloadRequested) {
-                    session.reload();
+                    session.reload(); // the player stays as they were, view included
                 } else {
-                    session.restart();
+                    newRun = session.restart();
                 }
             } catch (const RestartError& error) {
                 std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
@@ -387,8 +383,12 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             if (!session.refused.empty())
                 showNotice(notice, *session.world().contentRoot, std::exchange(session.refused, std::string()));
             // A new run starts like the first one, not owing the restart's
-            // own time.
+            // own time, and looking where the first one looked.
             frameTime = FIRST_FRAME_TIME;
+            if (newRun) {
+                look.restartView();
+                playerInputs.startAnew();
+            }
         }
         if (watched == nullptr && (keys.listToggled || keys.listClosed)) {
             if (menu.isOpen() || keys.listClosed) {
@@ -446,6 +446,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             // The course list stops the run: no tick runs under it.
             if (!menu.isOpen())
                 session.frame(frameTime, playerInputs);
+            if (const std::optional<float> facing = session.takeRespawnFacing())
+                look.face(*facing);
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;
@@ -454,6 +456,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
+        updateRunMarks(frame.runHud, session.splitShown(), session.run().outcome().deaths);
+        frame.postProcessing->flash = deathFlash(session.sinceDeath());
         // Watching has no best: its place says what is being watched, and how far.
         if (watch) {
             replayStatus.stepsPlayed = watch->played();

@@ -126,6 +126,11 @@ ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string
 
 } // namespace
 
+std::string displayNameOf(const std::string& meshName)
+{
+    return meshName.substr(0, meshName.find(METADATA_SEPARATOR));
+}
+
 ObjectMetadata readObjectMetadata(const std::string& meshName)
 {
     return readMetadata(meshName, nullptr);

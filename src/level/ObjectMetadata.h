@@ -41,6 +41,10 @@ inline constexpr int MAX_METADATA_DEPTH = 32;
 // MAX_METADATA_DEPTH ("<what> nested deeper than 32 levels").
 nlohmann::json parseBoundedJson(const std::string& text, const char* what = "metadata");
 
+// The display name of a mesh name: the text before the first "||" (all of it
+// without one).
+std::string displayNameOf(const std::string& meshName);
+
 struct ObjectMetadata {
     ObjectFlags flags;
     ShaderDefines shaderDefines;

@@ -513,12 +513,13 @@ private:
     QueryFilter filter;
 };
 
-// Hits of a swept shape against the objects of some categories only, as
-// early as they come; a start already in touch is a hit at 0.
+// Hits of a swept shape against the objects of some categories only (or one
+// object alone), as early as they come; a start already in touch is a hit at 0.
 class CategorySweepCallback final : public btCollisionWorld::ClosestConvexResultCallback {
 public:
-    CategorySweepCallback(const btCollisionObject* self_, uint32_t categories_)
-        : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(self_), categories(categories_)
+    CategorySweepCallback(const btCollisionObject* self_, uint32_t categories_, const RigidActor* only_ = nullptr)
+        : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(self_), categories(categories_),
+          only(only_)
     {
     }
 
@@ -528,6 +529,8 @@ public:
         if (object == self)
             return false;
         const RigidActor* actor = actorOf(object);
+        if (only != nullptr)
+            return actor == only;
         const PhysicsShape* shape = actor ? shapeOf(actor) : nullptr;
         return shape && (shape->getSimulationFilterData().word0 & categories);
     }
@@ -535,12 +538,25 @@ public:
 private:
     const btCollisionObject* self;
     uint32_t categories;
+    const RigidActor* only;
 };
 
 } // namespace
 
 bool PhysicsScene::firstTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to,
                               uint32_t categories, float& fraction) const
+{
+    return sweepForTouch(body, from, to, categories, nullptr, fraction);
+}
+
+bool PhysicsScene::firstTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to,
+                              const RigidActor& target, float& fraction) const
+{
+    return sweepForTouch(body, from, to, 0, &target, fraction);
+}
+
+bool PhysicsScene::sweepForTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to,
+                                 uint32_t categories, const RigidActor* only, float& fraction) const
 {
     const PhysicsShape* shape = shapeOf(&body);
     const auto* capsule = shape ? std::get_if<CapsuleGeometry>(&shape->getGeometry()) : nullptr;
@@ -552,7 +568,7 @@ bool PhysicsScene::firstTouch(const RigidActor& body, const glm::vec3& from, con
     const btMatrix3x3 basis = self->getWorldTransform().getBasis();
     const btTransform start(basis, toBt(from));
     const btTransform end(basis, toBt(to));
-    CategorySweepCallback callback(self, categories);
+    CategorySweepCallback callback(self, categories, only);
     // A sweep with no length finds nothing; a tiny one still finds a touch
     // already there.
     btTransform target = end;

@@ -58,6 +58,9 @@ public:
     // does, or the body is no capsule.
     bool firstTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to, uint32_t categories,
                     float& fraction) const;
+    // The same against one object alone, whatever its categories.
+    bool firstTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to, const RigidActor& target,
+                    float& fraction) const;
 
     // The scene's dynamic actors, in the order they were added.
     const std::vector<RigidActor*>& getDynamicActors() const;
@@ -69,6 +72,9 @@ public:
     SceneBackend& getBackend() const { return *backend; }
 
 private:
+    bool sweepForTouch(const RigidActor& body, const glm::vec3& from, const glm::vec3& to, uint32_t categories,
+                       const RigidActor* only, float& fraction) const;
+
     std::unique_ptr<SceneBackend> backend;
 };
 

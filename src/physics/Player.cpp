@@ -34,7 +34,7 @@ void Player::keyCallback(int key, int, int action, int)
 
 void Player::die()
 {
-    setPosition(PLAYER_RESPAWN_POSITION);
+    setPosition(respawnPosition);
     jumpRequested = false;
     leavingGround = false;
     respawnRequested = true;
@@ -51,7 +51,7 @@ void Player::onUpdate(float dt)
 
     if (respawnRequested) {
         respawnRequested = false;
-        body->setGlobalPose(Transform{PLAYER_RESPAWN_POSITION, body->getGlobalPose().q});
+        body->setGlobalPose(Transform{respawnPosition, body->getGlobalPose().q});
         body->setLinearVelocity(glm::vec3(0.0f));
         skipInterpolation();
     }

@@ -48,10 +48,13 @@ public:
     // replay runs of the old variable frame step, recorded without either.
     bool landBeforeNextJump = false;
     bool leavingGround = false;
+    // Where a death sends the body: the origin until the run reaches a
+    // checkpoint, then the last one reached.
+    glm::vec3 respawnPosition = PLAYER_RESPAWN_POSITION;
 
     // SPACE press buffers a jump; F12 press toggles debug mode with cheats.
     void keyCallback(int key, int scancode, int action, int mods) override;
-    // Sends the player back to the origin at the next controller run.
+    // Sends the player back to respawnPosition at the next controller run.
     void die();
     // The controller.
     void onUpdate(float dt) override;

@@ -164,6 +164,7 @@ void PostProcessingShaderPipeline::end()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, scaledFramebuffer);
     const GLuint drawing = sceneMoves ? program : stillProgram;
+    glProgramUniform1f(drawing, glGetUniformLocation(drawing, "flash"), flash);
     drawQuad(drawing, {{colorTexture, "screenTexture"}, {velocityTexture, "velocityTexture"}});
     if (scaledFramebuffer != 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

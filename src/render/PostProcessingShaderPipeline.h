@@ -49,6 +49,10 @@ public:
     // neither reads it nor blurs. Stays true unless the frame says otherwise;
     // set it before begin().
     bool sceneMoves = true;
+    // How far the picture is washed towards red this frame (0 to 1): a
+    // death's flash. It tints the picture in the post pass, under the HUD,
+    // so the death count stays readable through it and it costs no draw.
+    float flash = 0.0f;
 
     // Binds and clears the off-screen targets: colour and depth to the global
     // clear values, velocity to zero (a still frame leaves velocity out). Call

@@ -113,6 +113,12 @@ BestReplay::State BestReplay::advance(std::size_t steps)
     return current;
 }
 
+const std::vector<double>& BestReplay::splits() const
+{
+    static const std::vector<double> none;
+    return simulation ? simulation->splits() : none;
+}
+
 std::vector<TrackPoint> replayTrack(const RunFile& run, const LevelBodiesLoader& importBodies)
 {
     BestReplay replay(run, importBodies);

@@ -50,6 +50,8 @@ public:
     const RunFile& run() const { return played; }
     // The body's path up to the finish.
     std::vector<TrackPoint>& track() { return path; }
+    // The run's time at each checkpoint it reached so far (Simulation::splits).
+    const std::vector<double>& splits() const;
 
 private:
     RunFile played;

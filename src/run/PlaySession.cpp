@@ -22,6 +22,8 @@ namespace {
 // (ahead of the run, which takes at most MAX_TICKS_PER_FRAME).
 constexpr std::size_t BEST_TICKS_AT_START = 120 * 120;
 constexpr std::size_t BEST_TICKS_PER_FRAME = 600;
+// How long a split stays on the HUD, in run time.
+constexpr double SPLIT_SHOWN_SECONDS = 3.0;
 
 } // namespace
 
@@ -52,6 +54,7 @@ void PlaySession::forgetBest()
     shownBest.reset();
     best.reset();
     ghost.clear();
+    bestSplits.clear();
 }
 
 void PlaySession::takeBest(const std::optional<RunFile>& onDisk)
@@ -78,6 +81,7 @@ void PlaySession::continueChecking(std::size_t ticks)
         shownBest = checking->run();
         best = runTime(*shownBest);
         ghost = std::move(checking->track());
+        bestSplits = checking->splits();
         break;
     case BestReplay::State::notAsRecorded:
         warnings.push_back("Personal best ignored: " + setup.store->bestPath(*setup.levelChecksum) +
@@ -94,6 +98,8 @@ void PlaySession::continueChecking(std::size_t ticks)
 void PlaySession::beginRun()
 {
     simulation = std::make_unique<Simulation>(setup.world, *setup.camera, setup.otherKeys, setup.tickLength);
+    if (setup.levelRoot)
+        simulation->watchCheckpoints(*setup.levelRoot);
     recording = RunFile{};
     recording.levelChecksum = setup.levelChecksum.value_or(0);
     recording.tickLength = setup.tickLength > 0.0f ? setup.tickLength : TICK_LENGTH;
@@ -102,6 +108,9 @@ void PlaySession::beginRun()
     track.clear();
     difference.reset();
     heard = {};
+    lastSplit.reset();
+    lastDeath.reset();
+    facing.reset();
     debugSeen = false;
     done = false;
 }
@@ -172,7 +181,7 @@ bool PlaySession::reload()
     return true;
 }
 
-void PlaySession::restart()
+bool PlaySession::restart()
 {
     if (setup.source) {
         std::string problem;
@@ -181,11 +190,12 @@ void PlaySession::restart()
             // Edited since it was loaded: played as it is now, under the
             // checksum it has now.
             std::optional<uint64_t> checksum;
-            if (const std::unique_ptr<PreparedLevel> level = prepare(*setup.source, checksum)) {
-                ++restarts;
-                install(*level, checksum);
-            }
-            return;
+            const std::unique_ptr<PreparedLevel> level = prepare(*setup.source, checksum);
+            if (!level)
+                return false;
+            ++restarts;
+            install(*level, checksum);
+            return true;
         }
     }
     // The step's hooks belong to the old engine: gone before it is.
@@ -198,6 +208,7 @@ void PlaySession::restart()
         takeBest(setup.store->best(*setup.levelChecksum, ignored));
     }
     beginRun();
+    return true;
 }
 
 FrameTicks PlaySession::frame(double seconds, TickInputs& inputs)
@@ -223,6 +234,36 @@ TickEvents PlaySession::takeEvents()
     return std::exchange(heard, TickEvents{});
 }
 
+void PlaySession::noteTick()
+{
+    const TickEvents events = simulation->events();
+    heard.add(events);
+    if (events.died)
+        lastDeath = simulation->simulatedTime();
+    if (const std::optional<float> turned = simulation->respawnFacing())
+        facing = turned;
+    const std::vector<double>& splits = simulation->splits();
+    if (splits.empty() || (lastSplit && static_cast<std::size_t>(lastSplit->number) == splits.size()))
+        return;
+    lastSplit = SplitMark{static_cast<int>(splits.size()), splits.back(), std::nullopt};
+    if (bestSplits.size() >= splits.size())
+        lastSplit->difference = runMilliseconds(splits.back()) - runMilliseconds(bestSplits[splits.size() - 1]);
+}
+
+std::optional<SplitMark> PlaySession::splitShown() const
+{
+    if (!lastSplit || simulation->simulatedTime() - lastSplit->time >= SPLIT_SHOWN_SECONDS)
+        return std::nullopt;
+    return lastSplit;
+}
+
+std::optional<double> PlaySession::sinceDeath() const
+{
+    if (!lastDeath)
+        return std::nullopt;
+    return simulation->simulatedTime() - *lastDeath;
+}
+
 double PlaySession::drawnTime() const
 {
     if (simulation->finished())
@@ -235,7 +276,7 @@ double PlaySession::drawnTime() const
 void PlaySession::tick(const RunTick& input)
 {
     simulation->tick(input);
-    heard.add(simulation->events());
+    noteTick();
     if (done)
         return;
     // A run a file cannot hold could never be kept or replayed; recording
@@ -257,7 +298,7 @@ void PlaySession::tick(const RunTick& input)
 void PlaySession::legacyFrame(const RunFrame& input)
 {
     simulation->step(input);
-    heard.add(simulation->events());
+    noteTick();
     done = done || simulation->finished();
 }
 
@@ -297,6 +338,7 @@ void PlaySession::finishRun()
         shownBest = recording;
         best = time;
         ghost = track;
+        bestSplits = simulation->splits();
     }
 }
 

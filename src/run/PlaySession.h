@@ -16,6 +16,7 @@
 #include "run/RunStore.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
+#include "text/Hud.h"
 
 #include <glm/glm.hpp>
 
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velorun {
@@ -64,8 +66,8 @@ public:
     // level cannot be loaded again: the world then has no level). A level
     // file that changed on disk since it was loaded is loaded anew, under
     // its new checksum; if it no longer loads, a warning says so and the
-    // run goes on in the level as it was.
-    void restart();
+    // run goes on in the level as it was (false: no new run began).
+    bool restart();
     // F5: the level as its file is now, with the player's body where it was
     // and moving as it was. The run in progress crossed two versions of the
     // level, so it is dropped: nothing is kept until the next restart.
@@ -108,6 +110,17 @@ public:
     bool checkingBest() const { return checking != nullptr; }
     // What the run's ticks did since the last call (the frame's sounds).
     TickEvents takeEvents();
+    // The last checkpoint reached, while SPLIT_SHOWN_SECONDS of run time
+    // have not passed since: its number, split, and the split against the
+    // best's at the same checkpoint as the best stood when it was reached
+    // (none without a best, or when the best never reached it).
+    std::optional<SplitMark> splitShown() const;
+    // Run time since the last death; none before the first.
+    std::optional<double> sinceDeath() const;
+    // The view the last death turned to (a checkpoint's facing along the
+    // route), once: the caller's mouse look takes it over, so that the
+    // ticks after it record it.
+    std::optional<float> takeRespawnFacing() { return std::exchange(facing, std::nullopt); }
 
     // Where the last finished run was kept; warnings (one line each) that
     // the caller reports, then clears.
@@ -131,6 +144,8 @@ private:
     void takeBest(const std::optional<RunFile>& onDisk);
     void continueChecking(std::size_t ticks);
     void forgetBest();
+    // After each tick or frame: what it did that the HUD and the view show.
+    void noteTick();
 
     SessionSetup setup;
     std::unique_ptr<Simulation> simulation;
@@ -143,6 +158,10 @@ private:
     std::optional<double> best;
     std::optional<int64_t> difference;
     TickEvents heard; // since the last takeEvents
+    std::vector<double> bestSplits;     // the shown best's
+    std::optional<SplitMark> lastSplit; // of this run
+    std::optional<double> lastDeath;    // run time
+    std::optional<float> facing;        // since the last takeRespawnFacing
     FrameClock clock;
     float alpha = 0.0f;
     bool debugSeen = false;

@@ -110,6 +110,12 @@ void Simulation::addLevel(GameNode* levelRoot)
 {
     world.engine->addPhysicsNodes(levelRoot);
     world.contentRoot->addChild(levelRoot);
+    watchCheckpoints(*levelRoot);
+}
+
+void Simulation::watchCheckpoints(const GameNode& levelRoot)
+{
+    watched = fixedTick() ? findCheckpoints(levelRoot) : std::vector<Checkpoint>{};
 }
 
 void Simulation::deliverKeys(uint8_t bits)
@@ -163,6 +169,8 @@ void Simulation::tick(const RunTick& input)
     time = static_cast<double>(frames) * static_cast<double>(tickLength);
     if (died)
         ++outcomeSoFar.deaths;
+    if (!watched.empty())
+        reachCheckpoint(segment.from, died);
     if (!finished() && world.game->finished)
         locateFinish(segment, static_cast<StepWatch&>(*stepWatch).sweptFinish);
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
@@ -213,6 +221,36 @@ void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFra
     outcomeSoFar.finishFrame = touchTick;
     outcomeSoFar.finishFraction = fraction;
     timeAtFinish = (static_cast<double>(touchTick) + static_cast<double>(fraction)) * static_cast<double>(tickLength);
+}
+
+// Asked of the next checkpoint alone: touching one out of order, or one
+// already reached, does nothing. The touch is placed along the motion the
+// body made in the tick (not the one it set out on, as for the finish: a
+// checkpoint is a platform the body lands on and stays on, and the path it
+// was stopped on is the one that touches it). A sweep that starts in touch
+// with a surface and runs along it can miss it, so a touch only found where
+// the body stands now is placed at the tick's end. A death moves the body
+// rather than carrying it: only where it now stands counts then.
+void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
+{
+    facingAfterDeath.reset();
+    if (died && !splitTimes.empty())
+        facingAfterDeath = watched[splitTimes.size() - 1].facing;
+    if (splitTimes.size() >= watched.size())
+        return;
+    const Checkpoint& next = watched[splitTimes.size()];
+    const PhysicsScene& scene = *world.engine->scene;
+    const RigidActor& body = *world.player->getActor();
+    const glm::vec3 to = position();
+    float fraction = 1.0f;
+    float along = 0.0f;
+    if (!died && scene.firstTouch(body, from, to, *next.actor, along))
+        fraction = along;
+    else if (!scene.firstTouch(body, to, to, *next.actor, along))
+        return;
+    const double tick = static_cast<double>(frames - 1) + static_cast<double>(fraction);
+    splitTimes.push_back(tick * static_cast<double>(tickLength));
+    world.player->respawnPosition = next.respawn;
 }
 
 void Simulation::step(const RunFrame& frame)

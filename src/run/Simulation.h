@@ -8,6 +8,7 @@
 //
 // A world made for a version 1 run steps variable frames instead (step),
 // each by its recorded length, exactly as those runs were recorded.
+#include "level/Checkpoints.h"
 #include "run/RunFile.h"
 #include "run/Tick.h"
 #include "run/TickEvents.h"
@@ -20,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velorun {
 
@@ -40,8 +42,13 @@ public:
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
-    // Puts a level (a loaded level root) into the world, as start-up does.
+    // Puts a level (a loaded level root) into the world, as start-up does,
+    // and watches its checkpoints.
     void addLevel(GameNode* levelRoot);
+    // The checkpoints of a level already in the world (findCheckpoints):
+    // touched in order, each becomes the respawn point and times a split.
+    // Ticks only; a version 1 run replays as it was recorded, without them.
+    void watchCheckpoints(const GameNode& levelRoot);
 
     // One tick with these inputs (a fixed-tick world).
     void tick(const RunTick& input);
@@ -66,6 +73,15 @@ public:
     bool grounded() const;
     bool jumpPending() const;
     const World& getWorld() const { return world; }
+    const std::vector<Checkpoint>& checkpoints() const { return watched; }
+    // The run's time at each checkpoint reached, in order (seconds): the
+    // first moment of touch along the body's motion in the tick that
+    // reached it, to a fraction of the tick, as the finish is placed.
+    const std::vector<double>& splits() const { return splitTimes; }
+    // The view a death in the last tick turned to: the yaw along the route
+    // at the checkpoint it respawned at; none before any checkpoint, without
+    // a route, or when the last tick had no death.
+    std::optional<float> respawnFacing() const { return facingAfterDeath; }
     // What the last tick or frame did that the player hears; asked before
     // the next one.
     TickEvents events() const { return eventsBetween(beforeLastTick, tickState(*this)); }
@@ -89,6 +105,9 @@ private:
     // sweptFraction: the scene found the finishing touch along the motion of
     // the tick before, this far into it.
     void locateFinish(const Segment& last, std::optional<float> sweptFraction);
+    // After a tick's update: whether the body touched the next checkpoint
+    // moving from `from` to where it is now.
+    void reachCheckpoint(const glm::vec3& from, bool died);
 
     World world;
     FPCamera& camera;
@@ -104,6 +123,9 @@ private:
     // The last ticks' motion, newest last, for placing the finish.
     std::deque<Segment> recentSegments;
     static constexpr std::size_t FINISH_LOOK_BACK = 8; // ticks
+    std::vector<Checkpoint> watched;
+    std::vector<double> splitTimes; // one per checkpoint reached
+    std::optional<float> facingAfterDeath;
 };
 
 // The world of a headless run: buildWorld with no window, without its

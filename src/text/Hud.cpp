@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace velorun {
 
@@ -33,6 +34,15 @@ constexpr float SPEED_SCALE = 0.75f;
 constexpr float BEST_SCALE = 0.6f;
 constexpr float DIFFERENCE_SCALE = 1.0f;
 constexpr glm::vec3 BEST_COLOUR{1.0f, 0.85f, 0.35f};
+// A split stands high in the middle, clear of the title, "You win!" and the
+// finish difference; the death count heads the bottom-left column.
+constexpr glm::vec2 SPLIT_ANCHOR{0.5f, 0.78f};
+constexpr glm::vec2 SPLIT_DIFFERENCE_ANCHOR{0.5f, 0.72f};
+constexpr glm::vec2 DEATHS_ANCHOR{50.0f, 176.0f};
+constexpr float SPLIT_SCALE = 1.0f;
+constexpr float SPLIT_DIFFERENCE_SCALE = 0.75f;
+constexpr float DEATHS_SCALE = 0.6f;
+constexpr glm::vec3 DEATHS_COLOUR{1.0f, 0.55f, 0.5f};
 constexpr glm::vec4 FASTER_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};
 constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
 
@@ -87,8 +97,36 @@ RunHud createRunHud(GameNode& parent, const bool* finished)
     hud.difference = new ConditionalText("", HUD_FONT_ID, DIFFERENCE_ANCHOR, DIFFERENCE_SCALE, FASTER_COLOUR, finished);
     place(*hud.difference, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
     parent.addChild(hud.difference);
+
+    hud.split = new TextNode("", HUD_FONT_ID, SPLIT_ANCHOR, SPLIT_SCALE, WHITE);
+    place(*hud.split, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.split);
+
+    hud.splitDifference = new TextNode("", HUD_FONT_ID, SPLIT_DIFFERENCE_ANCHOR, SPLIT_DIFFERENCE_SCALE,
+                                       FASTER_COLOUR);
+    place(*hud.splitDifference, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.splitDifference);
+
+    hud.deaths = new TextNode("", HUD_FONT_ID, DEATHS_ANCHOR, DEATHS_SCALE, DEATHS_COLOUR);
+    place(*hud.deaths, HorizontalAlignment::Left, VerticalAlignment::Top, TEXT_POSITION_PIXELS);
+    parent.addChild(hud.deaths);
     return hud;
 }
+
+namespace {
+
+// A run against a best, coloured as it went: green when faster.
+void showDifference(TextNode& node, std::optional<int64_t> difference)
+{
+    if (!difference) {
+        node.setText("");
+        return;
+    }
+    node.setText(formatTimeDifference(*difference));
+    node.color = *difference < 0 ? FASTER_COLOUR : SLOWER_COLOUR;
+}
+
+} // namespace
 
 void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<int64_t> difference)
 {
@@ -96,12 +134,21 @@ void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::opt
     std::snprintf(text, sizeof text, "%.0f u/s", std::isfinite(speed) ? std::floor(speed) : 0.0);
     hud.speed->setText(text);
     hud.best->setText(best ? "PB " + formatRunTime(*best) : "");
-    if (!difference) {
-        hud.difference->setText("");
-        return;
-    }
-    hud.difference->setText(formatTimeDifference(*difference));
-    hud.difference->color = *difference < 0 ? FASTER_COLOUR : SLOWER_COLOUR;
+    showDifference(*hud.difference, difference);
+}
+
+void updateRunMarks(RunHud& hud, const std::optional<SplitMark>& split, uint32_t deaths)
+{
+    hud.split->setText(split ? "CP " + std::to_string(split->number) + "  " + formatRunTime(split->time) : "");
+    showDifference(*hud.splitDifference, split ? split->difference : std::nullopt);
+    hud.deaths->setText(deaths > 0 ? "Deaths " + std::to_string(deaths) : "");
+}
+
+float deathFlash(std::optional<double> sinceDeath)
+{
+    if (!sinceDeath || !(*sinceDeath >= 0.0) || *sinceDeath >= DEATH_FLASH_SECONDS)
+        return 0.0f;
+    return DEATH_FLASH_STRENGTH * (1.0f - static_cast<float>(*sinceDeath) / DEATH_FLASH_SECONDS);
 }
 
 } // namespace velorun

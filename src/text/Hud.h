@@ -33,7 +33,26 @@ struct RunHud {
     TextNode* speed;            // "57 u/s", horizontal speed
     TextNode* best;             // "PB 00:29.017", empty until a best exists
     ConditionalText* difference; // "-1.250" (faster, green) or "+0.412" (red), while finished
+    TextNode* split;            // "CP 2  00:07.533" for a few seconds after a checkpoint
+    TextNode* splitDifference;  // "-0.212" (green) or "+0.107" (red) under it, against the best's split
+    TextNode* deaths;           // "Deaths 3", empty until the first death
 };
+
+// A checkpoint reached: its number (from 1), the run's time there (seconds),
+// and that time against the best's at the same checkpoint, in the shown
+// milliseconds of both (none: no best, or a best without that split).
+struct SplitMark {
+    int number = 0;
+    double time = 0.0;
+    std::optional<int64_t> difference;
+};
+
+// How red the picture is washed (0 to DEATH_FLASH_STRENGTH) this long after a
+// death (seconds of run time; none: no death yet): fading out over
+// DEATH_FLASH_SECONDS.
+constexpr float DEATH_FLASH_SECONDS = 0.3f;
+constexpr float DEATH_FLASH_STRENGTH = 0.55f;
+float deathFlash(std::optional<double> sinceDeath);
 
 // Creates the four nodes on the heap (never freed, like the rest of the
 // scene), sets their alignment and positioning, and appends them to parent in
@@ -45,5 +64,8 @@ RunHud createRunHud(GameNode& parent, const bool* finished);
 // seconds (none: no text), and the finish against the previous best in
 // milliseconds (none: no text).
 void updateRunHud(RunHud& hud, float speed, std::optional<double> best, std::optional<int64_t> difference);
+// The checkpoint split to show now (none: no text) and the run's deaths (0:
+// no text).
+void updateRunMarks(RunHud& hud, const std::optional<SplitMark>& split, uint32_t deaths);
 
 } // namespace velorun

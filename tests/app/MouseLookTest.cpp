@@ -54,3 +54,17 @@ TEST(MouseLook, OddSizesCentreOnTheIntegerHalf)
     look.apply(640.0, 384.0, 1281, 769);
     EXPECT_EQ(look.yaw, 0.0f);
 }
+
+// A restart looks where the program started looking; a respawn at a
+// checkpoint turns the view along the course, level.
+TEST(MouseLook, RestartAndCheckpointViews)
+{
+    MouseLook look;
+    look.apply(300.0, 100.0, 800, 600);
+    look.face(1.25f);
+    EXPECT_EQ(look.yaw, 1.25f);
+    EXPECT_EQ(look.pitch, PITCH_LEVEL);
+    look.restartView();
+    EXPECT_EQ(look.yaw, MouseLook{}.yaw);
+    EXPECT_EQ(look.pitch, MouseLook{}.pitch);
+}

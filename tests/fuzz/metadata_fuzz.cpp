@@ -1,7 +1,7 @@
 // A level object's name carries its metadata, and the route tool reads the
 // same names: the input is one mesh name, read by the game and, inside a
 // small level root, by the route finder.
-#include "Route.h"
+#include "level/Route.h"
 #include "level/ObjectMetadata.h"
 #include "scene/GameNode.h"
 

@@ -400,6 +400,59 @@ TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
     }
 }
 
+// Checkpoints count in file order, so the route must pass each one after the
+// one before; the object at fault is named.
+TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
+{
+    const std::string flag = R"(||{"ft":["CHECKPOINT"]})";
+    // Under the route (y 0.1), half a unit below the start's top.
+    const auto near = square(0, 1, 0.5f, 1.5f);
+    const auto far = square(0, 3, 0.5f, 1.5f);
+    struct Case {
+        const char* name;
+        std::string obj;
+        std::vector<std::string> lines; // after "FILE: "
+    };
+    const Case cases[] = {
+        {"in_order",
+         cleanLevel().object("Near" + flag, near, SQUARE_FACES).object("Far" + flag, far, SQUARE_FACES).str(),
+         {"no problems in 4 objects (8 triangles)"}},
+        {"out_of_order",
+         cleanLevel().object("Far" + flag, far, SQUARE_FACES).object("Near" + flag, near, SQUARE_FACES).str(),
+         {"Near: checkpoint 2 is passed by the route only before checkpoint 1 (Far): checkpoints count only in the "
+          "order of the level file",
+          "1 error, 0 warnings in 4 objects (8 triangles)"}},
+        {"off_the_route",
+         cleanLevel().object("Aside" + flag, square(20, 20, 1, 1.5f), SQUARE_FACES).str(),
+         {"Aside: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top",
+          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+        // Under the route, but deeper than a jump reaches from it.
+        {"too_deep",
+         cleanLevel().object("Pit" + flag, square(0, 2, 1, 4.0f), SQUARE_FACES).str(),
+         {"Pit: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top",
+          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+        {"no_route",
+         ObjWriter()
+             .raw("mtllib fixture.mtl")
+             .object("Start", square(0, 0, 5), SQUARE_FACES)
+             .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
+             .object("Near" + flag, near, SQUARE_FACES)
+             .str(),
+         {"(level): the level has no route (no object carries \"route\" in its metadata)",
+          "(level): warning: 1 checkpoint but no route: their order cannot be checked, and a respawn there does not "
+          "turn the view",
+          "1 error, 1 warning in 3 objects (6 triangles)"}},
+    };
+    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+            expected.push_back(level + ": " + line);
+        EXPECT_EQ(lint(level).lines, expected) << c.name;
+    }
+}
+
 // --json holds the entries the lines show, for CI tools; --textures adds
 // which file each texture name resolved to, Windows-style names included.
 TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)

@@ -3,8 +3,8 @@
 // keeps must replay as recorded in the real velorun-sim, and a restarted
 // world must play bit for bit like a fresh one.
 #include "Autopilot.h"
-#include "Route.h"
 #include "level/AssetTreeIOSystem.h"
+#include "level/Route.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/Player.h"

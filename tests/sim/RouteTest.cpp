@@ -1,6 +1,6 @@
 // The route rides in one object's metadata; anything else is refused with a
 // reason a level maker can act on.
-#include "Route.h"
+#include "level/Route.h"
 
 #include "level/ObjectMetadata.h"
 

@@ -3,6 +3,7 @@
 // whether a node drew.
 #include "text/AnimatedText.h"
 #include "text/ConditionalText.h"
+#include "text/Hud.h"
 #include "text/TextManager.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,55 @@ TEST(TextNode, ThreeComponentColourIsOpaque)
     EXPECT_EQ(timer.horizontalAlignment, HorizontalAlignment::Left);
     EXPECT_EQ(timer.verticalAlignment, VerticalAlignment::Top);
     EXPECT_EQ(timer.relativePosition, TEXT_POSITION_PIXELS);
+}
+
+// A split reads "CP n  time" with its difference coloured as the finish's;
+// the death count appears from the first death on.
+TEST(RunHud, SplitsAndDeathsReadAsTheyShouldAndNothingShowsBeforehand)
+{
+    PlainNode parent;
+    const bool finished = false;
+    RunHud hud = createRunHud(parent, &finished);
+    const glm::vec4 green = [&] {
+        updateRunHud(hud, 0.0f, std::nullopt, -1);
+        return hud.difference->color;
+    }();
+    const glm::vec4 red = [&] {
+        updateRunHud(hud, 0.0f, std::nullopt, 1);
+        return hud.difference->color;
+    }();
+    const struct {
+        const char* name;
+        std::optional<SplitMark> split;
+        uint32_t deaths;
+        const char* splitText;
+        const char* differenceText;
+        glm::vec4 differenceColour;
+        const char* deathsText;
+    } cases[] = {
+        {"before anything", std::nullopt, 0, "", "", green, ""},
+        {"no best", SplitMark{1, 3.5124, std::nullopt}, 0, "CP 1  00:03.512", "", green, ""},
+        {"faster", SplitMark{2, 7.5339, -212}, 3, "CP 2  00:07.533", "-0.212", green, "Deaths 3"},
+        {"slower", SplitMark{2, 7.5339, 107}, 1, "CP 2  00:07.533", "+0.107", red, "Deaths 1"},
+    };
+    for (const auto& c : cases) {
+        updateRunMarks(hud, c.split, c.deaths);
+        EXPECT_EQ(hud.split->text, c.splitText) << c.name;
+        EXPECT_EQ(hud.splitDifference->text, c.differenceText) << c.name;
+        if (*c.differenceText) {
+            EXPECT_EQ(hud.splitDifference->color, c.differenceColour) << c.name;
+        }
+        EXPECT_EQ(hud.deaths->text, c.deathsText) << c.name;
+    }
+}
+
+TEST(RunHud, TheDeathFlashFadesOutOverItsSeconds)
+{
+    EXPECT_EQ(deathFlash(std::nullopt), 0.0f);
+    EXPECT_EQ(deathFlash(0.0), DEATH_FLASH_STRENGTH);
+    EXPECT_FLOAT_EQ(deathFlash(DEATH_FLASH_SECONDS / 2.0), DEATH_FLASH_STRENGTH / 2.0f);
+    EXPECT_EQ(deathFlash(DEATH_FLASH_SECONDS), 0.0f);
+    EXPECT_EQ(deathFlash(-1.0), 0.0f);
 }
 
 TEST(TextManager, RenderTextBeforeInitOnlyComplains)

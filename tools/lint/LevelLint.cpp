@@ -1,7 +1,8 @@
 #include "LevelLint.h"
 
-#include "Route.h"
+#include "level/Route.h"
 #include "level/AssetTreeIOSystem.h"
+#include "level/Checkpoints.h"
 #include "level/CollisionGeometry.h"
 #include "level/LevelFile.h"
 #include "level/LevelTextures.h"
@@ -47,6 +48,11 @@ constexpr const char* MATERIAL_SHADERS[] = {"shaders/texture.vert", "shaders/tex
 // be within a tenth of a unit past them, as the level test asks.
 constexpr float FEET_BELOW_CENTRE = 0.9f;  // units
 constexpr float GROUND_TOLERANCE = 0.1f;   // units
+// A route passes a checkpoint where the player's centre is over its top (the
+// capsule's radius counts) and no higher above it than standing there and
+// jumping: a jump's apex is 2.5 units.
+constexpr float CHECKPOINT_REACH = FEET_BELOW_CENTRE + 2.5f; // units above the top
+constexpr float ROUTE_SAMPLE_SPACING = 0.25f;                // units, as the autopilot looks
 
 std::string displayName(const std::string& name)
 {
@@ -195,6 +201,7 @@ private:
     void checkGoal();
     void checkGroundUnder(const glm::vec3& point, float reach, const std::string& object, const std::string& what);
     void checkRoute();
+    void checkCheckpoints();
     const std::set<std::string>& knownShaderSymbols();
 
     std::string path;
@@ -207,6 +214,7 @@ private:
     std::vector<std::string> meshNames;
     std::optional<std::set<std::string>> shaderSymbols;
     ObjNameOverruns overruns;
+    std::vector<glm::vec3> route; // empty: none the simulator takes
 };
 
 LintReport Linter::run()
@@ -244,6 +252,7 @@ LintReport Linter::run()
     checkGroundUnder(PLAYER_RESPAWN_POSITION, DEATH_PLANE_HEIGHT - PLAYER_RESPAWN_POSITION.y, LINT_LEVEL_OBJECT,
                      "the respawn point");
     checkRoute();
+    checkCheckpoints();
     if (report.triangles > LEVEL_TRIANGLE_BUDGET)
         add(LINT_LEVEL_OBJECT,
             std::to_string(report.triangles) + " triangles, over the budget of " + std::to_string(LEVEL_TRIANGLE_BUDGET),
@@ -448,7 +457,6 @@ void Linter::checkRoute()
             // Reported with the object's metadata.
         }
     }
-    std::vector<glm::vec3> route;
     std::string error;
     if (!findRoute(root, route, error)) {
         // A route is optional: without one the level plays, only the autopilot has nothing to follow.
@@ -458,6 +466,85 @@ void Linter::checkRoute()
     for (std::size_t i = 0; i < route.size(); ++i)
         checkGroundUnder(route[i], FEET_BELOW_CENTRE + GROUND_TOLERANCE, carrier,
                          "route point " + std::to_string(i + 1));
+}
+
+namespace {
+
+// Where the route is, every ROUTE_SAMPLE_SPACING units along it (its points
+// included), with the distance along it.
+struct RouteSample {
+    glm::vec3 point;
+    float along;
+};
+
+std::vector<RouteSample> sampleRoute(const std::vector<glm::vec3>& route)
+{
+    std::vector<RouteSample> samples;
+    float along = 0.0f;
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        const float length = glm::distance(route[i - 1], route[i]);
+        const int steps = std::max(1, static_cast<int>(std::ceil(length / ROUTE_SAMPLE_SPACING)));
+        for (int step = i == 1 ? 0 : 1; step <= steps; ++step) {
+            const float t = static_cast<float>(step) / static_cast<float>(steps);
+            samples.push_back({glm::mix(route[i - 1], route[i], t), along + t * length});
+        }
+        along += length;
+    }
+    return samples;
+}
+
+bool passesOver(const glm::vec3& point, const Bounds& bounds)
+{
+    const float above = bounds.min.y - point.y; // +y is down
+    return point.x >= bounds.min.x - PLAYER_RADIUS && point.x <= bounds.max.x + PLAYER_RADIUS
+        && point.z >= bounds.min.z - PLAYER_RADIUS && point.z <= bounds.max.z + PLAYER_RADIUS && above >= 0.0f
+        && above <= CHECKPOINT_REACH;
+}
+
+} // namespace
+
+// Checkpoints count only in file order: the route must pass each one, and
+// each after the one before it, or a run along it cannot reach them all.
+void Linter::checkCheckpoints()
+{
+    std::vector<const LintObject*> checkpoints;
+    for (const LintObject& object : objects) {
+        if (object.flags.contains(FLAG_CHECKPOINT))
+            checkpoints.push_back(&object);
+    }
+    if (checkpoints.empty())
+        return;
+    if (route.empty()) {
+        add(LINT_LEVEL_OBJECT,
+            plural(checkpoints.size(), "checkpoint", "checkpoints")
+                + " but no route: their order cannot be checked, and a respawn there does not turn the view",
+            LintSeverity::Warning);
+        return;
+    }
+    const std::vector<RouteSample> samples = sampleRoute(route);
+    float reached = 0.0f; // along the route, where the checkpoint before was passed
+    for (std::size_t n = 0; n < checkpoints.size(); ++n) {
+        const LintObject& checkpoint = *checkpoints[n];
+        const std::optional<Bounds> bounds = checkpoint.actor ? actorBounds(*checkpoint.actor) : std::nullopt;
+        if (!bounds)
+            continue; // its collision is reported already
+        const std::string number = "checkpoint " + std::to_string(n + 1);
+        const auto passes = [&](const RouteSample& sample) { return passesOver(sample.point, *bounds); };
+        const auto after = std::find_if(samples.begin(), samples.end(), [&](const RouteSample& sample) {
+            return sample.along >= reached && passes(sample);
+        });
+        if (after != samples.end()) {
+            reached = after->along;
+            continue;
+        }
+        if (std::any_of(samples.begin(), samples.end(), passes))
+            add(checkpoint.display, number + " is passed by the route only before checkpoint " + std::to_string(n)
+                                        + " (" + checkpoints[n - 1]->display
+                                        + "): checkpoints count only in the order of the level file");
+        else
+            add(checkpoint.display, number + " is not passed by the route: no route point or segment comes within "
+                                        + "reach above its top");
+    }
 }
 
 const std::set<std::string>& Linter::knownShaderSymbols()

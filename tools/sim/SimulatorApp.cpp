@@ -2,7 +2,7 @@
 
 #include "Autopilot.h"
 #include "run/LevelChecksum.h"
-#include "Route.h"
+#include "level/Route.h"
 #include "run/RunFile.h"
 #include "run/PlaySession.h"
 #include "framework/RegularFile.h"
@@ -59,6 +59,20 @@ std::string describe(const Simulation& simulation)
             " u/s, final position (" + exact(outcome.finalPosition.x) + ", " + exact(outcome.finalPosition.y) +
             ", " + exact(outcome.finalPosition.z) + ")";
     return line;
+}
+
+// The checkpoints reached and the run's time at each, in the HUD's digits,
+// on a line of its own; nothing for a level without checkpoints.
+std::string describeSplits(const Simulation& simulation)
+{
+    const std::size_t count = simulation.checkpoints().size();
+    if (count == 0)
+        return {};
+    const std::vector<double>& splits = simulation.splits();
+    std::string line = "checkpoints " + std::to_string(splits.size()) + " of " + std::to_string(count);
+    for (std::size_t i = 0; i < splits.size(); ++i)
+        line += (i == 0 ? ": CP " : ", CP ") + std::to_string(i + 1) + " " + formatRunTime(splits[i]);
+    return line + "\n";
 }
 
 // One CSV line per tick (or version 1 frame) for level makers: where the
@@ -289,14 +303,14 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     const RunOutcome outcome = simulation.outcome();
     if (!options.replay.empty()) {
         out << describe(simulation) << (outcome == recorded.recorded ? ", as recorded" : ", NOT as recorded")
-            << std::endl;
+            << "\n" << describeSplits(simulation) << std::flush;
         return outcome.reachedGoal() ? SIM_EXIT_GOAL : SIM_EXIT_NO_GOAL;
     }
     RunFile run = session.recordedRun();
     run.recorded = outcome;
     if (!options.record.empty() && !writeRunFile(options.record, run, problem))
         return unusable(err, options.record, problem);
-    out << describe(simulation) << std::endl;
+    out << describe(simulation) << "\n" << describeSplits(simulation) << std::flush;
     return simulation.finished() ? SIM_EXIT_GOAL : SIM_EXIT_NO_GOAL;
 }
 

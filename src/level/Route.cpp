@@ -18,12 +18,6 @@ namespace {
 constexpr const char* METADATA_SEPARATOR = "||";
 constexpr const char* ROUTE_MEMBER = "route";
 
-// The display name of a node named "Name||{...}".
-std::string displayName(const std::string& name)
-{
-    return name.substr(0, name.find(METADATA_SEPARATOR));
-}
-
 bool readPoints(const nlohmann::json& value, std::vector<glm::vec3>& points)
 {
     if (!value.is_array() || value.size() < 2)
@@ -83,10 +77,10 @@ bool findRoute(const GameNode& levelRoot, std::vector<glm::vec3>& route, std::st
             continue;
         const nlohmann::json& metadata = *parsed;
         if (!carrier.empty()) {
-            error = "two objects carry a route (" + carrier + " and " + displayName(child->name) + ")";
+            error = "two objects carry a route (" + carrier + " and " + displayNameOf(child->name) + ")";
             return false;
         }
-        carrier = displayName(child->name);
+        carrier = displayNameOf(child->name);
         std::vector<glm::vec3> points;
         if (!readPoints(metadata[ROUTE_MEMBER], points)) {
             error = "the route of " + carrier + " is not a list of at least two [x,y,z] points";

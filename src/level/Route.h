@@ -1,6 +1,7 @@
 #pragma once
 // The course's route: the points a run visits in order, carried as a
-// "route" member in the metadata of one level object (the game ignores it).
+// "route" member in the metadata of one level object. The game reads it only
+// to face the way on at a checkpoint; the autopilot follows it.
 // Each point is where the player's centre is when standing there.
 #include <glm/glm.hpp>
 

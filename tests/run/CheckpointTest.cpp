@@ -1,0 +1,312 @@
+// Checkpoints on a small course of touching platforms along +z, walked by
+// strafing: the start under the origin, two checkpoints and the goal, with
+// nothing past it. The file order of the checkpoints decides which one
+// counts; a death respawns on the last one reached, facing along the route;
+// splits are the same in the game's frame step and in velorun-sim, and the
+// HUD's split is measured against the kept best's, taken from its replay.
+#include "level/Checkpoints.h"
+#include "level/LevelImporter.h"
+#include "physics/PhysicsEngine.h"
+#include "physics/Player.h"
+#include "run/LevelChecksum.h"
+#include "run/PlaySession.h"
+#include "scene/FPCamera.h"
+#include "scene/Game.h"
+#include "text/TimerText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velorun {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float PI = 3.14159265f;
+// Strafing right (D) at this yaw pushes along +z; level view.
+constexpr RunTick WALK{-PI / 2.0f, PI, RUN_KEY_D};
+constexpr RunTick STAND{-PI / 2.0f, PI, 0};
+
+// A platform's top face at y = 1 spanning z0 to z1 (x from -3 to 3).
+std::string platform(const std::string& name, float z0, float z1, int& base)
+{
+    std::ostringstream text;
+    text << "o " << name << "\n";
+    for (const float z : {z0, z1})
+        text << "v -3 1 " << z << "\nv 3 1 " << z << "\n";
+    text << "f " << base + 1 << " " << base + 2 << " " << base + 4 << "\nf " << base + 1 << " " << base + 4 << " "
+         << base + 3 << "\n";
+    base += 4;
+    return text.str();
+}
+
+// Start (z -5 to 5, carrying the route), checkpoints Near at z 5 to 15 and
+// Far at 15 to 25 (Far written first when not in order), goal z 25 to 35.
+// The route's last leg turns towards +x, so that the far checkpoint's facing
+// is not straight ahead.
+std::string course(bool inOrder)
+{
+    int base = 0;
+    std::string obj = platform(R"(Start||{"route":[[0,0.1,-4],[0,0.1,10],[6,0.1,24],[6,0.1,30]]})", -5, 5, base);
+    const auto near = [&] { obj += platform(R"(Near||{"ft":["CHECKPOINT"]})", 5, 15, base); };
+    const auto far = [&] { obj += platform(R"(Far||{"ft":["CHECKPOINT"]})", 15, 25, base); };
+    if (inOrder) {
+        near();
+        far();
+    } else {
+        far();
+        near();
+    }
+    obj += platform(R"(Goal||{"ft":["GOAL"]})", 25, 35, base);
+    return obj;
+}
+
+class CheckpointTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("velorun_checkpoints_" + std::to_string(::getpid()) + "_" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "assets/models");
+        store = std::make_unique<RunStore>((folder / "runs").string());
+    }
+    void TearDown() override
+    {
+        stop();
+        fs::remove_all(folder);
+    }
+
+    PlaySession& start(bool inOrder = true)
+    {
+        stop();
+        level = (folder / "assets/models/course.obj").string();
+        if (!fs::exists(level))
+            std::ofstream(level) << course(inOrder);
+        std::string problem;
+        checksum = levelChecksum(level, problem);
+        EXPECT_TRUE(checksum) << problem;
+        const LevelBodiesLoader importBodies = [path = level] {
+            LevelLoadOptions options;
+            options.graphics = false;
+            return loadLevel(path, options);
+        };
+        World world = buildHeadlessWorld(camera);
+        GameNode* root = importBodies();
+        world.engine->addPhysicsNodes(root);
+        world.contentRoot->addChild(root);
+        session = std::make_unique<PlaySession>(
+            SessionSetup{world, &camera, root, importBodies, checksum, nullptr, store.get()});
+        return *session;
+    }
+
+    void stop()
+    {
+        if (!session)
+            return;
+        World old = session->world();
+        session.reset();
+        destroyWorld(old);
+    }
+
+    // Ticks until the predicate holds; false after `limit` ticks.
+    template <typename Done>
+    static bool tickUntil(PlaySession& play, const RunTick& input, Done done, int limit = 120 * 20)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            play.tick(input);
+        }
+        return done();
+    }
+
+    fs::path folder;
+    std::string level;
+    std::unique_ptr<RunStore> store;
+    std::optional<uint64_t> checksum;
+    FPCamera camera;
+    std::unique_ptr<PlaySession> session;
+};
+
+TEST_F(CheckpointTest, OnlyTheNextInFileOrderCountsAndOnlyOnce)
+{
+    const struct {
+        const char* name;
+        bool inOrder;
+        float firstSplitZ; // the body's z when the first split is taken, about
+    } cases[] = {
+        {"in order", true, 5.0f},
+        // The object written first is the far one: walking over the near one
+        // first counts for nothing.
+        {"out of order", false, 15.0f},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder / "assets/models");
+        fs::create_directories(folder / "assets/models");
+        PlaySession& play = start(c.inOrder);
+        ASSERT_EQ(play.run().checkpoints().size(), 2u) << c.name;
+        ASSERT_TRUE(tickUntil(play, STAND, [&] { return play.run().grounded(); })) << c.name;
+        ASSERT_TRUE(tickUntil(play, WALK, [&] { return !play.run().splits().empty(); })) << c.name;
+        EXPECT_NEAR(play.run().position().z, c.firstSplitZ, 1.0f) << c.name;
+        // Standing on it, and walking on over the rest, takes no split again.
+        ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().finished(); })) << c.name;
+        EXPECT_EQ(play.run().splits().size(), c.inOrder ? 2u : 1u) << c.name;
+        for (int i = 0; i < 120; ++i)
+            play.tick(STAND);
+        EXPECT_EQ(play.run().splits().size(), c.inOrder ? 2u : 1u) << c.name;
+    }
+}
+
+TEST_F(CheckpointTest, ADeathRespawnsOnTheLastCheckpointFacingTheRouteAndAtTheOriginBefore)
+{
+    PlaySession& play = start();
+    // Off the back of the start, before any checkpoint: the origin, the view left alone.
+    const RunTick back{PI / 2.0f, PI, RUN_KEY_D};
+    ASSERT_TRUE(tickUntil(play, back, [&] { return play.run().outcome().deaths == 1; }));
+    EXPECT_EQ(play.run().position(), PLAYER_RESPAWN_POSITION);
+    EXPECT_FALSE(play.takeRespawnFacing());
+
+    // Over both checkpoints and the goal, then off the far end, with a jump
+    // buffered in the air that the death drops.
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().position().z > 36.0f && !play.run().grounded(); }));
+    play.world().player->jumpRequested = true;
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().outcome().deaths == 2; }));
+    ASSERT_EQ(play.run().splits().size(), 2u);
+    const Checkpoint& second = play.run().checkpoints()[1];
+    EXPECT_EQ(play.run().position(), second.respawn);
+    // At rest, then one tick of the strafe the controller applies after the respawn.
+    EXPECT_EQ(play.run().velocity().y, 0.0f);
+    EXPECT_NEAR(glm::length(play.run().velocity()), PLAYER_ACCELERATION * TICK_LENGTH, 1e-4f);
+    EXPECT_FALSE(play.world().player->jumpRequested);
+    // Centred on top of it, 0.9 and the margin above its top (y = 1).
+    EXPECT_FLOAT_EQ(second.respawn.x, 0.0f);
+    EXPECT_FLOAT_EQ(second.respawn.z, 20.0f);
+    EXPECT_FLOAT_EQ(second.respawn.y, 1.0f - 0.9f - CHECKPOINT_RESPAWN_MARGIN);
+
+    // The view the app is handed looks along the route's leg nearest it.
+    const std::optional<float> yaw = play.takeRespawnFacing();
+    ASSERT_TRUE(yaw);
+    EXPECT_FALSE(play.takeRespawnFacing()) << "taken once";
+    FPCamera view;
+    view.setYawPitch(*yaw, PI);
+    const glm::vec3 forward = view.getRotation() * glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec3 leg = glm::normalize(glm::vec3(6.0f, 0.0f, 14.0f));
+    EXPECT_NEAR(forward.x, leg.x, 1e-5f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, leg.z, 1e-5f);
+
+    // It lands there and stays: no split again.
+    for (int i = 0; i < 60; ++i)
+        play.tick(STAND);
+    EXPECT_TRUE(play.run().grounded());
+    EXPECT_EQ(play.run().splits().size(), 2u);
+}
+
+// velorun-sim's output for a run file on the course.
+std::string simulatorReplay(const std::string& level, const fs::path& run)
+{
+    const std::string command =
+        std::string("\"") + VELORUN_SIM_BINARY + "\" \"" + level + "\" --replay \"" + run.string() + "\" 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    if (pipe)
+        ::pclose(pipe);
+    return output;
+}
+
+// Tick inputs: `idle` ticks standing, then walking.
+class WalkAfter final : public TickInputs {
+public:
+    explicit WalkAfter(int idle_) : idle(idle_) {}
+    std::optional<RunTick> next(const TickSlot&) override { return idle-- > 0 ? STAND : WALK; }
+
+private:
+    int idle;
+};
+
+TEST_F(CheckpointTest, SplitsAreTheSimulatorsAndAreMeasuredAgainstTheKeptBestsFromItsReplay)
+{
+    PlaySession& play = start();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> frame(0.001, 0.05);
+    WalkAfter walk(120); // down from the spawn onto the start first
+    std::optional<SplitMark> firstShown;
+    for (int i = 0; i < 2000 && !play.run().finished(); ++i) {
+        play.frame(frame(random), walk);
+        if (!firstShown)
+            firstShown = play.splitShown();
+    }
+    ASSERT_TRUE(play.run().finished());
+    ASSERT_TRUE(firstShown);
+    EXPECT_EQ(firstShown->number, 1);
+    EXPECT_FALSE(firstShown->difference) << "no best yet";
+    const std::vector<double> splits = play.run().splits();
+    ASSERT_EQ(splits.size(), 2u);
+    EXPECT_GT(splits[0], 0.0);
+    EXPECT_LT(splits[0], splits[1]);
+
+    // The kept run, replayed by the simulator, says the same splits.
+    ASSERT_FALSE(play.keptPath.empty());
+    const std::string output = simulatorReplay(level, play.keptPath);
+    EXPECT_NE(output.find(", as recorded\ncheckpoints 2 of 2: CP 1 " + formatRunTime(splits[0]) + ", CP 2 " +
+                          formatRunTime(splits[1]) + "\n"),
+              std::string::npos)
+        << output;
+
+    // A new game takes the best's splits from its replay; a slower run is
+    // behind at each checkpoint by what the HUD shows of both.
+    PlaySession& slow = start();
+    ASSERT_FALSE(slow.checkingBest());
+    ASSERT_TRUE(slow.bestTime());
+    WalkAfter late(150);
+    std::vector<SplitMark> shown;
+    for (int i = 0; i < 2000 && !slow.run().finished(); ++i) {
+        slow.frame(1.0 / 60.0, late);
+        const std::optional<SplitMark> mark = slow.splitShown();
+        if (mark && (shown.empty() || shown.back().number != mark->number))
+            shown.push_back(*mark);
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(shown[n].difference) << n;
+        EXPECT_EQ(*shown[n].difference, runMilliseconds(shown[n].time) - runMilliseconds(splits[n])) << n;
+        EXPECT_GT(*shown[n].difference, 200) << n;
+    }
+}
+
+TEST(CheckpointFacingTest, TheRoutesNearestLegWithAHorizontalDirection)
+{
+    const std::vector<glm::vec3> route{{0, 0, 0}, {0, 0, 10}, {0, -5, 10}, {10, -5, 10}};
+    const struct {
+        const char* name;
+        glm::vec3 point;
+        std::optional<float> yaw;
+    } cases[] = {
+        {"along +z", {1, 0, 4}, 0.0f},
+        {"along +x", {6, -5, 11}, PI / 2.0f},
+        // The vertical leg is nearer, but has no direction to face.
+        {"past a vertical leg", {0, -1, 10.5f}, 0.0f},
+    };
+    for (const auto& c : cases) {
+        const std::optional<float> yaw = routeFacing(route, c.point);
+        ASSERT_EQ(yaw.has_value(), c.yaw.has_value()) << c.name;
+        EXPECT_NEAR(*yaw, *c.yaw, 1e-6f) << c.name;
+    }
+    EXPECT_FALSE(routeFacing({{0, 0, 0}, {0, 5, 0}}, {0, 0, 0}));
+}
+
+} // namespace
+} // namespace velorun

@@ -365,6 +365,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         keys.beginFrame();
         glfwPollEvents();
 
+        // Moves first: Down and Enter in one frame choose the course below.
+        menu.move(keys.listMoves);
         if (watched == nullptr && (keys.restartRequested || keys.reloadRequested || keys.listChosen)) {
             bool newRun = false;
             try {
@@ -400,7 +402,6 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                     std::cerr << problem << std::endl;
             }
         }
-        menu.move(keys.listMoves);
         keys.listOpen = menu.isOpen();
 
         double x = cursorCentre(size.width);

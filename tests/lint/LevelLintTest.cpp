@@ -438,10 +438,10 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
              .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
              .object("Near" + flag, near, SQUARE_FACES)
              .str(),
-         {"(level): the level has no route (no object carries \"route\" in its metadata)",
+         {"(level): warning: the level has no route (no object carries \"route\" in its metadata)",
           "(level): warning: 1 checkpoint but no route: their order cannot be checked, and a respawn there does not "
           "turn the view",
-          "1 error, 1 warning in 3 objects (6 triangles)"}},
+          "0 errors, 2 warnings in 3 objects (6 triangles)"}},
     };
     write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
     for (const Case& c : cases) {

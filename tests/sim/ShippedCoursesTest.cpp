@@ -353,7 +353,9 @@ TEST_P(ShippedCourse, ReferenceRunReplaysToTheGoalWithoutADeath)
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_TRUE(result.out.starts_with("goal reached in ")) << result.out;
     EXPECT_NE(result.out.find(", deaths 0,"), std::string::npos) << result.out;
-    EXPECT_TRUE(result.out.ends_with(", as recorded\n")) << result.out;
+    // The verdict ends the first line; a course with checkpoints adds its splits under it.
+    const std::string firstLine = result.out.substr(0, result.out.find('\n'));
+    EXPECT_TRUE(firstLine.ends_with(", as recorded")) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, ShippedCourse, testing::ValuesIn(listedCourses()),

@@ -514,6 +514,52 @@ courses)
   [ "$white" -gt 1500 ] || fail "First Steps' reference run did not end on the win text ($white white pixels)"
   quit_game
   ;;
+checkpoints)
+  # A checkpoint beside the start: strafing onto it shows its split; going on
+  # into the lava counts a death and brings the player back onto it.
+  [ -n "${DISPLAY:-}" ] || { echo "checkpoints check needs an X server (DISPLAY)" >&2; exit 1; }
+  maker="$work/maker/assets"
+  mkdir -p "$maker/models" "$maker/textures"
+  cp "$source_root/assets/textures/platform.png" "$source_root/assets/textures/blob.png" \
+    "$source_root/assets/textures/lava.png" "$maker/textures/"
+  printf 'newmtl floor\nmap_Kd platform.png\nnewmtl mark\nmap_Kd blob.png\nnewmtl lava\nmap_Kd lava.png\n' \
+    >"$maker/models/course.mtl"
+  quad() { # NAME Y X0 X1 Z0 Z1 FIRST-VERTEX MATERIAL
+    printf 'o %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl %s\n' \
+      "$1" "$3" "$2" "$5" "$4" "$2" "$5" "$4" "$2" "$6" "$3" "$2" "$6" "$8"
+    local v=$7
+    printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
+  }
+  level="$maker/models/course.obj"
+  {
+    echo "mtllib course.mtl"
+    quad 'Start||{"route":[[0,0.1,0],[9,0.1,0],[40,0.1,0]]}' 1 -6 6 -6 6 1 floor
+    quad 'Mark||{"ft":["CHECKPOINT"]}' 1 6 12 -6 6 5 mark
+    quad 'Lava||{"ft":["DEATH"]}' 6 -30 60 -30 30 9 lava
+    quad 'Goal||{"ft":["GOAL"]}' 1 38 44 -3 3 13 floor
+  } >"$level"
+  start_game --level "$level"
+  timeout 10 xdotool keydown d
+  split_box=(400 60 440 140)
+  split="$(wait_for white_pixels 150 40 "${split_box[@]}")"
+  deaths_box=(200 40 40 585)
+  deaths="$(wait_for pixels_where 60 40 '(r>0.85 && g>0.4 && g<0.7 && b>0.3 && b<0.65)' "${deaths_box[@]}")"
+  timeout 10 xdotool keyup d
+  [ "$split" -gt 150 ] || fail "no split was shown at the checkpoint ($split white pixels)"
+  [ "$deaths" -gt 60 ] || fail "no death count was shown after the lava ($deaths pixels)"
+  # Back on the checkpoint, facing along the route: looking down shows its
+  # purple, not the start's grey.
+  sleep 1
+  for _ in 1 2 3 4 5 6 7; do
+    timeout 10 xdotool mousemove_relative -- 0 250
+    sleep 0.2
+  done
+  sleep 0.5
+  read -r r g b <<<"$(pixel_at 640 384)"
+  { [ "${r:-0}" -gt $((${g:-255} + 30)) ] && [ "${b:-0}" -gt $((${g:-255} + 30)) ]; } ||
+    fail "after the death the player is not on the checkpoint (the view down shows $r $g $b)"
+  quit_game
+  ;;
 replay-errors)
   # A run that cannot be watched stops before any window: one line, exit 1.
   expect_run 1 "" "velorun: $work/none.vrun: cannot open the run file

@@ -105,6 +105,15 @@ pixels_where() {
     convert png:- -fx "$1 ? 1 : 0" -format '%[fx:round(mean*w*h)]' info:- 2>/dev/null
 }
 
+# quad NAME Y X0 X1 Z0 Z1 FIRST-VERTEX MATERIAL: an OBJ object of one flat
+# square facing up, its texture repeated four times, for made-up levels.
+quad() {
+  printf 'o %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nvt 0 0\nvt 4 0\nvt 4 4\nvt 0 4\nusemtl %s\n' \
+    "$1" "$3" "$2" "$5" "$4" "$2" "$5" "$4" "$2" "$6" "$3" "$2" "$6" "$8"
+  local v=$7
+  printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
+}
+
 # start_game: runs the game in the background and waits for its window.
 start_game() {
   "$game" "$@" </dev/null >"$work/out" 2>"$work/err" &
@@ -432,13 +441,6 @@ level-maker)
   mkdir -p "$maker/models" "$maker/textures"
   cp "$source_root/assets/textures/platform.png" "$source_root/assets/textures/goal.png" "$maker/textures/"
   printf 'newmtl floor\nmap_Kd platform.png\nnewmtl goal\nmap_Kd goal.png\n' >"$maker/models/course.mtl"
-  # quad NAME Y X0 X1 Z0 Z1 FIRST-VERTEX MATERIAL: a flat square facing up.
-  quad() {
-    printf 'o %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nvt 0 0\nvt 4 0\nvt 4 4\nvt 0 4\nusemtl %s\n' \
-      "$1" "$3" "$2" "$5" "$4" "$2" "$5" "$4" "$2" "$6" "$3" "$2" "$6" "$8"
-    local v=$7
-    printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
-  }
   # Strafing right (D) from the spawn reaches the goal: no turning needed.
   course() {
     echo "mtllib course.mtl"
@@ -524,12 +526,6 @@ checkpoints)
     "$source_root/assets/textures/lava.png" "$maker/textures/"
   printf 'newmtl floor\nmap_Kd platform.png\nnewmtl mark\nmap_Kd blob.png\nnewmtl lava\nmap_Kd lava.png\n' \
     >"$maker/models/course.mtl"
-  quad() { # NAME Y X0 X1 Z0 Z1 FIRST-VERTEX MATERIAL
-    printf 'o %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl %s\n' \
-      "$1" "$3" "$2" "$5" "$4" "$2" "$5" "$4" "$2" "$6" "$3" "$2" "$6" "$8"
-    local v=$7
-    printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
-  }
   level="$maker/models/course.obj"
   {
     echo "mtllib course.mtl"

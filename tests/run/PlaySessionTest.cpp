@@ -538,14 +538,13 @@ protected:
         fs::remove_all(tree);
     }
 
-    void write(bool wall, const std::string& extra = "") const
+    void write(bool wall) const
     {
         std::ofstream file(path, std::ios::trunc);
         file << box("Floor||{\"route\":[[0,0.1,0],[0,0.1,26]]}", {-6, 1, -6}, {6, 2, 30})
              << box("Goal||{\"ft\":[\"GOAL\"]}", {-3, 0.5, 24}, {3, 1, 28});
         if (wall)
             file << box("Wall", {4, -4, 8}, {5, 1, 12});
-        file << extra;
     }
 
     std::optional<uint64_t> checksumNow() const
@@ -631,13 +630,14 @@ TEST_F(EditedLevelTest, ARestartTakesTheFileAsItIsNowUnlessItNoLongerLoads)
     EXPECT_EQ(play.levelChecksum(), checksumNow());
     EXPECT_TRUE(play.refused.empty()) << play.refused;
 
-    // A face naming a vertex the file does not have: the model reader
-    // refuses the file, and the level being played stays, with its run.
+    // A flag that is not a text: the importer refuses the file, and the
+    // level being played stays, with its run.
     GameNode* const playing = play.levelRoot();
     TicksFrom stand([] { return RunTick{0.0f, 3.14159f, 0}; });
     play.frame(0.5, stand);
     vertices = 0;
-    write(true, "f 1 2 999\n");
+    write(true);
+    std::ofstream(path, std::ios::app) << box("Bad||{\"ft\":[1]}", {20, 1, 20}, {21, 2, 21});
     for (const bool reload : {false, true}) {
         SCOPED_TRACE(reload ? "F5" : "restart");
         play.refused.clear();

@@ -139,6 +139,10 @@ TEST(RunHud, SplitsAndDeathsReadAsTheyShouldAndNothingShowsBeforehand)
         }
         EXPECT_EQ(hud.deaths->text, c.deathsText) << c.name;
     }
+    // The nodes are the caller's to free.
+    delete hud.difference;
+    for (TextNode* node : {hud.speed, hud.best, hud.split, hud.splitDifference, hud.deaths})
+        delete node;
 }
 
 TEST(RunHud, TheDeathFlashFadesOutOverItsSeconds)

@@ -105,7 +105,8 @@ TEST(TextNode, ThreeComponentColourIsOpaque)
 // the death count appears from the first death on.
 TEST(RunHud, SplitsAndDeathsReadAsTheyShouldAndNothingShowsBeforehand)
 {
-    PlainNode parent;
+    // Holds the nodes for the process, as the game's content root holds its HUD.
+    static PlainNode parent;
     const bool finished = false;
     RunHud hud = createRunHud(parent, &finished);
     const glm::vec4 green = [&] {
@@ -139,10 +140,6 @@ TEST(RunHud, SplitsAndDeathsReadAsTheyShouldAndNothingShowsBeforehand)
         }
         EXPECT_EQ(hud.deaths->text, c.deathsText) << c.name;
     }
-    // The nodes are the caller's to free.
-    delete hud.difference;
-    for (TextNode* node : {hud.speed, hud.best, hud.split, hud.splitDifference, hud.deaths})
-        delete node;
 }
 
 TEST(RunHud, TheDeathFlashFadesOutOverItsSeconds)

@@ -106,9 +106,9 @@ TEST(TextNode, ThreeComponentColourIsOpaque)
 TEST(RunHud, SplitsAndDeathsReadAsTheyShouldAndNothingShowsBeforehand)
 {
     // Holds the nodes for the process, as the game's content root holds its HUD.
-    static PlainNode parent;
+    static PlainNode* const parent = new PlainNode;
     const bool finished = false;
-    RunHud hud = createRunHud(parent, &finished);
+    RunHud hud = createRunHud(*parent, &finished);
     const glm::vec4 green = [&] {
         updateRunHud(hud, 0.0f, std::nullopt, -1);
         return hud.difference->color;

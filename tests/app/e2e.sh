@@ -114,6 +114,18 @@ quad() {
   printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
 }
 
+# wait_for_change PIXEL: the window's centre pixel once it is no longer
+# PIXEL ("r g b"), asked every 0.25 s for at most 10 s; PIXEL when it never changed.
+wait_for_change() {
+  local now="$1"
+  for _ in $(seq 1 40); do
+    now="$(pixel_at 640 384)"
+    [ "$now" != "$1" ] && break
+    sleep 0.25
+  done
+  echo "$now"
+}
+
 # start_game: runs the game in the background and waits for its window.
 start_game() {
   "$game" "$@" </dev/null >"$work/out" 2>"$work/err" &
@@ -456,12 +468,7 @@ level-maker)
   before="$(pixel_at 640 384)"
   course plate >"$level"
   timeout 10 xdotool key F5
-  after="$before"
-  for _ in $(seq 1 40); do
-    after="$(pixel_at 640 384)"
-    [ "$after" != "$before" ] && break
-    sleep 0.25
-  done
+  after="$(wait_for_change "$before")"
   [ "$after" != "$before" ] || fail "F5 did not show the edited level (the view still shows $before)"
   if grep -q . "$work/err"; then fail "F5: $(cat "$work/err")"; fi
 
@@ -499,12 +506,7 @@ courses)
   [ "$listed" -gt 1500 ] || fail "Tab did not show the course list ($listed white pixels)"
   before="$(pixel_at 640 384)"
   timeout 10 xdotool key Up Return
-  after="$before"
-  for _ in $(seq 1 40); do
-    after="$(pixel_at 640 384)"
-    [ "$after" != "$before" ] && break
-    sleep 0.25
-  done
+  after="$(wait_for_change "$before")"
   [ "$after" != "$before" ] || fail "choosing First Steps did not load it (the view still shows $before)"
   [ "$(white_pixels "${list_box[@]}")" -lt 200 ] || fail "the list stayed open after a course was chosen"
   quit_game

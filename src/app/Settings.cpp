@@ -160,7 +160,7 @@ const std::vector<Key>& keys()
 
 std::string defaultSettingsPath()
 {
-    return xdgFolder("XDG_CONFIG_HOME", ".config", "velorun/settings.json");
+    return configFolder("velorun/settings.json");
 }
 
 SettingsRead parseSettings(const std::string& path, const std::string& text)

@@ -60,7 +60,8 @@ struct SettingsRead {
 
 // $XDG_CONFIG_HOME/velorun/settings.json, or ~/.config/velorun/settings.json
 // when XDG_CONFIG_HOME is unset or not absolute; empty when HOME is not
-// absolute either (there is then no settings file).
+// absolute either (there is then no settings file). On Windows
+// %APPDATA%\velorun\settings.json by the same rule (USERPROFILE for HOME).
 std::string defaultSettingsPath();
 
 // Reads the file at path; a path that names nothing gives the defaults

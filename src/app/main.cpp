@@ -29,6 +29,7 @@
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
 #include "run/RunKeys.h"
+#include "framework/XdgFolder.h"
 #include "run/RunStore.h"
 #include "run/RunWatch.h"
 #include "run/Simulation.h"
@@ -503,7 +504,7 @@ std::string watchedRunPath(const std::string& given)
     std::error_code code;
     if (given.find('/') != std::string::npos || std::filesystem::exists(given, code))
         return given;
-    const std::string kept = defaultRunsFolder() + "/" + given;
+    const std::string kept = defaultRunsFolder() + FOLDER_SEPARATOR + given;
     return std::filesystem::exists(kept, code) ? kept : given;
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -12,17 +15,40 @@ namespace velorun {
 
 namespace {
 
+#ifdef _WIN32
+// Binary: the C library would otherwise turn "\r\n" into "\n" and stop at a
+// Ctrl-Z. A named pipe on Windows is no file name in a folder, so nothing
+// waits on opening; not inherited by programs the game starts.
+constexpr int OPEN_READ = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+constexpr int OPEN_WRITE = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT;
+#else
+constexpr int OPEN_READ = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+constexpr int OPEN_WRITE = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+#endif
+
 const char* kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
         return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    if (S_ISCHR(mode))
+        return "a device";
+#ifndef _WIN32
+    if (S_ISBLK(mode))
         return "a device";
     if (S_ISFIFO(mode))
         return "a named pipe";
     if (S_ISSOCK(mode))
         return "a socket";
+#endif
     return "a special file";
+}
+
+// Windows opens no folder as a file: the name is looked at instead, to say
+// what it is.
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 class Descriptor {
@@ -46,9 +72,13 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
     // Non-blocking: opening a named pipe for reading would otherwise wait for
     // a writer. The type is then checked on what was opened, not on the
     // path, so nothing can be swapped in between.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Descriptor file(::open(path.c_str(), OPEN_READ));
     if (file.fd < 0) {
         result.status = FileReadStatus::cannotOpen;
+        if (isFolder(path)) {
+            result.status = FileReadStatus::notAFile;
+            result.kind = kindOf(S_IFDIR);
+        }
         return result;
     }
     struct stat info {};
@@ -117,7 +147,7 @@ bool canOpenForReading(const std::string& path)
 {
     // Non-blocking, as for a read: a named pipe counts as found here, and
     // the read then says what it is.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Descriptor file(::open(path.c_str(), OPEN_READ));
     struct stat info {};
     return file.fd >= 0 && ::fstat(file.fd, &info) == 0 && !S_ISDIR(info.st_mode);
 }
@@ -133,7 +163,7 @@ FileWrite RegularFileWriter::open(const std::string& path)
     FileWrite result;
     // Not truncated on opening: only a regular file is emptied. Non-blocking,
     // so that a named pipe nobody reads refuses at once instead of waiting.
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    Descriptor file(::open(path.c_str(), OPEN_WRITE, 0666));
     if (file.fd < 0) {
         result.status = FileWriteStatus::cannotOpen;
         return result;

@@ -3,6 +3,7 @@
 #include "framework/RegularFile.h"
 #include "framework/XdgFolder.h"
 #include "run/LevelChecksum.h"
+#include "run/RunStoreSystem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,14 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <filesystem>
 #include <map>
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velorun {
@@ -30,27 +26,17 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-// The rename itself is only durable once the folder's entry is on disk.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // A temporary file beside target, fully written and flushed to disk; its
 // path, or empty with a reason.
 std::string writeTemporary(const std::string& target, const std::vector<uint8_t>& bytes, std::string& error)
 {
     std::string temporary = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = createTemporaryFile(temporary);
     if (fd < 0) {
         error = systemError("cannot create a file in " + std::filesystem::path(target).parent_path().string());
         return {};
     }
-    const bool ok = writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) && flushToDisk(fd);
     if (!ok)
         error = systemError("cannot write " + temporary);
     if (::close(fd) != 0 && ok) {
@@ -80,7 +66,7 @@ bool makeFolder(const std::string& folder, std::string& error)
 
 std::string defaultRunsFolder()
 {
-    return xdgFolder("XDG_DATA_HOME", ".local/share", "velorun/runs");
+    return dataFolder("velorun/runs");
 }
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
@@ -88,48 +74,13 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     const std::string temporary = writeTemporary(path, bytes, error);
     if (temporary.empty())
         return false;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!replaceFile(temporary, path)) {
         error = systemError("cannot rename " + temporary + " to " + path);
         ::unlink(temporary.c_str());
         return false;
     }
     syncFolder(std::filesystem::path(path).parent_path().string());
     return true;
-}
-
-int moveWithoutReplacing(const std::string& source, const std::string& target, NoReplaceMove first)
-{
-    // Errors that say the file system has no such operation, not that the
-    // name is taken or the folder unusable.
-    const auto unsupported = [](int error) {
-        return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EINVAL;
-    };
-    if (first == NoReplaceMove::hardLink) {
-        if (::link(source.c_str(), target.c_str()) == 0) {
-            ::unlink(source.c_str());
-            return 0;
-        }
-        if (!unsupported(errno))
-            return errno;
-    }
-    if (first != NoReplaceMove::placeholder) {
-        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (!unsupported(errno))
-            return errno;
-    }
-    // The name is ours once created; the rename then replaces only our own
-    // empty placeholder.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    if (::rename(source.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(target.c_str());
-        return error;
-    }
-    return 0;
 }
 
 namespace {
@@ -154,19 +105,13 @@ int removeLeftovers(const std::string& folder, std::time_t now)
     for (auto it = std::filesystem::directory_iterator(folder, code); !code && it != std::filesystem::directory_iterator();
          it.increment(code)) {
         const std::string path = it->path().string();
-        struct stat info {};
-        if (!isLeftover(it->path().filename().string()) || ::lstat(path.c_str(), &info) != 0 ||
-            !S_ISREG(info.st_mode) || now - info.st_mtime < DAY)
+        std::time_t changed = 0;
+        if (!isLeftover(it->path().filename().string()) || !regularFileChanged(path, changed) || now - changed < DAY)
             continue;
         if (::unlink(path.c_str()) == 0)
             ++removed;
     }
     return removed;
-}
-
-void reportFileSizeLimitAsWriteError()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {
@@ -189,43 +134,20 @@ bool moveUnderFreeName(const std::string& source, const std::string& stem, std::
     return false;
 }
 
-// An exclusive lock on a folder for as long as it lives, across processes.
-// Where the file system takes no lock, writing goes on without one.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~FolderLock()
-    {
-        if (fd >= 0)
-            ::close(fd); // releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd;
-};
-
 } // namespace
 
 bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std::string& error) const
 {
     if (folder.empty()) {
-        error = "no folder for runs (neither XDG_DATA_HOME nor HOME is set)";
+        error = std::string("no folder for runs (") + dataFolderVariables() + ")";
         return false;
     }
     if (!makeFolder(folder, error))
         return false;
-    std::tm local{};
-    localtime_r(&when, &local);
+    const std::tm local = localTime(when);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string stem = folder + "/" + checksumText(run.levelChecksum) + "-" + stamp;
+    const std::string stem = folder + FOLDER_SEPARATOR + checksumText(run.levelChecksum) + "-" + stamp;
 
     const std::string temporary = writeTemporary(stem + ".vrun", encodeRunFile(run), error);
     if (temporary.empty())
@@ -313,7 +235,7 @@ std::vector<KeptRun> RunStore::listKept() const
 
 std::string RunStore::bestPath(uint64_t levelChecksum) const
 {
-    return folder + "/" + checksumText(levelChecksum) + ".best.vrun";
+    return folder + FOLDER_SEPARATOR + checksumText(levelChecksum) + ".best.vrun";
 }
 
 std::optional<RunFile> RunStore::readBest(uint64_t levelChecksum, std::string& error) const
@@ -354,7 +276,7 @@ std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error
 void RunStore::setBestAside(uint64_t levelChecksum, const std::string& label) const
 {
     std::string aside;
-    if (moveUnderFreeName(bestPath(levelChecksum), folder + "/" + checksumText(levelChecksum) + ".best-" + label, aside))
+    if (moveUnderFreeName(bestPath(levelChecksum), folder + FOLDER_SEPARATOR + checksumText(levelChecksum) + ".best-" + label, aside))
         syncFolder(folder);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where the game keeps finished runs and the personal best of each level:
-// $XDG_DATA_HOME/velorun/runs/ (~/.local/share/velorun/runs/ when unset).
+// $XDG_DATA_HOME/velorun/runs/ (~/.local/share/velorun/runs/ when unset),
+// %LOCALAPPDATA%\velorun\runs\ on Windows.
 // A run is kept as "<level checksum>-<date>-<time>.vrun"; the best of a
 // level as "<level checksum>.best.vrun", a copy of its best run. Every file is
 // written to a temporary file beside it, flushed to disk, then renamed into
@@ -17,7 +18,7 @@
 namespace velorun {
 
 // The runs folder from the environment; empty when neither an absolute
-// XDG_DATA_HOME nor HOME is set.
+// XDG_DATA_HOME nor HOME is set (on Windows: LOCALAPPDATA, USERPROFILE).
 std::string defaultRunsFolder();
 
 // Writes bytes to path through a temporary file and a rename (replacing

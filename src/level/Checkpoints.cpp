@@ -1,5 +1,6 @@
 #include "Checkpoints.h"
 
+#include "framework/SameMath.h"
 #include "level/ObjectMetadata.h"
 #include "level/Route.h"
 #include "physics/ConvexMesh.h"
@@ -74,7 +75,7 @@ std::optional<float> routeFacing(const std::vector<glm::vec3>& route, const glm:
         if (distance < nearest) {
             nearest = distance;
             // The view looks along (sin yaw, cos yaw) in x, z.
-            facing = std::atan2(flat.x, flat.y);
+            facing = sameAtan2(flat.x, flat.y);
         }
     }
     return facing;

@@ -2,6 +2,8 @@
 
 #include "RigidDynamic.h"
 
+#include "framework/SameMath.h"
+
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
@@ -13,7 +15,7 @@ namespace {
 // Bodies stand up by a quarter turn about +z (a capsule's axis is its local
 // x); the node undoes that turn so a standing body reads as unrotated.
 constexpr float EIGHTH_TURN = 0.7853982f; // radians, half the angle of the quarter turn
-const glm::quat BODY_TO_NODE(std::cos(EIGHTH_TURN), 0.0f, 0.0f, -std::sin(EIGHTH_TURN));
+const glm::quat BODY_TO_NODE(sameCos(EIGHTH_TURN), 0.0f, 0.0f, -sameSin(EIGHTH_TURN));
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "PhysicsShape.h"
 #include "RigidDynamic.h"
 #include "RigidStatic.h"
+#include "framework/SameMath.h"
 
 #include <cmath>
 
@@ -23,8 +24,8 @@ RigidDynamic* createPlayerActor(PhysicsEngine& engine)
     actor->attachShape(*shape);
     // A quarter turn about +z stands the capsule's x axis along y.
     const float eighthTurn = 0.7853982f;
-    actor->setGlobalPose(Transform{PLAYER_START_POSITION, glm::quat(std::cos(eighthTurn), 0.0f, 0.0f,
-                                                                    std::sin(eighthTurn))});
+    actor->setGlobalPose(Transform{PLAYER_START_POSITION, glm::quat(sameCos(eighthTurn), 0.0f, 0.0f,
+                                                                    sameSin(eighthTurn))});
     actor->wakeUp();
     actor->setMass(PLAYER_MASS);
     actor->setRigidDynamicLockFlag(LOCK_ANGULAR_X, true);

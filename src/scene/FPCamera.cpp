@@ -1,5 +1,7 @@
 #include "FPCamera.h"
 
+#include "framework/SameMath.h"
+
 #include <GLFW/glfw3.h>
 
 #include <cmath>
@@ -14,8 +16,9 @@ constexpr double FOV_ZOOM_FRACTION = 0.625;
 
 void FPCamera::setYawPitch(float yaw, float pitch)
 {
-    const float s1 = std::sin(yaw / 2.0f), c1 = std::cos(yaw / 2.0f);
-    const float s2 = std::sin(pitch / 2.0f), c2 = std::cos(pitch / 2.0f);
+    // The view steers the run: the same bits on every system.
+    const float s1 = sameSin(yaw / 2.0f), c1 = sameCos(yaw / 2.0f);
+    const float s2 = sameSin(pitch / 2.0f), c2 = sameCos(pitch / 2.0f);
     rotation = glm::quat(c1 * c2, c1 * s2, s1 * c2, -s1 * s2); // w, x, y, z
 }
 

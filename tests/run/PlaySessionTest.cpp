@@ -488,10 +488,10 @@ TEST_F(PlaySessionTest, AWatchedRunIsHeardTheSameWhateverFramesItIsDrawnIn)
         play.tick(tick);
         tickByTick.add(play.takeEvents());
     }
-    // The run's 20 jumps, a landing before each and on the goal; the hardest
+    // The run's 19 jumps, a landing before each and on the goal; the hardest
     // is the spawn's drop onto the start.
-    EXPECT_EQ(tickByTick.jumps, 20);
-    EXPECT_EQ(tickByTick.landings, 21);
+    EXPECT_EQ(tickByTick.jumps, 19);
+    EXPECT_EQ(tickByTick.landings, 20);
     EXPECT_EQ(tickByTick.deaths, 0);
     EXPECT_EQ(tickByTick.goals, 1);
     EXPECT_NEAR(tickByTick.hardestLanding, 29.6f, 0.1f);

@@ -1,5 +1,6 @@
 #include "Autopilot.h"
 
+#include "framework/SameMath.h"
 #include "run/Simulation.h"
 #include "app/MouseLook.h"
 #include "physics/FilterData.h"
@@ -22,7 +23,7 @@ constexpr float PROFILE_LOOK_DEPTH = 30.0f;  // units down from there
 constexpr float STANDING_HEIGHT = 0.9f;      // the player's centre above its feet
 constexpr float LANDING_MARGIN = 2.0f;       // units of solid ground wanted on both sides of a landing
 constexpr float PLAN_STEP = 0.5f;            // units between landing points tried
-constexpr float MAX_HOP_BACK = 4.0f;         // units; a landing point may be this far behind
+constexpr float MAX_HOP_BACK = 8.0f;         // units; a landing point may be this far behind
 constexpr float MAX_HOP = 50.0f;             // units; landing points are looked for this far ahead
 constexpr float REACHABLE_ACCELERATION = 90.0f; // units/s^2 a hop may ask for at most
 constexpr float REPLAN_ACCELERATION = 130.0f; // units/s^2; a hop asking for more is planned again
@@ -395,11 +396,11 @@ RunTick Autopilot::nextTick(const Simulation& simulation)
         // Strafe right (D) is (cos yaw, -sin yaw) in x, z; strafe left (A) its
         // opposite. Of the two views, keep the one looking nearer the way the
         // body travels, and the key used last when they tie.
-        const float yawD = std::atan2(-u.y, u.x);
-        const float yawA = std::atan2(u.y, -u.x);
+        const float yawD = sameAtan2(-u.y, u.x);
+        const float yawA = sameAtan2(u.y, -u.x);
         const glm::vec2 travel =
             glm::length(flat(velocity)) > 1.0f ? glm::normalize(flat(velocity)) : headingAt(progressS);
-        const auto facing = [&](float y) { return glm::dot(glm::vec2(std::sin(y), std::cos(y)), travel); };
+        const auto facing = [&](float y) { return glm::dot(glm::vec2(sameSin(y), sameCos(y)), travel); };
         const float preferD = facing(yawD) - facing(yawA);
         if (std::abs(preferD) > KEY_SWITCH_MARGIN)
             pressD = preferD > 0.0f;

@@ -1,0 +1,126 @@
+#include "SameMath.h"
+
+#include <cmath>
+
+namespace velorun {
+
+namespace {
+
+// pi/2 in three parts, each exactly representable with room to spare, so
+// that k * part is exact for the k a float angle can give (Cody and Waite).
+constexpr double PIO2_1 = 1.57079632673412561417e+00;  // first 33 bits of pi/2
+constexpr double PIO2_2 = 6.07710050630396597660e-11;  // next 33 bits
+constexpr double PIO2_3 = 2.02226624879595063154e-21;  // the rest
+constexpr double TWO_OVER_PI = 6.36619772367581382433e-01;
+
+// sin and cos of r in [-pi/4, pi/4] by their series in Horner's form,
+// smallest term first; the terms kept reach below double's last bit there.
+double sinSeries(double r)
+{
+    const double r2 = r * r;
+    double p = 1.0;
+    for (int n = 25; n >= 3; n -= 2)
+        p = 1.0 - p * r2 / (static_cast<double>(n) * static_cast<double>(n - 1));
+    return r * p;
+}
+
+double cosSeries(double r)
+{
+    const double r2 = r * r;
+    double p = 1.0;
+    for (int n = 24; n >= 2; n -= 2)
+        p = 1.0 - p * r2 / (static_cast<double>(n) * static_cast<double>(n - 1));
+    return p;
+}
+
+// x = k * pi/2 + r with r in about [-pi/4, pi/4]; the quadrant k mod 4.
+double reduce(double x, int& quadrant)
+{
+    const double k = std::nearbyint(x * TWO_OVER_PI);
+    quadrant = static_cast<int>(static_cast<long long>(k) & 3);
+    return ((x - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
+}
+
+double sinOf(double x)
+{
+    int quadrant = 0;
+    const double r = reduce(x, quadrant);
+    switch (quadrant) {
+    case 0:
+        return sinSeries(r);
+    case 1:
+        return cosSeries(r);
+    case 2:
+        return -sinSeries(r);
+    default:
+        return -cosSeries(r);
+    }
+}
+
+// atan of t in [0, 1], by halving the angle twice (atan t = 2 atan(t / (1 +
+// sqrt(1 + t^2)))) to |t| <= tan(pi/16), then its series.
+double atanSmall(double t)
+{
+    for (int halving = 0; halving < 2; ++halving)
+        t = t / (1.0 + std::sqrt(1.0 + t * t));
+    const double t2 = t * t;
+    double p = 1.0 / 25.0;
+    for (int n = 23; n >= 1; n -= 2)
+        p = 1.0 / static_cast<double>(n) - t2 * p;
+    return 4.0 * (t * p);
+}
+
+} // namespace
+
+float sameSin(float x)
+{
+    if (!std::isfinite(x))
+        return std::nanf("");
+    return static_cast<float>(sinOf(static_cast<double>(x)));
+}
+
+float sameCos(float x)
+{
+    if (!std::isfinite(x))
+        return std::nanf("");
+    // cos x = sin(x + pi/2): the quadrant moves on by one.
+    int quadrant = 0;
+    const double r = reduce(static_cast<double>(x), quadrant);
+    switch (quadrant) {
+    case 0:
+        return static_cast<float>(cosSeries(r));
+    case 1:
+        return static_cast<float>(-sinSeries(r));
+    case 2:
+        return static_cast<float>(-cosSeries(r));
+    default:
+        return static_cast<float>(sinSeries(r));
+    }
+}
+
+float sameAtan2(float y, float x)
+{
+    constexpr double PI = 3.14159265358979311600e+00;
+    if (std::isnan(x) || std::isnan(y))
+        return std::nanf("");
+    const double ay = std::fabs(static_cast<double>(y)), ax = std::fabs(static_cast<double>(x));
+    double angle = 0.0;
+    if (std::isinf(ax) || std::isinf(ay)) {
+        // The limits std::atan2 gives.
+        if (std::isinf(ax) && std::isinf(ay))
+            angle = PI / 4.0;
+        else
+            angle = std::isinf(ay) ? PI / 2.0 : 0.0;
+    } else if (ay == 0.0 && ax == 0.0) {
+        angle = 0.0;
+    } else if (ay <= ax) {
+        angle = atanSmall(ay / ax);
+    } else {
+        angle = PI / 2.0 - atanSmall(ax / ay);
+    }
+    if (std::signbit(x))
+        angle = PI - angle;
+    return static_cast<float>(std::signbit(y) ? -angle : angle);
+}
+
+} // namespace velorun

@@ -502,7 +502,8 @@ std::string keptRunsText(const RunStore& store)
 std::string watchedRunPath(const std::string& given)
 {
     std::error_code code;
-    if (given.find('/') != std::string::npos || std::filesystem::exists(given, code))
+    if (given.find_first_of(std::string("/") + FOLDER_SEPARATOR) != std::string::npos ||
+        std::filesystem::exists(given, code))
         return given;
     const std::string kept = defaultRunsFolder() + FOLDER_SEPARATOR + given;
     return std::filesystem::exists(kept, code) ? kept : given;

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The Windows package's programs under Wine, measured against the Linux
+# build's: runs replay bit for bit across the two systems both ways, the
+# checker says the same, and the game opens its window, draws the level and
+# ends with Escape.
+#
+#   tests/windows/wine-checks.sh ZIP LINUX_BUILD [OUT]
+#
+# ZIP is scripts/windows's velorun-<version>-win64.zip (unpacked here, so the
+# package itself is what is tried); LINUX_BUILD a build folder with
+# velorun-sim and velorun-lint (build/debug). OUT (default: the zip's folder)
+# receives wine-game.png, the game's window. Installs wine64 when missing.
+set -euo pipefail
+# The game's window needs an X server: without one, the whole check runs
+# under Xvfb.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x768x24" "$0" "$@"
+fi
+zip="$(realpath "$1")"
+linux="$(realpath "$2")"
+out="${3:-$(dirname "$zip")}"
+mkdir -p "$out"
+out="$(realpath "$out")"
+source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+if ! command -v wine >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "wine-checks: installing wine64" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine wine64 </dev/null
+fi
+
+work="$(mktemp -d)"
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A prefix of our own, without the Mono and Gecko installers' questions.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot --init >/dev/null 2>&1
+wineserver -p 2>/dev/null || true
+
+unzip -q "$zip" -d "$work"
+package="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'velorun-*-win64')"
+cd "$package"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+# Wine's console ends lines with \r\n.
+win() { wine "$@" 2>&1 | tr -d '\r'; }
+
+sim_linux="$linux/tools/sim/velorun-sim"
+lint_linux="$linux/tools/lint/velorun-lint"
+
+# 1. Every shipped reference run replays as recorded under Windows, with
+# the very line the Linux simulator prints (the path given with '\').
+for run in assets/runs/*.vrun; do
+  stem="$(basename "$run" .vrun)"
+  level="assets/models/$stem.obj"
+  windows_line="$(win ./velorun-sim.exe "assets\\models\\$stem.obj" --replay "assets\\runs\\$stem.vrun")" || true
+  linux_line="$("$sim_linux" "$level" --replay "$run" 2>&1)" || true
+  if [[ "$windows_line" != *", as recorded"* ]]; then
+    fail "$stem: velorun-sim.exe: $windows_line"
+  elif [ "$windows_line" != "$linux_line" ]; then
+    fail "$stem: the two systems' lines differ:"$'\n'"  windows: $windows_line"$'\n'"  linux:   $linux_line"
+  else
+    pass "$stem replays as recorded on both: ${windows_line%%,*}"
+  fi
+done
+
+# 2. An autopilot run recorded on each system replays as recorded on the other.
+win ./velorun-sim.exe assets/models/level.obj --autopilot --record windows.vrun >/dev/null
+"$sim_linux" "$source_root/assets/models/level.obj" --autopilot --record "$work/linux.vrun" >/dev/null
+line="$("$sim_linux" "$source_root/assets/models/level.obj" --replay windows.vrun 2>&1)" || true
+[[ "$line" == *", as recorded" ]] && pass "Windows autopilot run, Linux replay: as recorded" ||
+  fail "Windows autopilot run, Linux replay: $line"
+cp "$work/linux.vrun" linux.vrun
+line="$(win ./velorun-sim.exe assets/models/level.obj --replay linux.vrun)" || true
+[[ "$line" == *", as recorded" ]] && pass "Linux autopilot run, Windows replay: as recorded" ||
+  fail "Linux autopilot run, Windows replay: $line"
+cmp -s windows.vrun linux.vrun && pass "the two autopilot runs are the same bytes" ||
+  echo "note: the two autopilot runs differ in their bytes (each replays on the other system)"
+
+# 3. The checker reports the same lines and exit code on both, on every
+# shipped course and on the fuzzing corpus's levels (the faulty ones
+# included), paths aside.
+mkdir -p lint-fixtures
+cp "$source_root"/tests/fuzz/corpus/level/*.obj lint-fixtures/
+for level in assets/models/*.obj lint-fixtures/*.obj; do
+  windows_status=0 linux_status=0
+  wine ./velorun-lint.exe "$level" >"$work/lint.out" 2>&1 || windows_status=$?
+  windows_lines="$(tr -d '\r' <"$work/lint.out" | tr '\\' '/')"
+  linux_lines="$("$lint_linux" "$level" 2>&1)" || linux_status=$?
+  if [ "$windows_lines" != "$linux_lines" ] || [ "$windows_status" != "$linux_status" ]; then
+    fail "velorun-lint $level differs (exit $windows_status against $linux_status):"$'\n'"$(diff <(echo "$windows_lines") <(echo "$linux_lines") || true)"
+  fi
+done
+[ "$failures" -eq 0 ] && pass "velorun-lint: the same lines on $(ls assets/models/*.obj lint-fixtures/*.obj | wc -l) levels"
+
+# 4. A run file missing or damaged: one line, exit 1, no window.
+line="$(win ./velorun.exe --replay missing.vrun)" && status=0 || status=$?
+[ "$line" = "velorun: missing.vrun: cannot open the run file" ] && [ "$status" -eq 1 ] &&
+  pass "missing run: $line" || fail "missing run (exit $status): $line"
+printf 'garbage' >damaged.vrun
+line="$(win ./velorun.exe --replay damaged.vrun)" && status=0 || status=$?
+[ "$line" = "velorun: damaged.vrun: not a run file (7 bytes, shorter than a run file's header)" ] &&
+  [ "$status" -eq 1 ] && pass "damaged run: $line" || fail "damaged run (exit $status): $line"
+
+# 5. Runs are kept in %LOCALAPPDATA%\velorun\runs: --runs lists them from
+# there (the best marked) and --replay takes a name listed.
+local_app_data="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+runs="$local_app_data/velorun/runs"
+mkdir -p "$runs"
+checksum="$(od -An -tx8 -j16 -N8 assets/runs/level.vrun | tr -d ' ')"
+cp assets/runs/level.vrun "$runs/$checksum-20261215-101502.vrun"
+cp assets/runs/level.vrun "$runs/$checksum.best.vrun"
+listed="$(win ./velorun.exe --runs)" || true
+[ "$listed" = "$checksum-20261215-101502.vrun  $(sed -n 's/^goal reached in \([0-9:.]*\).*/\1/p' <<<"$("$sim_linux" "$source_root/assets/models/level.obj" --replay "$source_root/assets/runs/level.vrun")")  best" ] &&
+  pass "--runs lists %LOCALAPPDATA%\\velorun\\runs: $listed" || fail "--runs listed: $listed"
+cp assets/runs/level.vrun "$runs/$checksum-20261214-235959.vrun"
+printf 'x' >>"$runs/$checksum-20261214-235959.vrun"
+line="$(win ./velorun.exe --replay "$checksum-20261214-235959.vrun")" || true
+[[ "$line" == *": corrupt run file: 1 bytes after the end of the run" ]] &&
+  pass "--replay takes a kept run's name: $line" || fail "--replay of a kept run's name: $line"
+
+# 6. The game: its window opens and shows the level; Escape ends it with 0.
+play() {
+  wine ./velorun.exe >"$work/game.out" 2>"$work/game.err" &
+  local pid=$! window="" i
+  for i in $(seq 1 120); do
+    window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
+    sleep 0.5
+  done
+  [ -n "$window" ] || { kill "$pid" 2>/dev/null; fail "velorun.exe opened no window"; return; }
+  pass "velorun.exe opened its window"
+  # The level is drawn once the HUD's timer runs; a few seconds of frames.
+  sleep 8
+  import -window root "$out/wine-game.png"
+  local colours
+  colours="$(convert "$out/wine-game.png" -format %k info:)"
+  [ "$colours" -gt 500 ] && pass "the window shows the level ($colours colours, $out/wine-game.png)" ||
+    fail "the window shows $colours colours: no level drawn ($out/wine-game.png)"
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key --window "$window" Escape
+  local status=""
+  for i in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" && status=0 || status=$?; break; }
+    sleep 0.5
+  done
+  if [ -z "$status" ]; then
+    kill "$pid" 2>/dev/null
+    fail "Escape did not end velorun.exe"
+  elif [ "$status" -eq 0 ]; then
+    pass "Escape ended velorun.exe with exit code 0"
+  else
+    fail "velorun.exe ended with $status: $(tail -n 3 "$work/game.err")"
+  fi
+}
+play
+
+if [ "$failures" -ne 0 ]; then
+  echo "wine-checks: $failures failed" >&2
+  exit 1
+fi
+echo "wine-checks: all passed"

@@ -160,6 +160,62 @@ play() {
 }
 play
 
+# 7. A run finished in the Windows game is kept (written beside its place,
+# then moved into it), becomes the best, and replays as recorded on Linux.
+quad() { # name y x0 x1 z0 z1 first-vertex material
+  printf 'o %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nv %s %s %s\nvt 0 0\nvt 4 0\nvt 4 4\nvt 0 4\nusemtl %s\n' \
+    "$1" "$3" "$2" "$5" "$4" "$2" "$5" "$4" "$2" "$6" "$3" "$2" "$6" "$8"
+  local v=$7
+  printf 'f %d/%d %d/%d %d/%d %d/%d\n' $v $v $((v + 1)) $((v + 1)) $((v + 2)) $((v + 2)) $((v + 3)) $((v + 3))
+}
+maker="$work/maker/assets"
+mkdir -p "$maker/models" "$maker/textures"
+cp assets/textures/platform.png assets/textures/goal.png "$maker/textures/"
+printf 'newmtl floor\nmap_Kd platform.png\nnewmtl goal\nmap_Kd goal.png\n' >"$maker/models/course.mtl"
+# Strafing right (D) from the spawn reaches the goal.
+{
+  echo "mtllib course.mtl"
+  quad 'Floor||{"route":[[0,0.1,0],[22,0.1,0]]}' 1 -6 30 -6 6 1 floor
+  quad 'Goal||{"ft":["GOAL"]}' 0.999 16 29 -3 3 5 goal
+} >"$maker/models/course.obj"
+rm -rf "$runs"
+wine ./velorun.exe --level "$(winepath -w "$maker/models/course.obj" 2>/dev/null)" >"$work/game.out" 2>"$work/game.err" &
+pid=$!
+window=""
+for _ in $(seq 1 120); do
+  window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
+  sleep 0.5
+done
+kept=""
+if [ -n "$window" ]; then
+  sleep 3
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool keydown --window "$window" d
+  for _ in $(seq 1 60); do
+    # (The folder appears with the first run kept.)
+    kept="$(find "$runs" -name '*.vrun' ! -name '*.best.vrun' 2>/dev/null | head -1)" || true
+    [ -n "$kept" ] && [ -n "$(find "$runs" -name '*.best.vrun' 2>/dev/null)" ] && break
+    sleep 0.5
+  done
+  xdotool keyup --window "$window" d
+  xdotool key --window "$window" Escape
+fi
+for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+if [ -z "$kept" ]; then
+  fail "no run kept in $runs after strafing to the goal: $(ls -A "$runs" 2>&1); $(tail -n 3 "$work/game.err")"
+else
+  leftovers="$(find "$runs" -name '*.tmp-*')"
+  [ -z "$leftovers" ] || fail "temporary files left in the runs folder: $leftovers"
+  best="$(find "$runs" -name '*.best.vrun')"
+  cmp -s "$kept" "$best" && pass "the finished run was kept and made the best: $(basename "$kept")" ||
+    fail "the best is not the kept run: $(ls -A "$runs")"
+  line="$("$sim_linux" "$maker/models/course.obj" --replay "$kept" 2>&1)" || true
+  [[ "$line" == *", as recorded" ]] && pass "the Windows game's run, Linux replay: ${line%%,*}, as recorded" ||
+    fail "the Windows game's run, Linux replay: $line"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "wine-checks: $failures failed" >&2
   exit 1

@@ -158,7 +158,16 @@ play() {
     fail "velorun.exe ended with $status: $(tail -n 3 "$work/game.err")"
   fi
 }
+# The settings are read from %APPDATA%\velorun\settings.json: a bad value
+# there is named with that path.
+app_data="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
+mkdir -p "$(winepath -u "$app_data")/velorun"
+echo '{"volume": "loud"}' >"$(winepath -u "$app_data")/velorun/settings.json"
 play
+want="velorun: settings file $app_data\\velorun\\settings.json: \"volume\" must be a number from 0 to 1, not \"loud\"; using the default 0.8"
+tr -d '\r' <"$work/game.err" | grep -qxF "$want" && pass "settings read from %APPDATA%: $want" ||
+  fail "no warning for %APPDATA%\\velorun\\settings.json: $(head -n 3 "$work/game.err")"
+rm "$(winepath -u "$app_data")/velorun/settings.json"
 
 # 7. A run finished in the Windows game is kept (written beside its place,
 # then moved into it), becomes the best, and replays as recorded on Linux.

@@ -1,10 +1,22 @@
 #include "SameMath.h"
 
-#include <cmath>
+// No <cmath> here: this file also defines the C library's sinf and cosf
+// (below), which the library's own declarations would contradict. The few
+// operations needed are the compiler's, exact everywhere.
 
 namespace velorun {
 
 namespace {
+
+double squareRoot(double x)
+{
+    return __builtin_sqrt(x);
+}
+
+float notANumber()
+{
+    return __builtin_nanf("");
+}
 
 // pi/2 in three parts, each exactly representable with room to spare, so
 // that k * part is exact for the k a float angle can give (Cody and Waite).
@@ -36,7 +48,7 @@ double cosSeries(double r)
 // x = k * pi/2 + r with r in about [-pi/4, pi/4]; the quadrant k mod 4.
 double reduce(double x, int& quadrant)
 {
-    const double k = std::nearbyint(x * TWO_OVER_PI);
+    const double k = __builtin_nearbyint(x * TWO_OVER_PI);
     quadrant = static_cast<int>(static_cast<long long>(k) & 3);
     return ((x - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
 }
@@ -62,7 +74,7 @@ double sinOf(double x)
 double atanSmall(double t)
 {
     for (int halving = 0; halving < 2; ++halving)
-        t = t / (1.0 + std::sqrt(1.0 + t * t));
+        t = t / (1.0 + squareRoot(1.0 + t * t));
     const double t2 = t * t;
     double p = 1.0 / 25.0;
     for (int n = 23; n >= 1; n -= 2)
@@ -74,15 +86,15 @@ double atanSmall(double t)
 
 float sameSin(float x)
 {
-    if (!std::isfinite(x))
-        return std::nanf("");
+    if (!__builtin_isfinite(x))
+        return notANumber();
     return static_cast<float>(sinOf(static_cast<double>(x)));
 }
 
 float sameCos(float x)
 {
-    if (!std::isfinite(x))
-        return std::nanf("");
+    if (!__builtin_isfinite(x))
+        return notANumber();
     // cos x = sin(x + pi/2): the quadrant moves on by one.
     int quadrant = 0;
     const double r = reduce(static_cast<double>(x), quadrant);
@@ -101,16 +113,16 @@ float sameCos(float x)
 float sameAtan2(float y, float x)
 {
     constexpr double PI = 3.14159265358979311600e+00;
-    if (std::isnan(x) || std::isnan(y))
-        return std::nanf("");
-    const double ay = std::fabs(static_cast<double>(y)), ax = std::fabs(static_cast<double>(x));
+    if (__builtin_isnan(x) || __builtin_isnan(y))
+        return notANumber();
+    const double ay = __builtin_fabs(static_cast<double>(y)), ax = __builtin_fabs(static_cast<double>(x));
     double angle = 0.0;
-    if (std::isinf(ax) || std::isinf(ay)) {
-        // The limits std::atan2 gives.
-        if (std::isinf(ax) && std::isinf(ay))
+    if (__builtin_isinf(ax) || __builtin_isinf(ay)) {
+        // The limits the C library's atan2 gives.
+        if (__builtin_isinf(ax) && __builtin_isinf(ay))
             angle = PI / 4.0;
         else
-            angle = std::isinf(ay) ? PI / 2.0 : 0.0;
+            angle = __builtin_isinf(ay) ? PI / 2.0 : 0.0;
     } else if (ay == 0.0 && ax == 0.0) {
         angle = 0.0;
     } else if (ay <= ax) {
@@ -118,9 +130,26 @@ float sameAtan2(float y, float x)
     } else {
         angle = PI / 2.0 - atanSmall(ax / ay);
     }
-    if (std::signbit(x))
+    if (__builtin_signbit(x))
         angle = PI - angle;
-    return static_cast<float>(std::signbit(y) ? -angle : angle);
+    return static_cast<float>(__builtin_signbit(y) ? -angle : angle);
 }
 
 } // namespace velorun
+
+// Bullet turns a spinning body (a crate knocked over) with the C library's
+// sinf and cosf, which differ between C libraries in the last bit now and
+// then: enough for a run that knocks crates about to end elsewhere on
+// another system. The programs define both themselves, so Bullet (Debian's
+// shared library on Linux, our static build on Windows) and everything else
+// in the process calls these: a program's own definition of a C library
+// function takes precedence over the library's for every caller.
+extern "C" float sinf(float x)
+{
+    return velorun::sameSin(x);
+}
+
+extern "C" float cosf(float x)
+{
+    return velorun::sameCos(x);
+}

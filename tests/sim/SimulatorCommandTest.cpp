@@ -33,6 +33,8 @@ const fs::path REFERENCE_RUN = SOURCE_ROOT / "assets/runs/level.vrun";
 // The reference run as the variable frame step recorded it (run file
 // version 1), on the same level: players' kept runs of before the fixed tick.
 const fs::path VERSION_1_RUN = SOURCE_ROOT / "tests/sim/data/level-v1.vrun";
+// Crates in the autopilot's way: knocked over, they spin.
+const fs::path CRATES = SOURCE_ROOT / "tests/sim/data/crates/assets/models/crates.obj";
 
 // Seconds of a summary's "goal reached in mm:ss.mmm".
 double shownSeconds(const std::string& line, const std::string& after)
@@ -64,13 +66,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    Result run(const std::string& arguments)
+    Result run(const std::string& arguments, const std::string& environment = "")
     {
         const fs::path out = folder / "out.txt";
         const fs::path err = folder / "err.txt";
         // A simulator that waited on a named pipe would hang the test for
         // ever: it fails in a minute instead (exit code 124).
-        const std::string command = std::string("timeout 60 \"") + VELORUN_SIM_BINARY + "\" " + arguments + " >\"" +
+        const std::string command = environment + " timeout 60 \"" + VELORUN_SIM_BINARY + "\" " + arguments + " >\"" +
                                     out.string() + "\" 2>\"" + err.string() + "\"";
         const int status = std::system(command.c_str());
         Result result;
@@ -309,6 +311,23 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
         EXPECT_EQ(result.err, c.error + "\n\t Path: " + level.string() + "\n" + file(level)
                                   + "the level cannot be imported\n");
     }
+}
+
+// Bullet turns a spinning body with sinf and cosf; one bit of either,
+// differing between C libraries, makes the knocked crates, and the run
+// through them, end elsewhere. The programs bring their own.
+TEST_F(SimulatorCommandTest, KnockedCratesSpinAlikeWhateverTheCLibrarysSineAndCosine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded; nothing may be preloaded";
+#endif
+    const std::string otherLibm = std::string("LD_PRELOAD=\"") + VELORUN_OFF_BY_ONE_LIBM + "\"";
+    const Result own = run(quoted(CRATES) + " --autopilot --record " + quoted(folder / "crates.vrun"));
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+    ASSERT_TRUE(own.out.starts_with("goal reached in ")) << own.out;
+    EXPECT_EQ(run(quoted(CRATES) + " --autopilot", otherLibm).out, own.out);
+    const Result replayed = run(quoted(CRATES) + " --replay " + quoted(folder / "crates.vrun"), otherLibm);
+    EXPECT_TRUE(replayed.out.ends_with(", as recorded\n")) << replayed.out;
 }
 
 } // namespace

@@ -70,18 +70,23 @@ for run in assets/runs/*.vrun; do
   fi
 done
 
-# 2. An autopilot run recorded on each system replays as recorded on the other.
-win ./velorun-sim.exe assets/models/level.obj --autopilot --record windows.vrun >/dev/null
-"$sim_linux" "$source_root/assets/models/level.obj" --autopilot --record "$work/linux.vrun" >/dev/null
-line="$("$sim_linux" "$source_root/assets/models/level.obj" --replay windows.vrun 2>&1)" || true
-[[ "$line" == *", as recorded" ]] && pass "Windows autopilot run, Linux replay: as recorded" ||
-  fail "Windows autopilot run, Linux replay: $line"
-cp "$work/linux.vrun" linux.vrun
-line="$(win ./velorun-sim.exe assets/models/level.obj --replay linux.vrun)" || true
-[[ "$line" == *", as recorded" ]] && pass "Linux autopilot run, Windows replay: as recorded" ||
-  fail "Linux autopilot run, Windows replay: $line"
-cmp -s windows.vrun linux.vrun && pass "the two autopilot runs are the same bytes" ||
-  echo "note: the two autopilot runs differ in their bytes (each replays on the other system)"
+# 2. An autopilot run recorded on each system replays as recorded on the
+# other, on the shipped level and on one where crates knocked over spin
+# (Bullet turns them with the programs' own sine and cosine).
+cp -r "$source_root/tests/sim/data/crates" crates
+for level in assets/models/level.obj crates/assets/models/crates.obj; do
+  name="$(basename "$level" .obj)"
+  win ./velorun-sim.exe "$level" --autopilot --record "$name-windows.vrun" >/dev/null
+  "$sim_linux" "$level" --autopilot --record "$name-linux.vrun" >/dev/null
+  line="$("$sim_linux" "$level" --replay "$name-windows.vrun" 2>&1)" || true
+  [[ "$line" == *", as recorded" ]] && pass "$name: Windows autopilot run, Linux replay: as recorded" ||
+    fail "$name: Windows autopilot run, Linux replay: $line"
+  line="$(win ./velorun-sim.exe "$level" --replay "$name-linux.vrun")" || true
+  [[ "$line" == *", as recorded" ]] && pass "$name: Linux autopilot run, Windows replay: as recorded" ||
+    fail "$name: Linux autopilot run, Windows replay: $line"
+  cmp -s "$name-windows.vrun" "$name-linux.vrun" && pass "$name: the two autopilot runs are the same bytes" ||
+    echo "note: $name: the two autopilot runs differ in their bytes (each replays on the other system)"
+done
 
 # 3. The checker reports the same lines and exit code on both, on every
 # shipped course and on the fuzzing corpus's levels (the faulty ones

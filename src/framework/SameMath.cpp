@@ -82,6 +82,31 @@ double atanSmall(double t)
     return 4.0 * (t * p);
 }
 
+double atan2Of(double y, double x)
+{
+    constexpr double PI = 3.14159265358979311600e+00;
+    if (__builtin_isnan(x) || __builtin_isnan(y))
+        return static_cast<double>(notANumber());
+    const double ay = __builtin_fabs(y), ax = __builtin_fabs(x);
+    double angle = 0.0;
+    if (__builtin_isinf(ax) || __builtin_isinf(ay)) {
+        // The limits the C library's atan2 gives.
+        if (__builtin_isinf(ax) && __builtin_isinf(ay))
+            angle = PI / 4.0;
+        else
+            angle = __builtin_isinf(ay) ? PI / 2.0 : 0.0;
+    } else if (ay == 0.0 && ax == 0.0) {
+        angle = 0.0;
+    } else if (ay <= ax) {
+        angle = atanSmall(ay / ax);
+    } else {
+        angle = PI / 2.0 - atanSmall(ax / ay);
+    }
+    if (__builtin_signbit(x))
+        angle = PI - angle;
+    return __builtin_signbit(y) ? -angle : angle;
+}
+
 } // namespace
 
 float sameSin(float x)
@@ -112,27 +137,16 @@ float sameCos(float x)
 
 float sameAtan2(float y, float x)
 {
-    constexpr double PI = 3.14159265358979311600e+00;
-    if (__builtin_isnan(x) || __builtin_isnan(y))
+    return static_cast<float>(atan2Of(static_cast<double>(y), static_cast<double>(x)));
+}
+
+float sameAcos(float x)
+{
+    const double d = static_cast<double>(x);
+    if (!(d >= -1.0 && d <= 1.0))
         return notANumber();
-    const double ay = __builtin_fabs(static_cast<double>(y)), ax = __builtin_fabs(static_cast<double>(x));
-    double angle = 0.0;
-    if (__builtin_isinf(ax) || __builtin_isinf(ay)) {
-        // The limits the C library's atan2 gives.
-        if (__builtin_isinf(ax) && __builtin_isinf(ay))
-            angle = PI / 4.0;
-        else
-            angle = __builtin_isinf(ay) ? PI / 2.0 : 0.0;
-    } else if (ay == 0.0 && ax == 0.0) {
-        angle = 0.0;
-    } else if (ay <= ax) {
-        angle = atanSmall(ay / ax);
-    } else {
-        angle = PI / 2.0 - atanSmall(ax / ay);
-    }
-    if (__builtin_signbit(x))
-        angle = PI - angle;
-    return static_cast<float>(__builtin_signbit(y) ? -angle : angle);
+    // (1 - x)(1 + x) is exact in double for a float x.
+    return static_cast<float>(atan2Of(squareRoot((1.0 - d) * (1.0 + d)), d));
 }
 
 } // namespace velorun
@@ -152,4 +166,22 @@ extern "C" float sinf(float x)
 extern "C" float cosf(float x)
 {
     return velorun::sameCos(x);
+}
+
+// The compiler joins a sine and cosine of one angle into this call; Bullet's
+// edge smoothing, and its contacts' angles, use it and the two below.
+extern "C" void sincosf(float x, float* sine, float* cosine)
+{
+    *sine = velorun::sameSin(x);
+    *cosine = velorun::sameCos(x);
+}
+
+extern "C" float atan2f(float y, float x)
+{
+    return velorun::sameAtan2(y, x);
+}
+
+extern "C" float acosf(float x)
+{
+    return velorun::sameAcos(x);
 }

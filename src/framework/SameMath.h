@@ -17,5 +17,6 @@ float sameSin(float x);
 float sameCos(float x);
 // The angle of (x, y) from +x towards +y, as std::atan2(y, x).
 float sameAtan2(float y, float x);
+float sameAcos(float x);
 
 } // namespace velorun

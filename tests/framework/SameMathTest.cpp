@@ -51,21 +51,53 @@ TEST(SameMath, GivesTheCorrectlyRoundedArctangentInEveryQuadrant)
         EXPECT_EQ(sameAtan2(c.y, c.x), c.angle) << c.y << ", " << c.x;
 }
 
-// Against the C library across turns of either sign: never more than its
-// last bit apart, so no quadrant or reduction is wrong anywhere.
+TEST(SameMath, GivesTheCorrectlyRoundedArccosine)
+{
+    struct Case {
+        float x, angle;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f}, {-1.0f, 0x1.921fb6p+1f}, {0.0f, 0x1.921fb6p+0f}, {0.5f, 0x1.0c1524p+0f}, {-0.25f, 0x1.d2cf5cp+0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameAcos(c.x), c.angle) << c.x;
+    EXPECT_TRUE(std::isnan(sameAcos(1.0000001f)));
+}
+
+// Against the C library's double functions, rounded to float, across turns
+// of either sign: never more than a bit apart, so no quadrant or reduction
+// is wrong anywhere. (The float functions of the C library are these very
+// ones in a program that links them.)
 TEST(SameMath, StaysWithinABitOfTheCLibraryOverManyTurns)
 {
-    const auto near = [](float a, float b) {
+    const auto near = [](float a, double exact) {
+        const float b = static_cast<float>(exact);
         return a == b || std::nextafter(a, b) == b;
     };
     for (float x = -200.0f; x < 200.0f; x += 0.00731f) {
-        ASSERT_PRED2(near, sameSin(x), std::sin(x)) << x;
-        ASSERT_PRED2(near, sameCos(x), std::cos(x)) << x;
-        ASSERT_PRED2(near, sameAtan2(x, 3.0f), std::atan2(x, 3.0f)) << x;
-        ASSERT_PRED2(near, sameAtan2(-3.0f, x), std::atan2(-3.0f, x)) << x;
+        const double d = x;
+        ASSERT_PRED2(near, sameSin(x), std::sin(d)) << x;
+        ASSERT_PRED2(near, sameCos(x), std::cos(d)) << x;
+        ASSERT_PRED2(near, sameAtan2(x, 3.0f), std::atan2(d, 3.0)) << x;
+        ASSERT_PRED2(near, sameAtan2(-3.0f, x), std::atan2(-3.0, d)) << x;
+        ASSERT_PRED2(near, sameAcos(x / 200.0f), std::acos(static_cast<double>(x / 200.0f))) << x;
     }
     EXPECT_TRUE(std::isnan(sameSin(std::numeric_limits<float>::infinity())));
     EXPECT_TRUE(std::isnan(sameAtan2(std::nanf(""), 1.0f)));
+}
+
+// The programs' sinf, cosf, sincosf, atan2f and acosf are these.
+TEST(SameMath, StandsInForTheCLibrarysFloatFunctions)
+{
+    volatile float x = 0x1.4986fp-8f; // glibc's sinf: 0x1.498696p-8
+    float sine = 0.0f, cosine = 0.0f;
+    ::sincosf(x, &sine, &cosine);
+    EXPECT_EQ(::sinf(x), 0x1.498694p-8f);
+    EXPECT_EQ(sine, 0x1.498694p-8f);
+    EXPECT_EQ(cosine, sameCos(x));
+    volatile float y = 0x1.000184p-11f;
+    EXPECT_EQ(::atan2f(y, 0.75f), 0x1.555758p-11f);
+    EXPECT_EQ(::acosf(0.5f), sameAcos(0.5f));
 }
 
 } // namespace

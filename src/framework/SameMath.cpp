@@ -45,9 +45,17 @@ double cosSeries(double r)
     return p;
 }
 
+// Beyond this the parts' products with k are no longer exact.
+constexpr double EXACT_REDUCTION_LIMIT = 0x1p20;
+
 // x = k * pi/2 + r with r in about [-pi/4, pi/4]; the quadrant k mod 4.
 double reduce(double x, int& quadrant)
 {
+    // A huge angle (no view or body turns that far) is first brought within
+    // a turn by the remainder, an exact operation: bounded and the same
+    // everywhere, though no longer the precise sine of so large an angle.
+    if (__builtin_fabs(x) > EXACT_REDUCTION_LIMIT)
+        x = __builtin_remainder(x, 4.0 * PIO2_1);
     const double k = __builtin_nearbyint(x * TWO_OVER_PI);
     quadrant = static_cast<int>(static_cast<long long>(k) & 3);
     return ((x - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;

@@ -82,6 +82,13 @@ TEST(SameMath, StaysWithinABitOfTheCLibraryOverManyTurns)
         ASSERT_PRED2(near, sameAtan2(-3.0f, x), std::atan2(-3.0, d)) << x;
         ASSERT_PRED2(near, sameAcos(x / 200.0f), std::acos(static_cast<double>(x / 200.0f))) << x;
     }
+    for (const float x : {0x1.8p+19f, -0x1.fffffep+19f}) {
+        ASSERT_PRED2(near, sameSin(x), std::sin(static_cast<double>(x))) << x;
+        ASSERT_PRED2(near, sameCos(x), std::cos(static_cast<double>(x))) << x;
+    }
+    // Far beyond any turn: still a sine.
+    for (const float x : {1e30f, -3e38f, 0x1p21f})
+        EXPECT_TRUE(sameSin(x) >= -1.0f && sameSin(x) <= 1.0f && sameCos(x) >= -1.0f && sameCos(x) <= 1.0f) << x;
     EXPECT_TRUE(std::isnan(sameSin(std::numeric_limits<float>::infinity())));
     EXPECT_TRUE(std::isnan(sameAtan2(std::nanf(""), 1.0f)));
 }

@@ -93,16 +93,18 @@ done
 # included), paths aside.
 mkdir -p lint-fixtures
 cp "$source_root"/tests/fuzz/corpus/level/*.obj lint-fixtures/
+lint_failures=0
 for level in assets/models/*.obj lint-fixtures/*.obj; do
   windows_status=0 linux_status=0
   wine ./velorun-lint.exe "$level" >"$work/lint.out" 2>&1 || windows_status=$?
   windows_lines="$(tr -d '\r' <"$work/lint.out" | tr '\\' '/')"
   linux_lines="$("$lint_linux" "$level" 2>&1)" || linux_status=$?
   if [ "$windows_lines" != "$linux_lines" ] || [ "$windows_status" != "$linux_status" ]; then
+    lint_failures=$((lint_failures + 1))
     fail "velorun-lint $level differs (exit $windows_status against $linux_status):"$'\n'"$(diff <(echo "$windows_lines") <(echo "$linux_lines") || true)"
   fi
 done
-[ "$failures" -eq 0 ] && pass "velorun-lint: the same lines on $(ls assets/models/*.obj lint-fixtures/*.obj | wc -l) levels"
+[ "$lint_failures" -eq 0 ] && pass "velorun-lint: the same lines on $(ls assets/models/*.obj lint-fixtures/*.obj | wc -l) levels"
 
 # 4. A run file missing or damaged: one line, exit 1, no window.
 line="$(win ./velorun.exe --replay missing.vrun)" && status=0 || status=$?

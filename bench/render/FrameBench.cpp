@@ -15,7 +15,8 @@
 // while the view turns. Second: 1 as shipped, 0 with the post pass's edge
 // smoothing off, to see what the anti-aliasing costs. With VELORUN_FRAME_PPM
 // set to a folder, each case also leaves its picture there as a PPM file.
-// shippedLevelRenderScale draws it at a render scale (argument: percent).
+// shippedLevelRenderScale draws it at a render scale (argument: percent);
+// "stretch_ms" is the stretch over the window alone, part of "post_ms".
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x768x24" build/bench/bench/render/bench_frame
 #include "world/World.h"
 #include "run/PlaySession.h"
@@ -520,6 +521,32 @@ void shippedLevelPlaying(benchmark::State& state)
 // run first) in the same run.
 double fullScaleFrame = 0.0;
 
+// The stretch over the window alone, each waited for: the part of a scaled
+// frame that does not shrink with the render scale.
+double stretchSeconds(const PostProcessingShaderPipeline& post)
+{
+    constexpr int STRETCHES = 20;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, post.windowWidth, post.windowHeight);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(post.upscaleProgram);
+    glBindVertexArray(post.quadVao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, post.scaledTexture);
+    glUniform1i(glGetUniformLocation(post.upscaleProgram, "screenTexture"), 0);
+    glFinish();
+    const double start = wallSeconds();
+    for (int i = 0; i < STRETCHES; ++i) {
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glFinish();
+    }
+    const double seconds = (wallSeconds() - start) / STRETCHES;
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glEnable(GL_DEPTH_TEST);
+    return seconds;
+}
+
 void shippedLevelRenderScale(benchmark::State& state)
 {
     ShippedLevel& level = shippedLevelWorld();
@@ -545,6 +572,8 @@ void shippedLevelRenderScale(benchmark::State& state)
         yaw += TURN_PER_FRAME;
         level.camera.setYawPitch(0.2f * std::sin(yaw), glm::pi<float>());
     });
+    if (post.scaledFramebuffer != 0)
+        state.counters["stretch_ms"] = benchmark::Counter(stretchSeconds(post) * 1e3);
     if (state.range(0) == 100)
         fullScaleFrame = mean;
     else if (fullScaleFrame > 0.0)

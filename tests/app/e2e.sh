@@ -499,16 +499,23 @@ courses)
   # and loaded; then that course's reference run, watched, reaches its goal.
   [ -n "${DISPLAY:-}" ] || { echo "courses check needs an X server (DISPLAY)" >&2; exit 1; }
   start_game
+  shipped_view="$(pixel_at 640 384)"
   list_box=(600 200 340 10)
   [ "$(white_pixels "${list_box[@]}")" -lt 200 ] || fail "something is drawn where the course list goes"
   timeout 10 xdotool key Tab
   listed="$(wait_for white_pixels 1500 20 "${list_box[@]}")"
   [ "$listed" -gt 1500 ] || fail "Tab did not show the course list ($listed white pixels)"
-  before="$(pixel_at 640 384)"
   timeout 10 xdotool key Up Return
-  after="$(wait_for_change "$before")"
-  [ "$after" != "$before" ] || fail "choosing First Steps did not load it (the view still shows $before)"
-  [ "$(white_pixels "${list_box[@]}")" -lt 200 ] || fail "the list stayed open after a course was chosen"
+  # The view's centre lies under the list, where Up alone already changes it:
+  # the list closing is what says Return was taken.
+  for _ in $(seq 1 40); do
+    listed="$(white_pixels "${list_box[@]}")"
+    [ "${listed:-0}" -lt 200 ] && break
+    sleep 0.25
+  done
+  [ "${listed:-0}" -lt 200 ] || fail "the list stayed open after a course was chosen"
+  after="$(wait_for_change "$shipped_view")"
+  [ "$after" != "$shipped_view" ] || fail "choosing First Steps did not load it (the view still shows $after)"
   quit_game
   if grep -q . "$work/err"; then fail "warnings: $(cat "$work/err")"; fi
 

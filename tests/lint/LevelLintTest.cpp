@@ -494,27 +494,31 @@ TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
 }
 
 // A line of text output is one line and drives no terminal, whatever bytes
-// the level's names hold; --json escapes the same bytes its own way.
+// the level's names and its file's own name hold, the summary line's too;
+// --json escapes the same bytes its own way.
 TEST_F(LevelLint, ControlBytesInNamesAreEscapedInTextLines)
 {
-    const std::string level = write("assets/models/escapes.obj",
+    const std::string level = write("assets/models/\x1b]0;x\a\x1b[2J.obj",
                                     cleanLevel()
-                                        .object("Red\x1b[31m||{\"ft\":[\"death\\u0007\"]}", square(100, 0, 1), SQUARE_FACES)
-                                        .object("C1\xc2\x9b\x7f\x01||{\"ft\":[\"X\"]}", square(100, 10, 1), SQUARE_FACES)
+                                        .object("Red\x1b]0;x\a\x1b[2J||{\"ft\":[\"death\\u0007\"]}", square(100, 0, 1), SQUARE_FACES)
+                                        .object("C1\xc2\x9b\x7f\x01\xff||{\"ft\":[\"X\"]}", square(100, 10, 1), SQUARE_FACES)
                                         .str());
+    const std::string shown = (folder.path / "assets/models/").string() + "\\u001b]0;x\\u0007\\u001b[2J.obj";
     write("assets/models/fixture.mtl", "newmtl plain\n");
     const Result text = lint(level);
     ASSERT_EQ(text.lines.size(), 3u) << text.out;
-    EXPECT_EQ(text.lines[0], level + ": Red\\u001b[31m: metadata: unknown flag \"death\\u0007\" (known: DEATH, GOAL, "
-                                      "IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
-    EXPECT_EQ(text.lines[1], level + ": C1\\u009b\\u007f\\u0001: metadata: unknown flag \"X\" (known: DEATH, GOAL, IS_VULN, "
-                                      "IS_DYNAMIC, NO_COLL, CHECKPOINT)");
+    EXPECT_EQ(text.lines[0], shown + ": Red\\u001b]0;x\\u0007\\u001b[2J: metadata: unknown flag \"death\\u0007\" (known: "
+                                     "DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
+    EXPECT_EQ(text.lines[1], shown + ": C1\\u009b\\u007f\\u0001\\xff: metadata: unknown flag \"X\" (known: DEATH, GOAL, "
+                                     "IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
+    EXPECT_EQ(text.lines[2], shown + ": 2 errors, 0 warnings in 4 objects (8 triangles)");
     const std::string printed = text.out + text.err;
     EXPECT_TRUE(std::none_of(printed.begin(), printed.end(),
                              [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }));
     const nlohmann::json entries = nlohmann::json::parse(lint(level, {"--json"}).out);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0]["object"], "Red\x1b[31m");
+    EXPECT_EQ(entries[0]["object"], "Red\x1b]0;x\a\x1b[2J");
+    EXPECT_EQ(entries[0]["file"], level);
 }
 
 TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)

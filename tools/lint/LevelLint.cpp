@@ -11,6 +11,7 @@
 #include "level/TextureLookup.h"
 #include "framework/AssetPath.h"
 #include "framework/ExecutablePath.h"
+#include "framework/PrintableText.h"
 #include "framework/RegularFile.h"
 #include "physics/ConvexMesh.h"
 #include "physics/Physics.h"
@@ -71,75 +72,6 @@ std::string pointText(const glm::vec3& p)
 std::string quoted(const std::string& text)
 {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The length of the UTF-8 sequence at text[at] and its code point; 0 when
-// the bytes there are not one (a stray, overlong or cut-off sequence).
-std::size_t utf8Sequence(const std::string& text, std::size_t at, char32_t& code)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    code = length == 1 ? lead : char32_t(lead & (0x7F >> length));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (byte(at + i) & 0x3F);
-    }
-    constexpr char32_t SHORTEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < SHORTEST[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-// JSON's two-character escapes, or null.
-const char* shortEscape(char32_t code)
-{
-    switch (code) {
-    case '\b':
-        return "\\b";
-    case '\f':
-        return "\\f";
-    case '\n':
-        return "\\n";
-    case '\r':
-        return "\\r";
-    case '\t':
-        return "\\t";
-    default:
-        return nullptr;
-    }
-}
-
-// Text for a terminal, escaped as the JSON output escapes it: C0 and C1
-// controls and DEL as "\n", "\u001b", ..., what is not UTF-8 as U+FFFD.
-std::string escapeControls(const std::string& text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t code = 0;
-        const std::size_t length = utf8Sequence(text, at, code);
-        if (length == 0) {
-            escaped += "\xEF\xBF\xBD";
-            ++at;
-            continue;
-        }
-        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
-        if (!control) {
-            escaped.append(text, at, length);
-        } else if (const char* shortForm = shortEscape(code)) {
-            escaped += shortForm;
-        } else {
-            char unicode[8];
-            std::snprintf(unicode, sizeof unicode, "\\u%04x", unsigned(code));
-            escaped += unicode;
-        }
-        at += length;
-    }
-    return escaped;
 }
 
 std::string nameChangeMessage(const ObjNameChange& change)
@@ -586,7 +518,7 @@ std::string formatEntry(const std::string& file, const LintEntry& entry)
     const char* prefix = entry.severity == LintSeverity::Warning ? "warning: "
                          : entry.severity == LintSeverity::Note  ? "note: "
                                                                  : "";
-    return escapeControls(file + ": " + entry.object + ": " + prefix + entry.message);
+    return printableText(file + ": " + entry.object + ": " + prefix + entry.message);
 }
 
 std::vector<std::string> shaderSymbolsTested(const std::string& source)

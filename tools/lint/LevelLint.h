@@ -49,10 +49,10 @@ struct LintReport {
 LintReport lintLevel(const std::string& path);
 
 // "FILE: OBJECT: message", with "warning: " or "note: " before the message
-// of those severities. Names come from the level file: control characters
-// (line breaks, escape sequences) are written as --json writes them ("\n",
-// "\u001b"), and bytes that are not UTF-8 as U+FFFD, so a line stays one
-// line and cannot drive the terminal.
+// of those severities. Names come from the level file: the line is
+// printableText's, control characters (line breaks, escape sequences)
+// written as --json writes them ("\n", "\u001b") and bytes that are not
+// UTF-8 as "\xff", so a line stays one line and cannot drive the terminal.
 std::string formatEntry(const std::string& file, const LintEntry& entry);
 
 // The shader symbols a GLSL source tests (#ifdef, #ifndef, defined(...)).

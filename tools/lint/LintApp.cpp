@@ -1,6 +1,7 @@
 #include "LintApp.h"
 
 #include "LevelLint.h"
+#include "framework/PrintableText.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -82,7 +83,7 @@ int runLint(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         // Names come from the level file: bytes that are not UTF-8 are replaced, not fatal.
         out << entries.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     else if (report.readable)
-        out << summary(level, report) << "\n";
+        out << printableText(summary(level, report)) << "\n";
     out << std::flush;
     if (!report.readable)
         return LINT_EXIT_UNREADABLE;

@@ -13,6 +13,7 @@
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
 #include "framework/Framework.h"
+#include "framework/PrintableText.h"
 #include "framework/XdgFolder.h"
 #include "level/AssetTreeIOSystem.h"
 #include "level/LevelImporter.h"
@@ -84,7 +85,7 @@ void logLine(std::string_view line)
 int failStartup(const std::string& message)
 {
     glfwTerminate();
-    reportAndWait("ERROR: " + message);
+    reportAndWait("ERROR: " + printableText(message));
     return 1;
 }
 
@@ -217,7 +218,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
     } catch (const LevelLoadError& error) {
         problem = error.what();
         if (!oneLine)
-            std::cerr << problem << std::endl;
+            std::cerr << printableText(problem) << std::endl;
     }
     if (root == nullptr)
         return oneLine ? problem : "Failed to load level: " + source.path;
@@ -309,7 +310,7 @@ void showNotice(AnimatedText*& notice, GameNode& parent, const std::string& text
 void reportWarnings(PlaySession& session)
 {
     for (const std::string& warning : session.warnings)
-        std::cerr << warning << std::endl;
+        std::cerr << printableText(warning) << std::endl;
     session.warnings.clear();
 }
 
@@ -380,7 +381,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                     newRun = session.restart();
                 }
             } catch (const RestartError& error) {
-                std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
+                std::cerr << "ERROR: Restart failed: " << printableText(error.what()) << std::endl;
                 return 1;
             }
             if (!session.refused.empty())
@@ -400,7 +401,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 std::vector<std::string> problems;
                 menu.open(offeredCourses(*session.levelSource(), problems), session.levelSource()->path, &store);
                 for (const std::string& problem : problems)
-                    std::cerr << problem << std::endl;
+                    std::cerr << printableText(problem) << std::endl;
             }
         }
         keys.listOpen = menu.isOpen();
@@ -426,7 +427,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             try {
                 watch->seek(keys.seekSteps * WATCH_SEEK_SECONDS);
             } catch (const RestartError& error) {
-                std::cerr << "ERROR: Restart failed: " << error.what() << std::endl;
+                std::cerr << "ERROR: Restart failed: " << printableText(error.what()) << std::endl;
                 return 1;
             }
             watch->frame(frameTime);
@@ -491,8 +492,8 @@ std::string keptRunsText(const RunStore& store)
         return "No runs kept in " + store.getFolder() + "\n";
     std::string text;
     for (const KeptRun& run : runs) {
-        text += run.name + "  ";
-        text += !run.problem.empty() ? "cannot be read: " + run.problem : run.time ? formatRunTime(*run.time) : "no finish";
+        text += printableText(run.name) + "  ";
+        text += !run.problem.empty() ? "cannot be read: " + printableText(run.problem) : run.time ? formatRunTime(*run.time) : "no finish";
         text += run.best ? "  best\n" : "\n";
     }
     return text;
@@ -551,7 +552,7 @@ int run(int argc, char** argv)
     // key costs one line and its default; the game goes on.
     const SettingsRead settingsRead = readSettingsFile(defaultSettingsPath());
     for (const std::string& warning : settingsRead.warnings)
-        std::cerr << warning << std::endl;
+        std::cerr << printableText(warning) << std::endl;
     const Settings& settings = settingsRead.settings;
     const Options options = applySettings(settings, commandLine);
 
@@ -564,7 +565,7 @@ int run(int argc, char** argv)
     RunFile watched;
     if (!options.replay.empty()) {
         if (const std::string problem = checkWatchedRun(options.replay, level.path, watched); !problem.empty()) {
-            std::cerr << "velorun: " << options.replay << ": " << problem << std::endl;
+            std::cerr << "velorun: " << printableText(options.replay) << ": " << printableText(problem) << std::endl;
             return 1;
         }
     }
@@ -618,7 +619,7 @@ int run(int argc, char** argv)
         // importer's own line when the checker finds none), and no waiting
         // for a key.
         glfwTerminate();
-        std::cerr << refusalLine(level.path, levelError) << std::endl;
+        std::cerr << printableText(refusalLine(level.path, levelError)) << std::endl;
         return 1;
     }
     const std::string& levelPath = level.path;
@@ -640,7 +641,8 @@ int run(int argc, char** argv)
     if (!watching) {
         checksum = levelChecksum(levelPath, checksumProblem);
         if (!checksum)
-            std::cerr << "Runs will not be kept: " << levelPath << ": " << checksumProblem << std::endl;
+            std::cerr << "Runs will not be kept: " << printableText(levelPath) << ": " << printableText(checksumProblem)
+                      << std::endl;
     }
     // A version 1 run is watched with the variable frame step it was made with.
     const float tickLength = !watching ? TICK_LENGTH : watched.fixedTick() ? watched.tickLength : 0.0f;

@@ -2,6 +2,7 @@
 
 #include "ExecutablePath.h"
 #include "Fatal.h"
+#include "PrintableText.h"
 #include "RegularFile.h"
 
 #include <algorithm>
@@ -98,10 +99,10 @@ std::string missingGameFiles(const std::vector<std::string>& relativePaths)
 
 std::string ambiguousAssetMessage(const std::string& relativePath, const std::vector<std::string>& candidates)
 {
-    std::string message = "Ambiguous asset file path: '" + relativePath + "'"
+    std::string message = "Ambiguous asset file path: '" + printableText(relativePath) + "'"
         + "Found this path at multiple locations. Don't know which one shall be used. Candidates are:\n";
     for (const std::string& candidate : candidates)
-        message += "  - " + candidate + "\n";
+        message += "  - " + printableText(candidate) + "\n";
     message += "Remove all duplicates to fix this!";
     return message;
 }
@@ -124,7 +125,7 @@ std::string findTextureFile(const std::string& relativePath)
 {
     std::string path = findAssetPath(relativePath);
     if (path.empty())
-        fatalExit("Could not find texture file: " + relativePath);
+        fatalExit("Could not find texture file: " + printableText(relativePath));
     return path;
 }
 

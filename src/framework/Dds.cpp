@@ -1,6 +1,7 @@
 #include "Dds.h"
 
 #include "FileLimits.h"
+#include "PrintableText.h"
 #include "RegularFile.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ std::uint32_t fullChainLength(std::uint32_t width, std::uint32_t height)
 
 DdsImage notLoaded(const std::string& path)
 {
-    std::cout << "Unable to load DDS image file from path[" << path << "]" << std::endl;
+    std::cout << "Unable to load DDS image file from path[" << printableText(path) << "]" << std::endl;
     return {};
 }
 
@@ -129,7 +130,7 @@ DdsImage decodeDdsImage(std::span<const std::uint8_t> bytes, const std::string& 
         }
     }
     if (format == 0) {
-        std::cout << "Unable to load DDS image file [" << name << "] due to an unsupported format." << std::endl;
+        std::cout << "Unable to load DDS image file [" << printableText(name) << "] due to an unsupported format." << std::endl;
         return {};
     }
 

@@ -1,5 +1,6 @@
 #include "level/LevelImporter.h"
 
+#include "framework/PrintableText.h"
 #include "level/CollisionGeometry.h"
 #include "level/LevelFile.h"
 #include "level/LevelTextures.h"
@@ -73,7 +74,7 @@ std::shared_ptr<CTexture> loadTexture(LevelContext& level, const aiMaterial* mat
         return level.textures.embedded(level.scene, embedded);
     if (const std::string file = findLevelTextureFile(path, level.options.findAsset); !file.empty())
         return level.textures.fromFile(file);
-    std::cerr << "Could not find texture file: " << path << std::endl;
+    std::cerr << "Could not find texture file: " << printableText(path) << std::endl;
     return nullptr;
 }
 
@@ -147,8 +148,8 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
             *options.problem = file.error;
             return nullptr;
         }
-        std::cerr << file.error << std::endl;
-        std::cerr << "\t Path: " << path << "\n" << std::flush;
+        std::cerr << printableText(file.error) << std::endl;
+        std::cerr << "\t Path: " << printableText(path) << "\n" << std::flush;
         return nullptr;
     }
     const aiScene* scene = file.scene;

@@ -1,5 +1,7 @@
 #include "level/ObjectMetadata.h"
 
+#include "framework/PrintableText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -81,7 +83,8 @@ void reportMetadataError(const std::string& displayName, const std::string& desc
         problems->push_back(description);
         return;
     }
-    std::cerr << "[IMPORTANT] Error parsing object metadata (" << displayName << "): " << description << std::endl;
+    std::cerr << "[IMPORTANT] Error parsing object metadata (" << printableText(displayName)
+              << "): " << printableText(description) << std::endl;
 }
 
 ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string>* problems)

@@ -3,6 +3,7 @@
 #include "PhysicsNode.h"
 #include "RigidActor.h"
 #include "SimulationEventCallBack.h"
+#include "framework/PrintableText.h"
 
 #include <iostream>
 
@@ -49,7 +50,7 @@ bool PhysicsEngine::addActor(RigidActor* actor)
     if (actor != nullptr && scene->addActor(*actor))
         return true;
     const auto* node = actor != nullptr ? static_cast<const PhysicsNode*>(actor->userData) : nullptr;
-    std::cerr << "Could not add the body of '" << (node != nullptr ? node->name : std::string("(no node)"))
+    std::cerr << "Could not add the body of '" << printableText(node != nullptr ? node->name : std::string("(no node)"))
               << "' to the physics scene: " << (actor == nullptr ? "there is no body"
                                                 : actor->getScene() != nullptr ? "it is in a scene already"
                                                                                 : "it has no shape")

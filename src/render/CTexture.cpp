@@ -2,6 +2,7 @@
 
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
+#include "framework/PrintableText.h"
 
 #include <assimp/texture.h>
 #include <algorithm>
@@ -73,7 +74,7 @@ CTexture::CTexture(const std::string& path)
     std::vector<unsigned char> bytes;
     std::string error;
     if (!readImageFile(path, bytes, error))
-        fatalExit("Could not load texture file: " + path);
+        fatalExit("Could not load texture file: " + printableText(path));
     loadDecoded(path, bytes);
 }
 
@@ -129,7 +130,7 @@ void CTexture::loadDecoded(const std::string& path, std::span<const unsigned cha
     int channels = 0;
     std::string error;
     if (!decodeImage(fileBytes, image, channels, error))
-        fatalExit("Could not load texture file: " + path);
+        fatalExit("Could not load texture file: " + printableText(path));
 
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -141,12 +142,12 @@ void CTexture::loadDecoded(const std::string& path, std::span<const unsigned cha
         internalFormat = GL_RGB;
         break;
     case 1:
-        std::cerr << "Warning: Texture file " << path
+        std::cerr << "Warning: Texture file " << printableText(path)
                   << " has only one channel, we don't support this. Loading as fallback red texture." << std::endl;
         internalFormat = GL_RED;
         break;
     default:
-        fatalExit("Unsupported number of channels in texture file: " + path);
+        fatalExit("Unsupported number of channels in texture file: " + printableText(path));
     }
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());

@@ -389,6 +389,12 @@ level-errors)
   expect_stop "line faces" "ERROR: Failed to load level: $level" \
     "Could not load object 'Wire' of level $level: the mesh has point or line faces; only triangles are supported
 "
+
+  # A name that would retitle and clear the terminal reaches it escaped.
+  printf 'o Wire\033]0;x\a\033[2J\nv 0 0 0\nv 1 0 0\nl 1 2\n' >"$level"
+  expect_stop "control bytes in a name" "ERROR: Failed to load level: $level" \
+    "Could not load object 'Wire\\u001b]0;x\\u0007\\u001b[2J' of level $level: the mesh has point or line faces; only triangles are supported
+"
   ;;
 runs)
   # Playing, restarting with Backspace and playing on keeps nothing: only a

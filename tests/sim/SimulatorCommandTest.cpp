@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +312,31 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
         EXPECT_EQ(result.err, c.error + "\n\t Path: " + level.string() + "\n" + file(level)
                                   + "the level cannot be imported\n");
     }
+}
+
+// Level files are shared: a name holding a terminal's control sequence (here
+// one that retitles and clears it) is written escaped by the importer's own
+// lines and by the simulator's, the file's own name too.
+TEST_F(SimulatorCommandTest, NamesFromTheLevelAreWrittenEscaped)
+{
+    const std::string sequence = "\x1b]0;x\a\x1b[2J";
+    const std::string escaped = "\\u001b]0;x\\u0007\\u001b[2J";
+    const fs::path level = folder / ("level" + sequence + ".obj");
+    std::ofstream(level) << "o Floor" << sequence << "||{not json\nv 0 0 0\nv 3 0 0\nv 0 0 3\nf 1 2 3\n"
+                         << "o Wire" << sequence << "\nv 0 0 0\nv 1 0 0\nl 1 2\n";
+    const Result result = run(quoted(level) + " --autopilot");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    const std::string shownLevel = (folder / "level").string() + escaped + ".obj";
+    EXPECT_TRUE(result.err.starts_with("[IMPORTANT] Error parsing object metadata (Floor" + escaped + "): "))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("\nvelorun-sim: " + shownLevel + ": Could not load object 'Wire" + escaped +
+                                     "' of level " + shownLevel + ": the mesh has point or line faces; only triangles "
+                                     "are supported\n"))
+        << result.err;
+    EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end(),
+                             [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }))
+        << result.err;
 }
 
 // Bullet turns a spinning body with sinf and cosf; one bit of either,

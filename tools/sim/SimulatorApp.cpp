@@ -5,6 +5,7 @@
 #include "level/Route.h"
 #include "run/RunFile.h"
 #include "run/PlaySession.h"
+#include "framework/PrintableText.h"
 #include "framework/RegularFile.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
@@ -179,7 +180,7 @@ const CLI::Validator FINITE_SECONDS(
 
 int unusable(std::ostream& err, const std::string& file, const std::string& problem)
 {
-    err << PROGRAM << ": " << file << ": " << problem << std::endl;
+    err << PROGRAM << ": " << printableText(file) << ": " << printableText(problem) << std::endl;
     return SIM_EXIT_UNUSABLE;
 }
 

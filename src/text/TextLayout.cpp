@@ -31,6 +31,8 @@ TextLayout layoutText(const std::string& text, const GlyphTable& glyphs, glm::ve
 
     for (const char c : text) {
         const Glyph& glyph = glyphFor(glyphs, c);
+        if (!glyphs.contains(static_cast<int8_t>(c)))
+            ++layout.undrawn;
         layout.width += advancePixels(glyph) * scale;
         layout.tallest = std::max(layout.tallest, static_cast<float>(glyph.size.y));
     }

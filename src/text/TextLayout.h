@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct TextLayout {
     float tallest = 0.0f;         // greatest bitmap height, not scaled
     glm::vec2 penStart{0.0f};     // pen position on the baseline after alignment
     std::vector<GlyphQuad> quads; // one per byte of the text, in order (empty ones included)
+    std::size_t undrawn = 0;      // bytes of the text the table has no glyph for
 };
 
 // The glyph of c, or the all-zero glyph when the table lacks it (never adds one).

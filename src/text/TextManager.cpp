@@ -22,6 +22,8 @@ namespace velorun {
 namespace {
 
 constexpr int GLYPH_CODE_COUNT = 128; // the ASCII range is all the HUD shows
+constexpr int FIRST_PRINTABLE_CODE = 0x20;
+constexpr int DELETE_CODE = 0x7F;
 constexpr GLsizeiptr QUAD_BUFFER_BYTES = 6 * 4 * sizeof(float);
 
 } // namespace
@@ -117,6 +119,12 @@ bool TextManager::rasterise(const std::string& path, uint32_t pixelSize, GlyphTa
 
     for (int code = 0; code < GLYPH_CODE_COUNT; ++code) {
         const char c = static_cast<char>(code);
+        // A control character has nothing to draw, and a code the font does
+        // not map would come out as its placeholder box: both are left out
+        // of the table, so text drops them.
+        if (code < FIRST_PRINTABLE_CODE || code == DELETE_CODE
+            || FT_Get_Char_Index(face, static_cast<FT_ULong>(code)) == 0)
+            continue;
         if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0) {
             std::cout << "[ERROR] Failed to load Glyph " << c << std::endl;
             continue;
@@ -211,20 +219,19 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
         x *= windowScaleNow;
         y *= windowScaleNow;
     }
-    if (holding) {
-        if (!table)
-            return;
-        held.push_back({layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
-                                   relativePosition, size),
-                        color, size});
-        return;
-    }
     if (!table) {
-        drawLine(nullptr, color, size);
+        if (!holding)
+            drawLine(nullptr, color, size);
         return;
     }
     const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
                                          relativePosition, size);
+    if (layout.undrawn > 0)
+        reportUndrawnCharacters();
+    if (holding) {
+        held.push_back({layout, color, size});
+        return;
+    }
     drawLine(&layout, color, size);
 }
 
@@ -233,6 +240,15 @@ void TextManager::reportMissingFont(int32_t fontId)
 {
     if (fontsReportedMissing.insert(fontId).second)
         std::cerr << "[ERROR] Font not loaded" << std::endl;
+}
+
+// Text from files (a level's name in a notice, a course's) may hold what the
+// font cannot draw; it is left out, and a line says so once, not every frame.
+void TextManager::reportUndrawnCharacters()
+{
+    if (std::exchange(undrawnReported, true))
+        return;
+    std::cerr << "Some characters of the HUD's text are not in its font: they are left out" << std::endl;
 }
 
 void TextManager::holdText()

@@ -1,6 +1,6 @@
 #pragma once
-// Draws single lines of HUD text with OpenGL. init rasterises the first 128
-// character codes of the HUD font into one small texture per glyph and builds
+// Draws single lines of HUD text with OpenGL. init rasterises the printable
+// ASCII characters of the HUD font into one small texture per glyph and builds
 // the text program and its quad buffer; renderText then draws one textured
 // quad per character into whatever frame buffer is bound. One process-wide
 // instance; nothing it creates is ever released. Main thread only, with the
@@ -60,7 +60,10 @@ public:
     // and no GL call is made, while the game's showText flag is off. While
     // text is held, the line is laid out and kept for drawHeldText instead.
     // A font id without a table draws nothing and writes "[ERROR] Font not
-    // loaded" to standard error, the first time it is asked for.
+    // loaded" to standard error, the first time it is asked for. Characters
+    // the font has no glyph for (control characters, bytes beyond ASCII) take
+    // no space and draw nothing; the first text that holds one writes a line
+    // saying so to standard error.
     void renderText(std::string text, int32_t fontId, float x, float y, float scale, glm::vec4 color,
                     HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
                     int32_t relativePosition);
@@ -111,8 +114,10 @@ private:
     bool holding = false;
     std::vector<HeldLine> held;
     std::set<int32_t> fontsReportedMissing;
+    bool undrawnReported = false;
 
     void reportMissingFont(int32_t fontId);
+    void reportUndrawnCharacters();
     // The glyph table of the font at path, rasterised at pixelSize.
     bool rasterise(const std::string& path, uint32_t pixelSize, GlyphTable& table);
     void drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 size);

@@ -90,6 +90,8 @@ TEST_F(Layout, BytesOutsideAsciiTakeNoSpace)
     }
     EXPECT_EQ(mixed.quads[3].corner, plain.quads[1].corner);
     EXPECT_FALSE(glyphs.contains(static_cast<int8_t>('\xC3'))) << "looking a glyph up must not add it";
+    EXPECT_EQ(mixed.undrawn, 3u);
+    EXPECT_EQ(plain.undrawn, 0u);
 }
 
 TEST_F(Layout, SpaceAdvancesWithoutArea)

@@ -86,7 +86,7 @@ TEST_F(TextGL, InitLoadsTheHudFontOnceAndLeavesBlendingOn)
 {
     const GlyphTable* glyphs = manager().glyphs(HUD_FONT_ID);
     ASSERT_NE(glyphs, nullptr);
-    EXPECT_EQ(glyphs->size(), 128u);
+    EXPECT_EQ(glyphs->size(), 95u); // the printable ASCII characters, space to '~'
     const Glyph a = glyphs->at('A');
     EXPECT_NE(a.textureId, 0u);
     EXPECT_GT(a.size.x, 0);
@@ -214,6 +214,30 @@ TEST_F(TextGL, UnknownFontComplainsOnceAndDrawsNothing)
                TEXT_POSITION_RELATIVE, 7);
     EXPECT_EQ(GetCapturedStderr(), "[ERROR] Font not loaded\n");
     EXPECT_EQ(litPixels(target->read()).count, 0);
+}
+
+// Text from files (a level's name in a notice) may hold what the font has no
+// glyph for: control characters, bytes beyond ASCII. They take no space and
+// draw nothing, and one line says so, the first time only.
+TEST_F(TextGL, CharactersTheFontLacksAreLeftOutAndSaidOnce)
+{
+    TextManager fresh;
+    ASSERT_TRUE(fresh.init());
+    fresh.setWindow(window);
+    const auto draw = [&](const std::string& text) {
+        target->bind();
+        fresh.renderText(text, HUD_FONT_ID, 0.5f, 0.5f, 1.0f, glm::vec4(1.0f), HorizontalAlignment::Center,
+                         VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+        return target->read();
+    };
+    CaptureStderr();
+    const std::vector<glm::u8vec4> plain = draw("VELORUN");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    ASSERT_GT(litPixels(plain).count, 200);
+    CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(draw("VEL\x1b\a\x7f\x01OR\xc3\xa9\xc2\x9b\xffUN") == plain) << "frame " << frame;
+    EXPECT_EQ(GetCapturedStderr(), "Some characters of the HUD's text are not in its font: they are left out\n");
 }
 
 // FreeType gets the font's bytes from our reader: a font that is a named pipe

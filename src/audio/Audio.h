@@ -38,8 +38,10 @@ public:
     Audio& operator=(const Audio&) = delete;
 
     // Opens the default output device and fills the buffers. False, with the
-    // reason in one line, when there is no device or it refuses a context;
-    // the library's own chatter on standard error while trying is held back.
+    // reason in one line, when there is no device, it refuses a context or
+    // it does not answer within 2 seconds (the attempt goes on unwatched on
+    // a thread of its own); the library's own chatter on standard error
+    // while waiting is held back.
     bool start(std::string& problem);
     bool started() const { return device != nullptr; }
 

@@ -631,7 +631,8 @@ sound)
   done
   ;;
 no-sound-device)
-  # Without a sound device the game plays in silence after one line.
+  # Without a sound device, or with one that never answers, the game plays
+  # in silence after one line.
   [ -n "${DISPLAY:-}" ] || { echo "no-sound-device check needs an X server (DISPLAY)" >&2; exit 1; }
   # The wave-file output with no file to write is the only output, and it
   # does not open.
@@ -641,6 +642,15 @@ no-sound-device)
   [ "$(cat "$work/err")" = "No sound: no audio output device could be opened" ] ||
     fail "without a sound device: stderr was [$(cat "$work/err")]"
   if grep -q '^ERROR' "$work/out"; then fail "without a sound device: $(cat "$work/out")"; fi
+  # A wave-file output that is a named pipe nobody reads never answers: the
+  # game does not wait for it, and ends as usual.
+  mkfifo "$work/played.wav"
+  printf '[general]\ndrivers = wave\n[wave]\nfile = %s\n' "$work/played.wav" >"$ALSOFT_CONF"
+  start_game
+  quit_game
+  [ "$(cat "$work/err")" = "No sound: the audio output device did not answer within 2 seconds" ] ||
+    fail "with an output that never answers: stderr was [$(cat "$work/err")]"
+  if grep -q '^ERROR' "$work/out"; then fail "with an output that never answers: $(cat "$work/out")"; fi
   ;;
 install)
   # e2e.sh install VELORUN BUILD-TREE: installs the build tree into a fresh

@@ -142,4 +142,14 @@ bool AtomicFileWriter::commit(std::string& reason)
     return true;
 }
 
+std::string replaceRegularFile(const std::string& path, const std::string& bytes, const std::string& what)
+{
+    AtomicFileWriter file;
+    if (const std::string problem = writeProblem(file.open(path), what); !problem.empty())
+        return problem;
+    file.write(bytes);
+    std::string reason;
+    return file.commit(reason) ? std::string() : "cannot write " + what + ": " + reason;
+}
+
 } // namespace velorun

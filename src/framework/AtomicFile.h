@@ -40,6 +40,13 @@ std::string writeTemporaryBeside(const std::string& target, const std::vector<ui
 // path when it exists); false with a one-line reason.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
+// The same for a file a user named: something other than a regular file at
+// path is refused, a link followed, the permissions kept (AtomicFileWriter).
+// Empty, or one line naming what was written ("the run file"): "cannot
+// write the run file: it is a folder, not a regular file", "cannot write the
+// run file: File too large".
+std::string replaceRegularFile(const std::string& path, const std::string& bytes, const std::string& what);
+
 // The same, written in pieces (a file too long to hold in memory first).
 // Until commit the target is untouched; a writer destroyed without a commit
 // removes its temporary file.

@@ -215,19 +215,20 @@ struct NamedFile {
 // made of, and two outputs in one file keep only the last: the first such
 // output and why, before anything is written. Paths are compared as files
 // (links of either kind followed), not as names.
-std::optional<NamedFile> clobberedInput(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs,
+std::optional<NamedFile> clobberingOutput(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs,
                                         std::string& problem)
 {
-    // Two outputs may name one file that is not there yet.
-    const auto same = [](const std::string& a, const std::string& b) {
+    // Two outputs may name one file that is not there yet: then their
+    // resolved names are compared.
+    const auto resolved = [](const std::string& path) {
+        std::error_code code;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, code);
+        return code ? std::filesystem::path() : std::filesystem::weakly_canonical(absolute, code);
+    };
+    const auto same = [&](const std::string& a, const std::string& b) {
         std::error_code code;
         if (std::filesystem::equivalent(a, b, code))
             return true;
-        const auto resolved = [](const std::string& path) {
-            std::error_code code;
-            const std::filesystem::path absolute = std::filesystem::absolute(path, code);
-            return code ? std::filesystem::path() : std::filesystem::weakly_canonical(absolute, code);
-        };
         const std::filesystem::path first = resolved(a);
         return !first.empty() && first == resolved(b);
     };
@@ -247,22 +248,6 @@ std::optional<NamedFile> clobberedInput(const std::vector<NamedFile>& outputs, c
         }
     }
     return std::nullopt;
-}
-
-// The run file in place whole, or the old file left as it was.
-bool writeRun(const std::string& path, const RunFile& run, std::string& problem)
-{
-    AtomicFileWriter file;
-    problem = writeProblem(file.open(path), "the run file");
-    if (!problem.empty())
-        return false;
-    const std::vector<uint8_t> bytes = encodeRunFile(run);
-    file.write(std::string(bytes.begin(), bytes.end()));
-    std::string reason;
-    if (file.commit(reason))
-        return true;
-    problem = "cannot write the run file: " + reason;
-    return false;
 }
 
 } // namespace
@@ -329,7 +314,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
         writtenFiles.push_back({options.trace, "the trace file"});
     if (!options.record.empty())
         writtenFiles.push_back({options.record, "the run file"});
-    if (const std::optional<NamedFile> output = clobberedInput(writtenFiles, readFiles, problem))
+    if (const std::optional<NamedFile> output = clobberingOutput(writtenFiles, readFiles, problem))
         return unusable(err, output->path, problem);
 
     Trace trace;
@@ -404,7 +389,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     }
     RunFile run = session.recordedRun();
     run.recorded = outcome;
-    if (!options.record.empty() && !writeRun(options.record, run, problem))
+    if (!options.record.empty() && !writeRunFile(options.record, run, problem))
         return unusable(err, options.record, problem);
     out << describe(simulation) << "\n" << describeSplits(simulation) << std::flush;
     return simulation.finished() ? SIM_EXIT_GOAL : SIM_EXIT_NO_GOAL;

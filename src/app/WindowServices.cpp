@@ -118,36 +118,36 @@ GlSizeLimits queryGlSizeLimits()
     return limits;
 }
 
-std::string windowSizeProblem(int width, int height, const GlSizeLimits& limits)
+std::string windowSizeProblem(int width, int height, const GlSizeLimits& limits, const WindowSizeSources& sources)
 {
     // The frame is drawn into textures and renderbuffers of the window's size
     // before it reaches the screen, so each of their limits applies too.
     const struct {
         const char* side;
-        const char* option;
+        const std::string& source;
         int size;
         const char* limitName;
         int limit;
     } checks[] = {
-        {"width", "--width", width, "GL_MAX_VIEWPORT_DIMS", limits.viewportWidth},
-        {"height", "--height", height, "GL_MAX_VIEWPORT_DIMS", limits.viewportHeight},
-        {"width", "--width", width, "GL_MAX_TEXTURE_SIZE", limits.texture},
-        {"height", "--height", height, "GL_MAX_TEXTURE_SIZE", limits.texture},
-        {"width", "--width", width, "GL_MAX_RENDERBUFFER_SIZE", limits.renderbuffer},
-        {"height", "--height", height, "GL_MAX_RENDERBUFFER_SIZE", limits.renderbuffer},
+        {"width", sources.width, width, "GL_MAX_VIEWPORT_DIMS", limits.viewportWidth},
+        {"height", sources.height, height, "GL_MAX_VIEWPORT_DIMS", limits.viewportHeight},
+        {"width", sources.width, width, "GL_MAX_TEXTURE_SIZE", limits.texture},
+        {"height", sources.height, height, "GL_MAX_TEXTURE_SIZE", limits.texture},
+        {"width", sources.width, width, "GL_MAX_RENDERBUFFER_SIZE", limits.renderbuffer},
+        {"height", sources.height, height, "GL_MAX_RENDERBUFFER_SIZE", limits.renderbuffer},
     };
     for (const auto& check : checks) {
         if (check.size > check.limit)
             return std::string("Window ") + check.side + " " + std::to_string(check.size) +
                    " is more than this GL can render (" + check.limitName + " is " + std::to_string(check.limit) +
-                   "); choose a smaller " + check.option;
+                   "); choose a smaller " + check.source;
     }
     return {};
 }
 
-std::string checkWindowSize(int width, int height)
+std::string checkWindowSize(int width, int height, const WindowSizeSources& sources)
 {
-    return windowSizeProblem(width, height, queryGlSizeLimits());
+    return windowSizeProblem(width, height, queryGlSizeLimits(), sources);
 }
 
 void applyRasterFlags()

@@ -52,12 +52,20 @@ struct GlSizeLimits {
 // The limits of the current context.
 GlSizeLimits queryGlSizeLimits();
 
-// One line naming the first limit a width x height frame exceeds, and the
-// option that sets that side; empty when the frame fits.
-std::string windowSizeProblem(int width, int height, const GlSizeLimits& limits);
+// Where each side of the window was set, as the advice to change it names
+// it: the command line's option, or the settings file's key.
+struct WindowSizeSources {
+    std::string width = "--width";
+    std::string height = "--height";
+};
+
+// One line naming the first limit a width x height frame exceeds, and where
+// that side is set; empty when the frame fits.
+std::string windowSizeProblem(int width, int height, const GlSizeLimits& limits,
+                              const WindowSizeSources& sources = {});
 
 // With a current context: windowSizeProblem against its limits.
-std::string checkWindowSize(int width, int height);
+std::string checkWindowSize(int width, int height, const WindowSizeSources& sources = {});
 
 // Start-up: enables face culling and line mode for whichever flag is set
 // (neither, on a fresh start); GL's defaults stand otherwise.

@@ -584,7 +584,15 @@ int run(int argc, char** argv)
         return failStartup("Failed to init GLEW: " + glewError);
     logLine("GLEW was initialized.");
     installGlDebugOutput();
-    if (const std::string sizeError = checkWindowSize(size.width, size.height); !sizeError.empty())
+    // A side the settings file set is changed there: the command line's
+    // option would only hide the file's value for this one game.
+    WindowSizeSources sizeSources;
+    const std::string inSettings = " in " + defaultSettingsPath();
+    if (!commandLine.given.contains("width") && settings.width != Options{}.width)
+        sizeSources.width = std::string("\"") + SETTING_WIDTH + "\"" + inSettings;
+    if (!commandLine.given.contains("height") && settings.height != Options{}.height)
+        sizeSources.height = std::string("\"") + SETTING_HEIGHT + "\"" + inSettings;
+    if (const std::string sizeError = checkWindowSize(size.width, size.height, sizeSources); !sizeError.empty())
         return failStartup(sizeError);
 
     if (!initFramework())

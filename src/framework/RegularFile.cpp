@@ -202,6 +202,14 @@ bool RegularFileWriter::write(const std::string& bytes)
     return fd >= 0 && writeAll(fd, bytes.data(), bytes.size());
 }
 
+std::string otherThanAFileAt(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    return kindOf(info.st_mode);
+}
+
 std::string writeProblem(const FileWrite& write, const std::string& what)
 {
     switch (write.status) {

@@ -54,6 +54,10 @@ struct FileWrite {
 // a regular file at the path is left as it is.
 FileWrite writeRegularFile(const std::string& path, const std::string& bytes);
 
+// What is at path when it is not a regular file ("a folder", as FileRead's
+// kind), symbolic links followed; empty for a regular file or nothing.
+std::string otherThanAFileAt(const std::string& path);
+
 // Why a write failed, in one line naming what was written ("the run
 // file"); empty when it did not fail.
 std::string writeProblem(const FileWrite& write, const std::string& what);

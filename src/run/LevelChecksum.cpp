@@ -70,7 +70,8 @@ std::vector<std::string> materialLibraries(std::string_view model)
 
 } // namespace
 
-std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error)
+std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error,
+                                      std::vector<std::string>* files)
 {
     const FileRead model = readRegularFile(modelPath, LEVEL_FILE_MAX_BYTES);
     if (model.status == FileReadStatus::cannotOpen) {
@@ -82,6 +83,8 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
         return std::nullopt;
     }
     uint64_t hash = fnv1a64(model.bytes.data(), model.bytes.size());
+    if (files)
+        files->push_back(modelPath);
     // The importer's budget: the model, and each library as often as it is named.
     ReadBudget budget(LEVEL_FILES_MAX_BYTES, "the level's files");
     budget.charge(modelPath, model.bytes.size());
@@ -100,6 +103,8 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
             return std::nullopt;
         }
         hash = fnv1a64(library.bytes.data(), library.bytes.size(), hash);
+        if (files)
+            files->push_back((folder / name).string());
     }
     return hash;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velorun {
 
@@ -18,8 +19,10 @@ namespace velorun {
 // the model and its libraries (each as often as named) come to more than
 // LEVEL_FILES_MAX_BYTES together, as the importer counts them. A
 // material library that is missing, or whose name would leave the model's
-// folder, is skipped (the importer will not open it either).
-std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error);
+// folder, is skipped (the importer will not open it either). files, when
+// given, gets the path of every file read: the model first.
+std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error,
+                                      std::vector<std::string>* files = nullptr);
 
 // A checksum as run files and messages show it: 16 lower-case hex digits.
 std::string checksumText(uint64_t checksum);

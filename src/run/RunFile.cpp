@@ -1,6 +1,7 @@
 #include "run/RunFile.h"
 
 #include "run/Fnv1a.h"
+#include "framework/AtomicFile.h"
 #include "framework/FileLimits.h"
 #include "framework/RegularFile.h"
 
@@ -292,9 +293,8 @@ bool timedAtTheGamesTick(const RunFile& run)
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error)
 {
     const std::vector<uint8_t> bytes = encodeRunFile(run);
-    const FileWrite file = writeRegularFile(path, std::string(bytes.begin(), bytes.end()));
-    error = writeProblem(file, "the run file");
-    return file.status == FileWriteStatus::written;
+    error = replaceRegularFile(path, std::string(bytes.begin(), bytes.end()), "the run file");
+    return error.empty();
 }
 
 bool readRunFile(const std::string& path, RunFile& run, std::string& error)

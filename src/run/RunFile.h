@@ -102,7 +102,8 @@ private:
     std::size_t at = 0;
 };
 
-// Writes the file; false with a one-line reason in error.
+// Writes the file whole in place of what is at path, or leaves that as it
+// was (AtomicFile.h); false with a one-line reason in error.
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error);
 // Reads and checks a file (a regular file, magic, version, size, checksum,
 // frame values); false with a one-line reason in error (without the path).

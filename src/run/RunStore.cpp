@@ -26,31 +26,6 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-// A temporary file beside target, fully written and flushed to disk; its
-// path, or empty with a reason.
-std::string writeTemporary(const std::string& target, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    std::string temporary = target + ".tmp-XXXXXX";
-    const int fd = createTemporaryFile(temporary);
-    if (fd < 0) {
-        error = systemError("cannot create a file in " + std::filesystem::path(target).parent_path().string());
-        return {};
-    }
-    const bool ok = writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) && flushToDisk(fd);
-    if (!ok)
-        error = systemError("cannot write " + temporary);
-    if (::close(fd) != 0 && ok) {
-        error = systemError("cannot write " + temporary);
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    return temporary;
-}
-
 bool makeFolder(const std::string& folder, std::string& error)
 {
     std::error_code code;
@@ -67,20 +42,6 @@ bool makeFolder(const std::string& folder, std::string& error)
 std::string defaultRunsFolder()
 {
     return dataFolder("velorun/runs");
-}
-
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    const std::string temporary = writeTemporary(path, bytes, error);
-    if (temporary.empty())
-        return false;
-    if (!replaceFile(temporary, path)) {
-        error = systemError("cannot rename " + temporary + " to " + path);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(std::filesystem::path(path).parent_path().string());
-    return true;
 }
 
 namespace {
@@ -149,7 +110,7 @@ bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string stem = folder + FOLDER_SEPARATOR + checksumText(run.levelChecksum) + "-" + stamp;
 
-    const std::string temporary = writeTemporary(stem + ".vrun", encodeRunFile(run), error);
+    const std::string temporary = writeTemporaryBeside(stem + ".vrun", encodeRunFile(run), error);
     if (temporary.empty())
         return false;
     // Two runs finished within one second both stay: the second takes the

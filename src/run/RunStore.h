@@ -7,6 +7,7 @@
 // written to a temporary file beside it, flushed to disk, then renamed into
 // place, so a crash or power cut leaves either the old file or the new one,
 // never half of one; a kept run never replaces another.
+#include "framework/AtomicFile.h" // writeFileAtomically
 #include "run/RunFile.h"
 
 #include <cstdint>
@@ -20,10 +21,6 @@ namespace velorun {
 // The runs folder from the environment; empty when neither an absolute
 // XDG_DATA_HOME nor HOME is set (on Windows: LOCALAPPDATA, USERPROFILE).
 std::string defaultRunsFolder();
-
-// Writes bytes to path through a temporary file and a rename (replacing
-// path when it exists); false with a one-line reason.
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 // Ways a finished file can take a name without replacing a file already
 // there, in the order they are tried: FAT and exFAT have no hard links, and

@@ -1,22 +1,15 @@
 #pragma once
 // What keeping runs asks of the operating system, one file per system
 // (RunStore_posix.cpp, RunStore_windows.cpp); the rules stay in RunStore.cpp.
+// Writing a file whole is the framework's (AtomicFile.h).
+#include "framework/AtomicFile.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
 
 namespace velorun {
 
-// mkstemp: replaces the trailing XXXXXX of pathTemplate, creates that file
-// exclusively (binary, owner-writable) and returns its descriptor, or -1
-// with errno.
-int createTemporaryFile(std::string& pathTemplate);
-// The file's bytes are on the disk, not only in the system's cache.
-bool flushToDisk(int fd);
-// Renames source over target in one step (errno on failure).
-bool replaceFile(const std::string& source, const std::string& target);
-// A folder's new entries are on the disk (where the system asks for that).
-void syncFolder(const std::string& folder);
 // True with the time of its last change when path is a regular file (not a
 // link to one).
 bool regularFileChanged(const std::string& path, std::time_t& changed);

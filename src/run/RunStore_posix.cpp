@@ -13,31 +13,6 @@
 
 namespace velorun {
 
-int createTemporaryFile(std::string& pathTemplate)
-{
-    return ::mkstemp(pathTemplate.data());
-}
-
-bool flushToDisk(int fd)
-{
-    return ::fsync(fd) == 0;
-}
-
-bool replaceFile(const std::string& source, const std::string& target)
-{
-    return ::rename(source.c_str(), target.c_str()) == 0;
-}
-
-// The rename itself is only durable once the folder's entry is on disk.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool regularFileChanged(const std::string& path, std::time_t& changed)
 {
     struct stat info {};

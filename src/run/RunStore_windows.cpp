@@ -17,79 +17,6 @@
 
 namespace velorun {
 
-namespace {
-
-// The errno a caller compares with, for the failures a move can meet.
-int errnoOf(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-        return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EBUSY;
-    case ERROR_NOT_SAME_DEVICE:
-        return EXDEV;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EIO;
-    }
-}
-
-} // namespace
-
-int createTemporaryFile(std::string& pathTemplate)
-{
-    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    constexpr std::size_t SUFFIX = 6;
-    if (pathTemplate.size() < SUFFIX || pathTemplate.compare(pathTemplate.size() - SUFFIX, SUFFIX, "XXXXXX") != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::random_device seed;
-    std::mt19937 pick(seed());
-    std::uniform_int_distribution<std::size_t> letter(0, sizeof LETTERS - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        for (std::size_t i = pathTemplate.size() - SUFFIX; i < pathTemplate.size(); ++i)
-            pathTemplate[i] = LETTERS[letter(pick)];
-        // Binary: the C library would otherwise write "\r\n" for each '\n'.
-        const int fd = ::_open(pathTemplate.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                               _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-bool flushToDisk(int fd)
-{
-    return ::_commit(fd) == 0;
-}
-
-bool replaceFile(const std::string& source, const std::string& target)
-{
-    // rename() refuses an existing target on Windows; written through, the
-    // move is on the disk when this returns.
-    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    errno = errnoOf(GetLastError());
-    return false;
-}
-
-void syncFolder(const std::string&)
-{
-    // Moves are written through (MOVEFILE_WRITE_THROUGH); a folder cannot
-    // be flushed on its own.
-}
-
 bool regularFileChanged(const std::string& path, std::time_t& changed)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -148,7 +75,7 @@ int moveWithoutReplacing(const std::string& source, const std::string& target, N
     // name, on every Windows file system: the one way there is.
     if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
         return 0;
-    return errnoOf(GetLastError());
+    return errnoOfSystemError(GetLastError());
 }
 
 void reportFileSizeLimitAsWriteError()

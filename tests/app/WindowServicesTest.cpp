@@ -135,4 +135,13 @@ TEST(WindowSize, RefusesASideBeyondAnyGlLimit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowSizeProblem(c.width, c.height, c.limits), c.problem) << c.width << " x " << c.height;
+
+    // A side the settings file set is to be changed there, the other side
+    // still with its option.
+    const WindowSizeSources fromSettings{"\"width\" in settings.json", "--height"};
+    EXPECT_EQ(windowSizeProblem(40000, 768, limits, fromSettings),
+              "Window width 40000 is more than this GL can render (GL_MAX_VIEWPORT_DIMS is 16384); choose a smaller "
+              "\"width\" in settings.json");
+    EXPECT_EQ(windowSizeProblem(1280, 5000, limits, fromSettings),
+              "Window height 5000 is more than this GL can render (GL_MAX_VIEWPORT_DIMS is 4096); choose a smaller --height");
 }

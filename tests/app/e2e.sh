@@ -198,6 +198,19 @@ window-size)
     fail "--width 40000: last line [$last]"
   [ "$(grep -c '^ERROR' "$work/out")" -eq 1 ] || fail "--width 40000: more than one ERROR line"
   if grep -q '^OpenGL Error' "$work/out"; then fail "--width 40000: GL errors were printed"; fi
+  # A size from the settings file is changed there; the command line's
+  # option still names itself over it.
+  mkdir -p "$(dirname "$settings_file")"
+  printf '{"width": 40000}\n' >"$settings_file"
+  timeout 30 "$game" </dev/null >"$work/out" 2>"$work/err"
+  last="$(tail -n 1 "$work/out")"
+  [ "$last" = "${last%\"width\" in $settings_file}" ] && fail "width 40000 in the settings: last line [$last]"
+  echo "$last" | grep -qE '^ERROR: Window width 40000 is more than this GL can render .*\); choose a smaller "width" in ' ||
+    fail "width 40000 in the settings: last line [$last]"
+  timeout 30 "$game" --width 50000 </dev/null >"$work/out" 2>"$work/err"
+  last="$(tail -n 1 "$work/out")"
+  [ "$last" = "${last%choose a smaller --width}" ] && fail "--width over the settings: last line [$last]"
+  rm -f "$settings_file"
   ;;
 no-display)
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" </dev/null >"$work/out" 2>"$work/err"

@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -242,10 +245,15 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
         {quoted(LEVEL) + " --autopilot --time-limit inf", sim + "--time-limit: 'inf' is not a number of seconds\n"},
         {quoted(LEVEL) + " --autopilot --time-limit -5", ""},
         {quoted(LEVEL) + " --autopilot --time-limit soon", sim + "--time-limit: 'soon' is not a number of seconds\n"},
-        {quoted(LEVEL) + " --autopilot --fps 0", ""},
-        {quoted(LEVEL) + " --autopilot --fps many", ""},
+        // Each says what is wrong with it.
+        {quoted(LEVEL) + " --autopilot --fps 0", sim + "--fps: Value 0 not in range 1 to 100000\n"},
+        {quoted(LEVEL) + " --autopilot --fps 100001", sim + "--fps: Value 100001 not in range 1 to 100000\n"},
+        {quoted(LEVEL) + " --autopilot --fps many", sim + "--fps: 'many' is not a number\n"},
+        {quoted(LEVEL) + " --autopilot --fps abc", sim + "--fps: 'abc' is not a number\n"},
+        {quoted(LEVEL) + " --autopilot --fps 60.5", sim + "--fps: '60.5' is not a whole number\n"},
+        {quoted(LEVEL) + " --autopilot --fps 1e3", sim + "--fps: '1e3' is not a whole number in plain digits\n"},
         {quoted(LEVEL) + " --autopilot --trace " + quoted(folder / "sub"),
-         file(folder / "sub") + "cannot write the trace file\n"},
+         file(folder / "sub") + "cannot write the trace file: it is a folder, not a regular file\n"},
         // Not files: folders, devices that never end, a pipe nobody writes.
         {quoted(folder) + " --autopilot", file(folder) + "cannot read the level file: it is a folder, not a regular file\n"},
         {"/dev/zero --autopilot", file("/dev/zero") + "cannot read the level file: it is a device, not a regular file\n"},
@@ -262,7 +270,7 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
          file(folder / "pipe") + "cannot read the run file: it is a named pipe, not a regular file\n"},
         // Nobody reads the pipe: refused at once, not written when a reader comes.
         {quoted(LEVEL) + " --autopilot --time-limit 0.1 --record " + quoted(folder / "pipe"),
-         file(folder / "pipe") + "cannot write the run file\n"},
+         file(folder / "pipe") + "cannot write the run file: it is a named pipe, not a regular file\n"},
         // Routes the autopilot could never finish setting up.
         {quoted(folder / "long-route.obj") + " --autopilot --time-limit 1",
          file(folder / "long-route.obj") +
@@ -337,6 +345,106 @@ TEST_F(SimulatorCommandTest, NamesFromTheLevelAreWrittenEscaped)
     EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end(),
                              [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }))
         << result.err;
+// Every file in folder with its bytes: what a refused or failed run must
+// leave as it was, temporary files included.
+std::map<std::string, std::string> folderContents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] = entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
+                                                                         : readText(entry.path());
+    return contents;
+}
+
+// An output that is an input, under another name or not, would destroy the
+// level or the run being played: refused with one line before anything is
+// written. The level is the game's 569 KB one.
+TEST_F(SimulatorCommandTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    fs::copy_file(LEVEL, folder / "level.obj");
+    fs::copy_file(SOURCE_ROOT / "assets/models/level.mtl", folder / "level.mtl");
+    fs::copy_file(REFERENCE_RUN, folder / "run.vrun");
+    fs::create_symlink("level.obj", folder / "link.obj");
+    fs::create_hard_link(folder / "run.vrun", folder / "hard.vrun");
+    const std::map<std::string, std::string> before = folderContents(folder);
+    const std::string level = quoted(folder / "level.obj");
+    const std::string replay = level + " --replay " + quoted(folder / "run.vrun");
+    const auto refused = [&](const char* output, const std::string& what) {
+        return "velorun-sim: " + (folder / output).string() + ": cannot write " + what + "\n";
+    };
+    const std::string overLevel = " over an input, the level file " + (folder / "level.obj").string();
+    const std::string overRun = " over an input, the run file " + (folder / "run.vrun").string();
+    const struct {
+        std::string arguments;
+        std::string error;
+    } cases[] = {
+        {replay + " --trace " + quoted(folder / "level.obj"), refused("level.obj", "the trace file" + overLevel)},
+        {replay + " --trace " + quoted(folder / "run.vrun"), refused("run.vrun", "the trace file" + overRun)},
+        {replay + " --trace " + quoted(folder / "level.mtl"),
+         refused("level.mtl", "the trace file over an input, the level's material library " +
+                                  (folder / "level.mtl").string())},
+        {level + " --autopilot --record " + quoted(folder / "level.obj"), refused("level.obj", "the run file" + overLevel)},
+        {replay + " --trace " + quoted(folder / "link.obj"), refused("link.obj", "the trace file" + overLevel)},
+        {replay + " --trace " + quoted(folder / "hard.vrun"), refused("hard.vrun", "the trace file" + overRun)},
+        {level + " --autopilot --trace " + quoted(folder / "new.csv") + " --record " + quoted(folder / "new.csv"),
+         refused("new.csv", "the run file and the trace file to one file")},
+        // A run is recorded only by the autopilot, never while one is replayed.
+        {replay + " --autopilot --record " + quoted(folder / "run.vrun"), ""},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+        if (!c.error.empty()) {
+            EXPECT_EQ(result.err, c.error);
+        }
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        fs::remove(folder / "out.txt");
+        fs::remove(folder / "err.txt");
+        EXPECT_TRUE(folderContents(folder) == before) << c.arguments;
+    }
+}
+
+// A trace or a run file replaces the old one only once written whole: under
+// a file size limit (ulimit -f) the old file stays and the temporary one
+// goes. Replaced, a file keeps its permissions and the file a link names is
+// the one replaced.
+TEST_F(SimulatorCommandTest, AnOutputReplacesItsFileWholeOrNotAtAll)
+{
+    fs::create_directories(folder / "outputs");
+    const fs::path oldRun = folder / "outputs/old.vrun";
+    const fs::path oldTrace = folder / "outputs/old.csv";
+    fs::copy_file(REFERENCE_RUN, oldRun);
+    std::ofstream(oldTrace) << "the old trace\n";
+    const std::map<std::string, std::string> before = folderContents(folder / "outputs");
+    // In blocks of 512 bytes or of 1024 by the shell: the run and the trace
+    // need more either way.
+    const std::string limited = "ulimit -f 8;";
+    const struct {
+        std::string arguments;
+        std::string error;
+    } cases[] = {
+        {quoted(LEVEL) + " --autopilot --record " + quoted(oldRun), oldRun.string() + ": cannot write the run file"},
+        {quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN) + " --trace " + quoted(oldTrace),
+         oldTrace.string() + ": cannot write the trace file"},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(c.arguments, limited);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments;
+        EXPECT_EQ(result.err, "velorun-sim: " + c.error + ": " + std::strerror(EFBIG) + "\n");
+        EXPECT_TRUE(folderContents(folder / "outputs") == before) << c.arguments;
+    }
+
+    fs::permissions(oldTrace, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("old.csv", folder / "outputs/link.csv");
+    const Result traced = run(quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN) + " --trace " +
+                              quoted(folder / "outputs/link.csv"));
+    ASSERT_EQ(traced.exitCode, 0) << traced.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "outputs/link.csv"));
+    EXPECT_TRUE(readText(oldTrace).starts_with("tick,time,")) << readText(oldTrace).substr(0, 40);
+    EXPECT_EQ(fs::status(oldTrace).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "outputs"), fs::directory_iterator()), 3);
 }
 
 // Bullet turns a spinning body with sinf and cosf; one bit of either,

@@ -7,6 +7,7 @@
 #include "run/PlaySession.h"
 #include "framework/PrintableText.h"
 #include "framework/RegularFile.h"
+#include "framework/AtomicFile.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
 #include "text/TimerText.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -77,7 +79,8 @@ std::string describeSplits(const Simulation& simulation)
 }
 
 // One CSV line per tick (or version 1 frame) for level makers: where the
-// body was and what moved it.
+// body was and what moved it. It replaces the file named only once complete:
+// a run that stops early, or a disk that fills, leaves the old trace.
 class Trace {
 public:
     bool open(const std::string& path, std::string& problem)
@@ -87,7 +90,8 @@ public:
         if (!problem.empty())
             return false;
         enabled_ = true;
-        return put("tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch\n");
+        put("tick,time,x,y,z,vx,vy,vz,grounded,keys,yaw,pitch\n");
+        return true;
     }
     bool enabled() const { return enabled_; }
     void line(const Simulation& simulation, uint8_t keys, float yaw, float pitch)
@@ -99,19 +103,22 @@ public:
             exact(v.z) + ',' + (simulation.grounded() ? "1" : "0") + ',' + std::to_string(keys) + ',' +
             exact(yaw) + ',' + exact(pitch) + '\n');
     }
-    // False when any line could not be written.
-    bool close() { return ok; }
-
-private:
-    bool put(const std::string& text)
+    // Puts the trace in place; false with the reason when any line could
+    // not be written, and then the file named is as it was.
+    bool close(std::string& problem)
     {
-        ok = ok && file.write(text);
-        return ok;
+        std::string reason;
+        if (!enabled_ || file.commit(reason))
+            return true;
+        problem = "cannot write the trace file: " + reason;
+        return false;
     }
 
-    RegularFileWriter file;
+private:
+    void put(const std::string& text) { file.write(text); }
+
+    AtomicFileWriter file;
     bool enabled_ = false;
-    bool ok = true;
 };
 
 // The ticks' inputs from the autopilot or a recorded run, each traced once
@@ -178,10 +185,71 @@ const CLI::Validator FINITE_SECONDS(
     },
     "SECONDS");
 
+// CLI11's range alone says "not in range" of "abc" and "60.5" alike.
+const CLI::Validator FRAMES_A_SECOND(
+    [](std::string& text) -> std::string {
+        int whole = 0;
+        if (CLI::detail::lexical_cast(text, whole))
+            return whole >= 1 && whole <= MAX_SIM_FPS
+                       ? std::string()
+                       : "Value " + text + " not in range 1 to " + std::to_string(MAX_SIM_FPS);
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value))
+            return "'" + text + "' is not a number";
+        if (value != std::floor(value))
+            return "'" + text + "' is not a whole number";
+        return "'" + text + "' is not a whole number in plain digits";
+    },
+    "N");
+
 int unusable(std::ostream& err, const std::string& file, const std::string& problem)
 {
     err << PROGRAM << ": " << printableText(file) << ": " << printableText(problem) << std::endl;
     return SIM_EXIT_UNUSABLE;
+}
+
+struct NamedFile {
+    std::string path;
+    std::string what; // "the level file"
+};
+
+// An output that is one of the run's inputs would destroy what the run is
+// made of, and two outputs in one file keep only the last: the first such
+// output and why, before anything is written. Paths are compared as files
+// (links of either kind followed), not as names.
+std::optional<NamedFile> clobberingOutput(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs,
+                                        std::string& problem)
+{
+    // Two outputs may name one file that is not there yet: then their
+    // resolved names are compared.
+    const auto resolved = [](const std::string& path) {
+        std::error_code code;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, code);
+        return code ? std::filesystem::path() : std::filesystem::weakly_canonical(absolute, code);
+    };
+    const auto same = [&](const std::string& a, const std::string& b) {
+        std::error_code code;
+        if (std::filesystem::equivalent(a, b, code))
+            return true;
+        const std::filesystem::path first = resolved(a);
+        return !first.empty() && first == resolved(b);
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NamedFile& output = outputs[i];
+        for (const NamedFile& input : inputs) {
+            if (same(output.path, input.path)) {
+                problem = "cannot write " + output.what + " over an input, " + input.what + " " + input.path;
+                return output;
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same(output.path, outputs[j].path)) {
+                problem = "cannot write " + output.what + " and " + outputs[j].what + " to one file";
+                return output;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -204,7 +272,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
         ->check(CLI::Range(static_cast<double>(TICK_LENGTH), RUN_FILE_MAX_FRAMES * static_cast<double>(TICK_LENGTH)));
     CLI::Option* fps = app.add_option("--fps", options.fps,
                                       "draw frames of 1/N s, as the game at N frames a second: the run is the same")
-                           ->check(CLI::Range(1, MAX_SIM_FPS));
+                           ->check(FRAMES_A_SECOND);
     app.add_option("--trace", options.trace, "write one CSV line per tick: time, position, velocity, inputs");
     autopilot->excludes(replay);
     try {
@@ -221,7 +289,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
 
     // Both files are checked before any work: a run is refused on the wrong level.
     std::string problem;
-    const std::optional<uint64_t> checksum = levelChecksum(options.level, problem);
+    std::vector<std::string> levelFiles;
+    const std::optional<uint64_t> checksum = levelChecksum(options.level, problem, &levelFiles);
     if (!checksum)
         return unusable(err, options.level, problem);
     RunFile recorded;
@@ -237,6 +306,19 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     if (fps->count() > 0 && !options.replay.empty() && !recorded.fixedTick())
         return unusable(err, options.replay,
                         "a version 1 run holds its own frame times; --fps needs a run of the fixed tick");
+    std::vector<NamedFile> readFiles;
+    for (std::size_t i = 0; i < levelFiles.size(); ++i)
+        readFiles.push_back({levelFiles[i], i == 0 ? "the level file" : "the level's material library"});
+    if (!options.replay.empty())
+        readFiles.push_back({options.replay, "the run file"});
+    std::vector<NamedFile> writtenFiles;
+    if (!options.trace.empty())
+        writtenFiles.push_back({options.trace, "the trace file"});
+    if (!options.record.empty())
+        writtenFiles.push_back({options.record, "the run file"});
+    if (const std::optional<NamedFile> output = clobberingOutput(writtenFiles, readFiles, problem))
+        return unusable(err, output->path, problem);
+
     Trace trace;
     if (!options.trace.empty() && !trace.open(options.trace, problem))
         return unusable(err, options.trace, problem);
@@ -264,8 +346,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
             if (trace.enabled())
                 trace.line(simulation, frame.keys, frame.yaw, frame.pitch);
         }
-        if (!trace.close())
-            return unusable(err, options.trace, "cannot write the trace file");
+        if (!trace.close(problem))
+            return unusable(err, options.trace, problem);
         const RunOutcome outcome = simulation.outcome();
         out << describe(simulation) << (outcome == recorded.recorded ? ", as recorded" : ", NOT as recorded")
             << std::endl;
@@ -297,8 +379,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     while (!inputs.ended)
         session.frame(frameSeconds, inputs);
     inputs.finish();
-    if (!trace.close())
-        return unusable(err, options.trace, "cannot write the trace file");
+    if (!trace.close(problem))
+        return unusable(err, options.trace, problem);
 
     const Simulation& simulation = session.run();
     const RunOutcome outcome = simulation.outcome();

@@ -4,7 +4,10 @@
 //   velorun-sim LEVEL --replay RUN [--fps N] [--trace CSV]
 // One summary line on `out`; problems with a file as one line on `err`
 // naming the file. Exit codes: 0 the goal was reached, 1 it was not, 2 the
-// level, the run file or the command line cannot be used.
+// level, the run file or the command line cannot be used. The trace and
+// the recorded run replace their files only once complete, and an output
+// that is one of the inputs (the level's files, the replayed run) is refused
+// before anything is written.
 #include <functional>
 #include <iosfwd>
 #include <string>

@@ -345,6 +345,8 @@ TEST_F(SimulatorCommandTest, NamesFromTheLevelAreWrittenEscaped)
     EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end(),
                              [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }))
         << result.err;
+}
+
 // Every file in folder with its bytes: what a refused or failed run must
 // leave as it was, temporary files included.
 std::map<std::string, std::string> folderContents(const fs::path& folder)

@@ -331,10 +331,13 @@ bool readRunFile(const std::string& path, RunFile& run, std::string& error)
 {
     RegularFileReader file;
     const FileRead opened = file.open(path);
+    static const std::string FAR_TOO_LARGE = "not a run file (far larger than any run)";
     switch (opened.status) {
     case FileReadStatus::read:
-    case FileReadStatus::tooLarge:
         break;
+    case FileReadStatus::tooLarge:
+        error = FAR_TOO_LARGE;
+        return false;
     case FileReadStatus::cannotOpen:
         error = "cannot open the run file";
         return false;
@@ -346,7 +349,7 @@ bool readRunFile(const std::string& path, RunFile& run, std::string& error)
         return false;
     }
     if (file.statedSize() > RUN_FILE_MAX_BYTES) {
-        error = "not a run file (far larger than any run)";
+        error = FAR_TOO_LARGE;
         return false;
     }
     // The header first: it says how long the file must be, so a file that
@@ -367,6 +370,7 @@ bool readRunFile(const std::string& path, RunFile& run, std::string& error)
     if (!checkHeader(std::vector<uint8_t>(bytes.begin(), bytes.end()), stated, header, error))
         return false;
     // One byte past the end: a file that grew since it was opened is told.
+    bytes.reserve(header.size + 1);
     if (!file.read(header.size + 1 - bytes.size(), bytes)) {
         error = "cannot read the run file";
         return false;

@@ -484,10 +484,13 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
 }
 
 // --runs: a line per kept run, newest first, "<name>  <time>" and "  best"
-// on the level's best.
-std::string keptRunsText(const RunStore& store)
+// on the level's best; empty, with the one-line problem, when the runs
+// folder cannot be listed.
+std::string keptRunsText(const RunStore& store, std::string& problem)
 {
-    const std::vector<KeptRun> runs = store.listKept();
+    const std::vector<KeptRun> runs = store.listKept(problem);
+    if (!problem.empty())
+        return {};
     if (runs.empty())
         return "No runs kept in " + store.getFolder() + "\n";
     std::string text;
@@ -499,15 +502,22 @@ std::string keptRunsText(const RunStore& store)
     return text;
 }
 
-// A run to watch: a path, or the name of a kept run as --runs lists it.
-std::string watchedRunPath(const std::string& given)
+// A run to watch: a path, or the name of a kept run as --runs lists it. A
+// bare name that is both a kept run and a file in the working folder is the
+// kept run, and taken says so; "./NAME" names the other.
+std::string watchedRunPath(const std::string& given, std::string& taken)
 {
     std::error_code code;
-    if (given.find_first_of(std::string("/") + FOLDER_SEPARATOR) != std::string::npos ||
-        std::filesystem::exists(given, code))
+    const std::string folder = defaultRunsFolder();
+    if (given.find_first_of(std::string("/") + FOLDER_SEPARATOR) != std::string::npos || folder.empty())
         return given;
-    const std::string kept = defaultRunsFolder() + FOLDER_SEPARATOR + given;
-    return std::filesystem::exists(kept, code) ? kept : given;
+    const std::string kept = folder + FOLDER_SEPARATOR + given;
+    if (!std::filesystem::exists(kept, code))
+        return given;
+    if (std::filesystem::exists(given, code))
+        taken = "velorun: " + given + ": watching the kept run " + kept + ", not the file of that name here (./" +
+                given + " watches that one)";
+    return kept;
 }
 
 // Reads a run file to watch and checks that it was recorded on the game's
@@ -515,7 +525,11 @@ std::string watchedRunPath(const std::string& given)
 std::string checkWatchedRun(const std::string& path, const std::string& level, RunFile& run)
 {
     std::string problem;
-    if (!readRunFile(watchedRunPath(path), run, problem))
+    std::string taken;
+    const std::string found = watchedRunPath(path, taken);
+    if (!taken.empty())
+        std::cerr << taken << std::endl;
+    if (!readRunFile(found, run, problem))
         return problem;
     if (level.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
@@ -544,7 +558,13 @@ int run(int argc, char** argv)
         return 0;
     }
     if (commandLine.options.runs) {
-        std::cout << keptRunsText(RunStore(defaultRunsFolder())) << std::flush;
+        std::string problem;
+        const std::string text = keptRunsText(RunStore(defaultRunsFolder()), problem);
+        if (!problem.empty()) {
+            std::cerr << "velorun: " << problem << std::endl;
+            return 1;
+        }
+        std::cout << text << std::flush;
         return 0;
     }
 

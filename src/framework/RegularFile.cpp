@@ -66,13 +66,19 @@ public:
 
 } // namespace
 
-FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
+RegularFileReader::~RegularFileReader()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+FileRead RegularFileReader::open(const std::string& path)
 {
     FileRead result;
     // Non-blocking: opening a named pipe for reading would otherwise wait for
     // a writer. The type is then checked on what was opened, not on the
     // path, so nothing can be swapped in between.
-    const Descriptor file(::open(path.c_str(), OPEN_READ));
+    Descriptor file(::open(path.c_str(), OPEN_READ));
     if (file.fd < 0) {
         result.status = FileReadStatus::cannotOpen;
         if (isFolder(path)) {
@@ -91,38 +97,59 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
         result.kind = kindOf(info.st_mode);
         return result;
     }
+    size = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+    std::swap(fd, file.fd);
+    result.status = FileReadStatus::read;
+    return result;
+}
+
+bool RegularFileReader::read(std::size_t count, std::string& bytes)
+{
+    if (fd < 0)
+        return false;
+    const std::size_t limit = bytes.size() + count;
+    char buffer[1 << 16];
+    while (bytes.size() < limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t got = ::read(fd, buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t maxBytes)
+{
+    RegularFileReader file;
+    FileRead result = file.open(path);
+    if (result.status != FileReadStatus::read)
+        return result;
     // A gigabyte of zeros costs nothing to make (truncate): one that says
     // so is refused before anything is read. The size is otherwise only a
     // hint (a file may grow while it is read): the read itself stops one
     // byte past the limit.
-    if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    if (file.statedSize() > maxBytes) {
         result.status = FileReadStatus::tooLarge;
         return result;
     }
     const std::size_t limit = maxBytes + 1;
-    if (info.st_size > 0 && static_cast<std::size_t>(info.st_size) < limit)
-        result.bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
-    while (result.bytes.size() < limit) {
-        const std::size_t wanted = std::min(sizeof buffer, limit - result.bytes.size());
-        const ssize_t got = ::read(file.fd, buffer, wanted);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            result.status = FileReadStatus::cannotRead;
-            result.bytes.clear();
-            return result;
-        }
-        if (got == 0)
-            break;
-        result.bytes.append(buffer, static_cast<std::size_t>(got));
+    if (file.statedSize() < limit)
+        result.bytes.reserve(static_cast<std::size_t>(file.statedSize()));
+    if (!file.read(limit, result.bytes)) {
+        result.status = FileReadStatus::cannotRead;
+        result.bytes.clear();
+        return result;
     }
     if (result.bytes.size() > maxBytes) {
         result.status = FileReadStatus::tooLarge;
         result.bytes.clear();
         return result;
     }
-    result.status = FileReadStatus::read;
     return result;
 }
 

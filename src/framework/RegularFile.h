@@ -5,6 +5,7 @@
 // writes. Only regular files are read, and never more than a stated size
 // (FileLimits.h has the bound of each kind of file).
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velorun {
@@ -27,6 +28,29 @@ struct FileRead {
 // reading it, then reads at most maxBytes + 1 bytes, whatever size the file
 // claims; a file that already claims more is refused unread.
 FileRead readRegularFile(const std::string& path, std::size_t maxBytes);
+
+// The same reading in steps, for a file whose first bytes say how long it
+// should be: a header can be checked before the rest is read.
+class RegularFileReader {
+public:
+    RegularFileReader() = default;
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    // Status read: a regular file is open, nothing read yet (bytes empty).
+    FileRead open(const std::string& path);
+    // The size the system gave when it was opened: only a hint, since a
+    // file may grow or shrink while it is read.
+    std::uintmax_t statedSize() const { return size; }
+    // Appends up to count more bytes (fewer at the end of the file); false
+    // on an error.
+    bool read(std::size_t count, std::string& bytes);
+
+private:
+    int fd = -1;
+    std::uintmax_t size = 0;
+};
 
 // Why a read failed, for "<what>: <problem>": "it is a named pipe, not a
 // regular file", "it is larger than N bytes" (maxBytes as given to the read),

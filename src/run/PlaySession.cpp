@@ -322,6 +322,8 @@ void PlaySession::finishRun()
     BestOffer offer;
     const bool offered = setup.store->offerBest(recording, offer, bestProblem,
                                                 [this](const RunFile& run) { return run == rejected; });
+    if (!offer.setAside.empty())
+        warnings.push_back("Personal best set aside: " + offer.setAsideReason + "; it is now " + offer.setAside);
     // A folder that takes no run takes no best either: one line says so.
     if (!kept)
         warnings.push_back("Run not kept: " + keepProblem);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 namespace velorun {
 
@@ -183,46 +184,74 @@ bool readTicks(Reader& in, uint32_t count, RunFile& run, std::string& error)
 
 } // namespace
 
-bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string& error)
+namespace {
+
+struct RunFileHeader {
+    uint32_t version = 0;
+    uint32_t count = 0;     // frames or ticks
+    std::size_t size = 0;   // of the whole file the count makes
+};
+
+// What the first PREFIX_SIZE bytes of a file tell, checked against its
+// size (none: not known yet, checked once the file is read); false with a
+// reason.
+bool checkHeader(const std::vector<uint8_t>& head, std::optional<std::uintmax_t> fileSize, RunFileHeader& header,
+                 std::string& error)
 {
-    if (bytes.size() < PREFIX_SIZE) {
-        error = "not a run file (" + std::to_string(bytes.size()) + " bytes, shorter than a run file's header)";
+    if (head.size() < PREFIX_SIZE) {
+        error = "not a run file (" + std::to_string(head.size()) + " bytes, shorter than a run file's header)";
         return false;
     }
-    if (!std::equal(std::begin(RUN_FILE_MAGIC), std::end(RUN_FILE_MAGIC), bytes.begin(),
+    if (!std::equal(std::begin(RUN_FILE_MAGIC), std::end(RUN_FILE_MAGIC), head.begin(),
                     [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; })) {
         error = "not a run file (it does not start with the run file signature)";
         return false;
     }
-    Reader in(bytes);
+    Reader in(head);
     for (std::size_t i = 0; i < sizeof RUN_FILE_MAGIC; ++i)
         in.u8();
-    const uint32_t version = in.u32();
-    if (version != RUN_FILE_VERSION_FRAMES && version != RUN_FILE_VERSION_TICKS) {
-        error = "run file format version " + std::to_string(version) +
+    header.version = in.u32();
+    if (header.version != RUN_FILE_VERSION_FRAMES && header.version != RUN_FILE_VERSION_TICKS) {
+        error = "run file format version " + std::to_string(header.version) +
                 " is not supported (this build reads versions 1 and 2)";
         return false;
     }
-    const uint32_t count = in.u32();
-    const char* steps = version == RUN_FILE_VERSION_TICKS ? "ticks" : "frames";
-    if (count > RUN_FILE_MAX_FRAMES) {
-        error = "corrupt run file: it claims " + std::to_string(count) + " " + steps + ", more than the " +
+    header.count = in.u32();
+    const char* steps = header.version == RUN_FILE_VERSION_TICKS ? "ticks" : "frames";
+    if (header.count > RUN_FILE_MAX_FRAMES) {
+        error = "corrupt run file: it claims " + std::to_string(header.count) + " " + steps + ", more than the " +
                 std::to_string(RUN_FILE_MAX_FRAMES) + " a run may hold";
         return false;
     }
     // The size follows from the count, so a cut-off file is told apart
     // from a damaged one before anything is allocated from the header.
-    const std::size_t expected = fileSizeFor(version, count);
-    if (bytes.size() < expected) {
-        error = "truncated run file: " + std::to_string(count) + " " + steps + " need " + std::to_string(expected) +
-                " bytes, the file has " + std::to_string(bytes.size());
+    header.size = fileSizeFor(header.version, header.count);
+    if (!fileSize)
+        return true;
+    if (*fileSize < header.size) {
+        error = "truncated run file: " + std::to_string(header.count) + " " + steps + " need " +
+                std::to_string(header.size) + " bytes, the file has " + std::to_string(*fileSize);
         return false;
     }
-    if (bytes.size() > expected) {
-        error = "corrupt run file: " + std::to_string(bytes.size() - expected) + " bytes after the end of the run";
+    if (*fileSize > header.size) {
+        error = "corrupt run file: " + std::to_string(*fileSize - header.size) + " bytes after the end of the run";
         return false;
     }
-    const std::size_t checked = expected - TRAILER_SIZE;
+    return true;
+}
+
+} // namespace
+
+bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string& error)
+{
+    RunFileHeader header;
+    if (!checkHeader(bytes, bytes.size(), header, error))
+        return false;
+    // The level checksum follows the magic, version and count.
+    Reader in(bytes);
+    for (std::size_t i = 0; i < PREFIX_SIZE - 8; ++i)
+        in.u8();
+    const std::size_t checked = header.size - TRAILER_SIZE;
     uint64_t stored = 0;
     for (int i = 0; i < 8; ++i)
         stored |= static_cast<uint64_t>(bytes[checked + static_cast<std::size_t>(i)]) << (8 * i);
@@ -232,9 +261,10 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
     }
 
     RunFile result;
-    result.version = version;
+    result.version = header.version;
     result.levelChecksum = in.u64();
-    const bool read = result.fixedTick() ? readTicks(in, count, result, error) : readFrames(in, count, result, error);
+    const bool read = result.fixedTick() ? readTicks(in, header.count, result, error)
+                                             : readFrames(in, header.count, result, error);
     if (!read)
         return false;
     result.recorded.finishFrame = static_cast<int64_t>(in.u64());
@@ -299,24 +329,53 @@ bool writeRunFile(const std::string& path, const RunFile& run, std::string& erro
 
 bool readRunFile(const std::string& path, RunFile& run, std::string& error)
 {
-    const FileRead file = readRegularFile(path, RUN_FILE_MAX_BYTES);
-    switch (file.status) {
+    RegularFileReader file;
+    const FileRead opened = file.open(path);
+    static const std::string FAR_TOO_LARGE = "not a run file (far larger than any run)";
+    switch (opened.status) {
     case FileReadStatus::read:
         break;
+    case FileReadStatus::tooLarge:
+        error = FAR_TOO_LARGE;
+        return false;
     case FileReadStatus::cannotOpen:
         error = "cannot open the run file";
         return false;
     case FileReadStatus::notAFile:
-        error = "cannot read the run file: it is " + file.kind + ", not a regular file";
-        return false;
-    case FileReadStatus::tooLarge:
-        error = "not a run file (far larger than any run)";
+        error = "cannot read the run file: it is " + opened.kind + ", not a regular file";
         return false;
     case FileReadStatus::cannotRead:
         error = "cannot read the run file";
         return false;
     }
-    return decodeRunFile(std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()), run, error);
+    if (file.statedSize() > RUN_FILE_MAX_BYTES) {
+        error = FAR_TOO_LARGE;
+        return false;
+    }
+    // The header first: it says how long the file must be, so a file that
+    // is no run, or not of the length its header gives, is refused without
+    // reading the rest (a sparse file of 100 MB costs nothing to make, and
+    // reading it a second).
+    std::string bytes;
+    if (!file.read(PREFIX_SIZE, bytes)) {
+        error = "cannot read the run file";
+        return false;
+    }
+    // A size the system states as less than what was read is no size (a
+    // file under /proc), and is checked once the file is read.
+    const std::optional<std::uintmax_t> stated = file.statedSize() >= bytes.size()
+                                                     ? std::optional<std::uintmax_t>(file.statedSize())
+                                                     : std::nullopt;
+    RunFileHeader header;
+    if (!checkHeader(std::vector<uint8_t>(bytes.begin(), bytes.end()), stated, header, error))
+        return false;
+    // One byte past the end: a file that grew since it was opened is told.
+    bytes.reserve(header.size + 1);
+    if (!file.read(header.size + 1 - bytes.size(), bytes)) {
+        error = "cannot read the run file";
+        return false;
+    }
+    return decodeRunFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), run, error);
 }
 
 } // namespace velorun

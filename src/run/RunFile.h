@@ -107,7 +107,9 @@ private:
 bool writeRunFile(const std::string& path, const RunFile& run, std::string& error);
 // Reads and checks a file (a regular file, magic, version, size, checksum,
 // frame values); false with a one-line reason in error (without the path).
-// Never reads more than the largest run file plus one byte.
+// The header is read first: a file that is no run, or not as long as its
+// header says, is refused without reading further; else no more than the
+// length the header gives plus one byte is read.
 bool readRunFile(const std::string& path, RunFile& run, std::string& error);
 
 // The bytes of a run file, and their reverse (used by the two above).

@@ -26,6 +26,11 @@ std::string systemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
+std::string noFolder()
+{
+    return std::string("no folder for runs (") + dataFolderVariables() + ")";
+}
+
 bool makeFolder(const std::string& folder, std::string& error)
 {
     std::error_code code;
@@ -100,7 +105,7 @@ bool moveUnderFreeName(const std::string& source, const std::string& stem, std::
 bool RunStore::keep(const RunFile& run, std::time_t when, std::string& path, std::string& error) const
 {
     if (folder.empty()) {
-        error = std::string("no folder for runs (") + dataFolderVariables() + ")";
+        error = noFolder();
         return false;
     }
     if (!makeFolder(folder, error))
@@ -157,8 +162,24 @@ bool keptRunName(const std::string& name, std::string& stamp, int& suffix)
 
 } // namespace
 
-std::vector<KeptRun> RunStore::listKept() const
+std::vector<KeptRun> RunStore::listKept(std::string& error) const
 {
+    error.clear();
+    if (folder.empty()) {
+        error = noFolder();
+        return {};
+    }
+    std::error_code code;
+    // Not made yet: nothing was kept. Anything else that keeps it from
+    // being listed (a file in its place, a loop of links, no permission)
+    // is said, never taken for an empty folder.
+    const std::filesystem::file_status status = std::filesystem::status(folder, code);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    if (!code && status.type() != std::filesystem::file_type::directory) {
+        error = "cannot list the runs in " + folder + ": it is not a folder";
+        return {};
+    }
     struct Found {
         std::string stamp;
         int suffix;
@@ -166,9 +187,8 @@ std::vector<KeptRun> RunStore::listKept() const
     };
     std::vector<Found> found;
     std::map<uint64_t, std::optional<RunFile>> bests; // read once per level
-    std::error_code code;
-    for (auto it = std::filesystem::directory_iterator(folder, code); !code && it != std::filesystem::directory_iterator();
-         it.increment(code)) {
+    for (auto it = code ? std::filesystem::directory_iterator() : std::filesystem::directory_iterator(folder, code);
+         !code && it != std::filesystem::directory_iterator(); it.increment(code)) {
         Found entry{};
         entry.run.name = it->path().filename().string();
         if (!keptRunName(entry.run.name, entry.stamp, entry.suffix))
@@ -184,6 +204,10 @@ std::vector<KeptRun> RunStore::listKept() const
             entry.run.best = best->second == run;
         }
         found.push_back(std::move(entry));
+    }
+    if (code) {
+        error = "cannot list the runs in " + folder + ": " + code.message();
+        return {};
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.stamp != b.stamp ? a.stamp > b.stamp : a.suffix != b.suffix ? a.suffix > b.suffix : a.run.name < b.run.name;
@@ -234,11 +258,13 @@ std::optional<RunFile> RunStore::best(uint64_t levelChecksum, std::string& error
     return run;
 }
 
-void RunStore::setBestAside(uint64_t levelChecksum, const std::string& label) const
+bool RunStore::setBestAside(uint64_t levelChecksum, const std::string& label, std::string& aside) const
 {
-    std::string aside;
-    if (moveUnderFreeName(bestPath(levelChecksum), folder + FOLDER_SEPARATOR + checksumText(levelChecksum) + ".best-" + label, aside))
-        syncFolder(folder);
+    if (!moveUnderFreeName(bestPath(levelChecksum), folder + FOLDER_SEPARATOR + checksumText(levelChecksum) + ".best-" + label,
+                           aside))
+        return false;
+    syncFolder(folder);
+    return true;
 }
 
 bool RunStore::offerBest(const RunFile& run, BestOffer& offer, std::string& error,
@@ -253,8 +279,8 @@ bool RunStore::offerBest(const RunFile& run, BestOffer& offer, std::string& erro
     if (!makeFolder(folder, error))
         return false;
     const FolderLock lock(folder);
-    std::string ignored;
-    const std::optional<RunFile> current = readBest(run.levelChecksum, ignored);
+    std::string unreadable;
+    const std::optional<RunFile> current = readBest(run.levelChecksum, unreadable);
     const bool comparable = current && timedAtTheGamesTick(*current);
     const bool isRejected = comparable && rejected && rejected(*current);
     if (comparable && !isRejected) {
@@ -262,14 +288,30 @@ bool RunStore::offerBest(const RunFile& run, BestOffer& offer, std::string& erro
         if (*runTime(*current) <= *time)
             return true;
     }
-    // A best of another physics step, or one that does not replay as it
-    // claims, moves aside under a name no other file has rather than being
-    // replaced: it is still a file someone made.
-    if (current && !comparable)
-        setBestAside(run.levelChecksum, "v" + std::to_string(current->version));
-    else if (isRejected)
-        setBestAside(run.levelChecksum, "rejected");
-    if (!writeFileAtomically(bestPath(run.levelChecksum), encodeRunFile(run), error))
+    // A best that cannot be read (a newer format, damage, another level's,
+    // one that never finished), one of another physics step, or one that
+    // does not replay as it claims, moves aside under a name no other file
+    // has rather than being replaced: it is still a file someone made.
+    const std::string path = bestPath(run.levelChecksum);
+    std::string label;
+    if (current && !comparable) {
+        label = "v" + std::to_string(current->version);
+        offer.setAsideReason = path + ": recorded with " +
+                               (current->fixedTick() ? "another tick length" : "the variable frame step of earlier versions");
+    } else if (isRejected) {
+        label = "rejected";
+        offer.setAsideReason = path + ": its replay does not end as the file says";
+    } else if (!unreadable.empty()) {
+        label = "unreadable";
+        offer.setAsideReason = unreadable;
+    }
+    if (!label.empty() && !setBestAside(run.levelChecksum, label, offer.setAside)) {
+        error = systemError("cannot move " + path + " aside to " + offer.setAside);
+        offer.setAside.clear();
+        offer.setAsideReason.clear();
+        return false;
+    }
+    if (!writeFileAtomically(path, encodeRunFile(run), error))
         return false;
     offer.improved = true;
     return true;

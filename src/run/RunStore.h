@@ -53,6 +53,11 @@ struct BestOffer {
     // The best it was measured against: the one on disk at that moment, of
     // the game's tick (and not rejected).
     std::optional<RunFile> previous;
+    // Where the best it replaced was moved, when that one was set aside
+    // rather than compared (unreadable, of another physics step, or
+    // rejected), and why, in one line naming it; empty otherwise.
+    std::string setAside;
+    std::string setAsideReason;
 };
 
 // A kept run as the runs folder lists it.
@@ -78,10 +83,12 @@ public:
     std::optional<RunFile> best(uint64_t levelChecksum, std::string& error) const;
 
     // Makes run the level's best when it is faster than the kept one (or
-    // none is kept, or the kept one is rejected: moved aside, never lost).
-    // The read, the comparison and the replacement hold a lock on the
-    // folder, so two games offering at once cannot put the slower run last.
-    // False only when writing failed, and then the old best is untouched.
+    // none is kept, or the kept one cannot be read, is of another step or
+    // is rejected: it is then moved aside, never lost). The read, the
+    // comparison and the replacement hold a lock on the folder, so two
+    // games offering at once cannot put the slower run last. False only
+    // when moving aside or writing failed, and then the old best is on
+    // disk still (moved aside, if that came first).
     bool offerBest(const RunFile& run, BestOffer& offer, std::string& error,
                    const std::function<bool(const RunFile&)>& rejected = {}) const;
 
@@ -89,13 +96,17 @@ public:
 
     // The kept runs of every level, newest first (by the date and time in
     // their names, then the suffix of a second run in the same second).
-    std::vector<KeptRun> listKept() const;
+    // None when the folder does not exist yet; none, with a one-line reason
+    // in error, when there is no folder or it cannot be listed. Only the
+    // header of a file that is no run of the length it claims is read.
+    std::vector<KeptRun> listKept(std::string& error) const;
 
 private:
     // The kept best as it is on disk, whatever step it was timed with.
     std::optional<RunFile> readBest(uint64_t levelChecksum, std::string& error) const;
-    // Moves the kept best to "<checksum>.best-<label>[-N].vrun".
-    void setBestAside(uint64_t levelChecksum, const std::string& label) const;
+    // Moves the kept best to "<checksum>.best-<label>[-N].vrun", the first
+    // such name that is free (in aside); false with errno.
+    bool setBestAside(uint64_t levelChecksum, const std::string& label, std::string& aside) const;
 
     std::string folder;
 };

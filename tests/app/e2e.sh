@@ -596,6 +596,56 @@ replay-errors)
     fail "damaged run: stderr was [$(cat "$work/err")]"
   [ ! -s "$work/out" ] || fail "damaged run: stdout was [$(cat "$work/out")]"
   ;;
+runs-folder)
+  # --runs says what keeps the runs folder from being listed, in one line
+  # and exit code 1; a folder not made yet has nothing in it.
+  expect_run 0 "No runs kept in $runs_dir
+" "" --runs
+  mkdir -p "$(dirname "$runs_dir")"
+  printf 'x' >"$runs_dir"
+  expect_run 1 "" "velorun: cannot list the runs in $runs_dir: it is not a folder
+" --runs
+  rm "$runs_dir"
+  ln -s runs "$runs_dir"
+  expect_run 1 "" "velorun: cannot list the runs in $runs_dir: Too many levels of symbolic links
+" --runs
+  rm "$runs_dir"
+  mkdir "$runs_dir"
+  chmod 000 "$runs_dir"
+  # Root lists any folder: the game runs as nobody for this one.
+  player=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$work" "$XDG_DATA_HOME" "$XDG_DATA_HOME/velorun"
+    player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  for row in "unlistable|cannot list the runs in $runs_dir: Permission denied|${player[*]}" \
+    "no home|no folder for runs (neither XDG_DATA_HOME nor HOME is set)|env -u HOME -u XDG_DATA_HOME"; do
+    IFS='|' read -r what line launcher <<<"$row"
+    # shellcheck disable=SC2086 # the launcher is words
+    timeout 20 $launcher "$game" --runs </dev/null >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" -eq 1 ] || fail "$what: exit code $code, expected 1"
+    [ "$(cat "$work/err")" = "velorun: $line" ] || fail "$what: stderr was [$(cat "$work/err")]"
+    [ ! -s "$work/out" ] || fail "$what: stdout was [$(cat "$work/out")]"
+  done
+  chmod 755 "$runs_dir"
+
+  # A bare name that is both a kept run and a file in the working folder is
+  # the kept run, and one line says so; ./NAME is the other. Each here is
+  # damaged, so the one taken shows without a window.
+  cd "$work" || exit 1
+  name="0123456789abcdef-20261215-101502.vrun"
+  cp "$reference_run" "$runs_dir/$name"
+  cp "$reference_run" "$name"
+  printf 'x' >>"$runs_dir/$name"
+  expect_run 1 "" "velorun: $name: watching the kept run $runs_dir/$name, not the file of that name here (./$name watches that one)
+velorun: $name: corrupt run file: 1 bytes after the end of the run
+" --replay "$name"
+  cp "$reference_run" "$runs_dir/$name"
+  printf 'xy' >>"$name"
+  expect_run 1 "" "velorun: ./$name: corrupt run file: 2 bytes after the end of the run
+" --replay "./$name"
+  ;;
 settings)
   # The settings file gives the window's size, the command line wins over
   # it, and a key the game does not know costs one warning line.

@@ -363,6 +363,22 @@ TEST_F(PlaySessionTest, AKeptBestIsShownOnlyOnceItsReplayEndsAsTheFileSays)
     EXPECT_TRUE(fs::exists(folder / (checksumText(*checksum) + ".best-rejected.vrun")));
 }
 
+TEST_F(PlaySessionTest, ABestThatCannotBeReadIsSetAsideAtTheNextFinishInOneLine)
+{
+    fs::create_directories(folder);
+    std::ofstream(store->bestPath(*checksum), std::ios::binary) << "not a run";
+    PlaySession& play = start();
+    ASSERT_EQ(play.warnings.size(), 1u) << "ignored at the start";
+    play.warnings.clear();
+    playToTheGoal(play, 0);
+    ASSERT_EQ(play.warnings.size(), 1u);
+    const std::string aside = (folder / (checksumText(*checksum) + ".best-unreadable.vrun")).string();
+    EXPECT_EQ(play.warnings[0], "Personal best set aside: " + store->bestPath(*checksum) +
+                                    ": not a run file (9 bytes, shorter than a run file's header); it is now " + aside);
+    std::string error;
+    EXPECT_EQ(store->best(*checksum, error)->ticks, play.recordedRun().ticks);
+}
+
 TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne)
 {
     RunFile reference;

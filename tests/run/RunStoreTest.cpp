@@ -2,6 +2,7 @@
 // the best replaced only by a faster run, and clear reasons when the folder
 // cannot be used.
 #include "run/RunStore.h"
+#include "framework/FileLimits.h"
 #include "text/TimerText.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 #include <csignal>
 
@@ -47,6 +50,18 @@ RunFile finishedRun(int ticks)
     run.recorded.finishFrame = ticks - 1;
     run.recorded.finishFraction = 0.5f;
     return run;
+}
+
+std::vector<uint8_t> bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
 }
 
 class RunStoreTest : public testing::Test {
@@ -167,6 +182,7 @@ TEST_F(RunStoreTest, ABestOfTheVariableStepStaysOnDiskButIsNoLongerThePersonalBe
     BestOffer offer;
     ASSERT_TRUE(store.offerBest(finishedRun(500), offer, error)) << error;
     EXPECT_TRUE(offer.improved) << "times of another step are not compared";
+    EXPECT_EQ(offer.setAside, (folder / "0123456789abcdef.best-v1.vrun").string());
     const std::optional<RunFile> best = store.best(LEVEL, error);
     ASSERT_TRUE(best) << error;
     EXPECT_TRUE(best->fixedTick());
@@ -221,6 +237,89 @@ TEST_F(RunStoreTest, UnusableFoldersAndDamagedBestsAreReportedNotFatal)
     BestOffer offer;
     ASSERT_TRUE(store.offerBest(finishedRun(10), offer, error)) << error;
     EXPECT_TRUE(offer.improved) << "a damaged best is replaced by any finished run";
+}
+
+TEST_F(RunStoreTest, ABestTheGameCannotReadIsMovedAsideUnchangedBeforeTheNewBestTakesItsPlace)
+{
+    std::vector<uint8_t> newer = encodeRunFile(finishedRun(10));
+    newer[8] = 3; // the format version
+    std::vector<uint8_t> flipped = encodeRunFile(finishedRun(10));
+    flipped[30] ^= 0x04; // in the first tick's view
+    RunFile otherLevel = finishedRun(10);
+    otherLevel.levelChecksum = LEVEL + 1;
+    RunFile unfinished = finishedRun(10);
+    unfinished.recorded.finishFrame = -1;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"a newer format", newer, "version 3 is not supported"},
+        {"one flipped bit", flipped, "checksum does not match"},
+        {"another level's best", encodeRunFile(otherLevel), "not a finished run of this level"},
+        {"a best that never finished", encodeRunFile(unfinished), "not a finished run of this level"},
+    };
+    const RunStore store(folder.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // Twice: the second one set aside takes the next free name.
+        const char* asides[] = {"0123456789abcdef.best-unreadable.vrun", "0123456789abcdef.best-unreadable-2.vrun"};
+        for (int round = 0; round < 2; ++round) {
+            writeBytes(store.bestPath(LEVEL), c.bytes);
+            BestOffer offer;
+            std::string error;
+            ASSERT_TRUE(store.offerBest(finishedRun(500 + round), offer, error)) << error;
+            EXPECT_TRUE(offer.improved);
+            EXPECT_FALSE(offer.previous);
+            EXPECT_EQ(offer.setAside, (folder / asides[round]).string());
+            EXPECT_EQ(offer.setAsideReason.rfind(store.bestPath(LEVEL) + ": ", 0), 0u) << offer.setAsideReason;
+            EXPECT_NE(offer.setAsideReason.find(c.reason), std::string::npos) << offer.setAsideReason;
+            EXPECT_EQ(runTime(*store.best(LEVEL, error)), runTime(finishedRun(500 + round)));
+        }
+        EXPECT_EQ(bytesOf(folder / asides[0]), c.bytes);
+        EXPECT_EQ(bytesOf(folder / asides[1]), c.bytes);
+        EXPECT_EQ(files().size(), 3u);
+    }
+}
+
+// What this process has read so far, as Linux counts it; none where the
+// system does not say.
+std::optional<long long> bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return std::nullopt;
+}
+
+TEST_F(RunStoreTest, ListingReadsOnlyTheHeaderOfAFileThatIsNoRunOfItsLength)
+{
+    fs::create_directories(folder);
+    // Sparse, as large as a run file may be: costless to make.
+    const auto sparse = [&](const std::string& name, const std::vector<uint8_t>& head) {
+        writeBytes(folder / name, head);
+        fs::resize_file(folder / name, RUN_FILE_MAX_BYTES);
+    };
+    sparse("0123456789abcdef-20270101-000001.vrun", {});
+    sparse("0123456789abcdef-20270101-000000.vrun", encodeRunFile(finishedRun(10)));
+    const RunStore store(folder.string());
+    std::string error;
+    const std::optional<long long> before = bytesReadSoFar();
+    if (!before)
+        GTEST_SKIP() << "this system does not count the bytes a process reads";
+    const std::vector<KeptRun> runs = store.listKept(error);
+    const long long read = *bytesReadSoFar() - *before;
+    ASSERT_EQ(runs.size(), 2u) << error;
+    EXPECT_EQ(runs[0].problem, "not a run file (it does not start with the run file signature)");
+    EXPECT_EQ(runs[1].problem, "corrupt run file: " + std::to_string(RUN_FILE_MAX_BYTES - encodeRunFile(finishedRun(10)).size()) +
+                                   " bytes after the end of the run");
+    EXPECT_LT(read, 64 * 1024) << "two files of " << RUN_FILE_MAX_BYTES << " bytes each";
 }
 
 // Runs a function in a child process; its exit code (-1 when it did not
@@ -376,7 +475,8 @@ TEST_F(RunStoreTest, KeptRunsAreListedNewestFirstWithTheBestMarked)
     std::ofstream(folder / "notes.txt") << "not a run";
     std::ofstream(folder / "0123456789abcdef-20990101-000000.vrun") << "damaged";
 
-    const std::vector<KeptRun> runs = store.listKept();
+    const std::vector<KeptRun> runs = store.listKept(error);
+    EXPECT_EQ(error, "");
     ASSERT_EQ(runs.size(), 5u) << "the best's copy and other files are not kept runs";
     EXPECT_EQ(runs[0].name, "0123456789abcdef-20990101-000000.vrun");
     EXPECT_FALSE(runs[0].problem.empty());
@@ -388,7 +488,8 @@ TEST_F(RunStoreTest, KeptRunsAreListedNewestFirstWithTheBestMarked)
         EXPECT_EQ(runs[i + 1].time, runTime(finishedRun(expected[i].ticks))) << i;
         EXPECT_EQ(runs[i + 1].best, expected[i].best) << i;
     }
-    EXPECT_TRUE(RunStore((folder / "none").string()).listKept().empty());
+    EXPECT_TRUE(RunStore((folder / "none").string()).listKept(error).empty());
+    EXPECT_EQ(error, "") << "a folder not made yet has nothing in it";
 }
 
 TEST(RunsFolderTest, FollowsXdgDataHomeThenHome)

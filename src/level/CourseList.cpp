@@ -32,16 +32,34 @@ bool staysBeside(const std::string& file)
     return true;
 }
 
-// Whether path, its links followed as far as they lead, is still below
-// folder (itself with its links followed). A missing file counts by the
-// part of its path that exists.
-bool leadsBelow(const fs::path& folder, const fs::path& path)
+// Whether folder / written, its links followed as far as they lead, is
+// still below folder. Only a link below the folder can lead out (written has
+// no ".."), so the path is resolved only when one of its parts is a link: a
+// list of thousands of plain names costs one look at each. A missing file
+// counts by the part of its path that exists (looked at again each time the
+// list is read).
+bool leadsBelow(const fs::path& folder, const std::string& written)
 {
+    fs::path at = folder;
+    bool linked = false;
+    for (const fs::path& part : fs::path(written)) {
+        at /= part;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (fs::is_symlink(status)) {
+            linked = true;
+            break;
+        }
+        if (!fs::exists(status))
+            break;
+    }
+    if (!linked)
+        return true;
     std::error_code error;
     const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, error);
     if (error)
         return false;
-    const fs::path target = fs::weakly_canonical(path, error);
+    const fs::path target = fs::weakly_canonical(folder / written, error);
     if (error)
         return false;
     const fs::path below = target.lexically_relative(base);
@@ -92,12 +110,11 @@ std::vector<Course> readCourseList(const std::string& listPath, std::vector<std:
             problems.push_back(course + "'s file is not in the list's folder");
             continue;
         }
-        const fs::path path = folder / written;
-        if (!leadsBelow(folder, path)) {
+        if (!leadsBelow(folder, written)) {
             problems.push_back(course + "'s file is not in the list's folder: a link on its way leads out of it");
             continue;
         }
-        list.push_back({name->get<std::string>(), path.string()});
+        list.push_back({name->get<std::string>(), (folder / written).string()});
     }
     return list;
 }

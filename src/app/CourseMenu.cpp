@@ -35,6 +35,22 @@ double steadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A course's name as the HUD font draws it. Its glyphs are those of
+// printable ASCII, so each other character of the UTF-8 name (two to four
+// bytes) or a control code shows as one '?': a name of other letters keeps
+// its length and is never blank.
+std::string drawableName(const std::string& name)
+{
+    std::string drawn;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0u) == 0x80u)
+            continue; // within a character already shown
+        drawn += byte >= 0x20u && byte < 0x7Fu ? c : '?';
+    }
+    return drawn;
+}
+
 // The first of courses that is the file at path: the same text, or else
 // the same file by another name.
 std::optional<std::size_t> findFile(const std::vector<CourseChoice>& courses, const std::string& path)
@@ -218,7 +234,7 @@ void CourseMenu::showChoice()
         }
         const bool chosen = course == selected;
         std::string text = chosen ? "> " : "";
-        text += courses[course].name;
+        text += drawableName(courses[course].name);
         const std::string* best = bests.best(course);
         if (!best)
             text += std::string("   ") + UNSETTLED_TEXT;

@@ -1,5 +1,6 @@
 // The course list's bests, worked out once per change of a course's file and
-// a few at a time, and the list scrolling to keep the choice on screen.
+// a few at a time, and the list scrolling to keep the choice on screen and
+// drawing each name with the glyphs the font has.
 #include "app/CourseMenu.h"
 
 #include "run/RunStore.h"
@@ -147,7 +148,7 @@ TEST_F(CourseMenuTest, AFrameSettlesCoursesOnlyUntilItsBudgetIsSpent)
     EXPECT_EQ(hashes.size(), 20u);
 }
 
-TEST_F(CourseMenuTest, TheListScrollsToKeepTheChoiceOnScreen)
+TEST_F(CourseMenuTest, TheListScrollsToKeepTheChoiceOnScreenAndDrawsWhatTheFontHas)
 {
     // The list's lines live for the rest of the process, as in the game:
     // held here, so that the leak checker sees them kept, not lost.
@@ -181,6 +182,12 @@ TEST_F(CourseMenuTest, TheListScrollsToKeepTheChoiceOnScreen)
     EXPECT_EQ(chosenLine(), "> Course 39 <");
     EXPECT_EQ(menu.shownLines()[CourseMenu::SHOWN_ROWS], "> Course 39 <");
     EXPECT_EQ(menu.shownLines().size(), CourseMenu::SHOWN_ROWS + 2);
+
+    // Names are UTF-8; the font draws printable ASCII, one '?' for each
+    // other character.
+    menu.open({{"Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\tGo", LevelSource{level("u.obj")}}}, "", nullptr);
+    menu.frame();
+    EXPECT_EQ(chosenLine(), "> Caf? ???Go <");
 
     open(3, 1); // a short list shows as it always did
     menu.frame();

@@ -81,7 +81,7 @@ private:
     std::vector<std::string> paths;
     std::vector<std::optional<std::string>> shown;
     std::size_t unsettled = 0;
-    std::size_t scan = 0; // no course before it is unsettled
+    std::size_t scan = 0; // every course before it is settled
     std::map<std::string, KnownChecksum> checksums; // by model path
     std::map<uint64_t, KnownBest> bests;            // by checksum
 };

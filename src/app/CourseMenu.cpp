@@ -8,6 +8,7 @@
 #include "text/TextManager.h"
 #include "text/TimerText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -81,8 +82,9 @@ std::vector<CourseChoice> offeredCourses(const LevelSource& played, std::vector<
     return offered;
 }
 
-CourseBests::CourseBests(Checksum checksum, Clock clock)
-    : checksum(std::move(checksum)), clock(clock ? std::move(clock) : Clock(steadySeconds))
+CourseBests::CourseBests(Checksum checksum, Clock clock, std::uintmax_t backgroundBytes)
+    : checksum(std::move(checksum)), clock(clock ? std::move(clock) : Clock(steadySeconds)),
+      backgroundBytes(backgroundBytes)
 {
 }
 
@@ -90,9 +92,12 @@ void CourseBests::start(std::vector<std::string> modelPaths, const RunStore* run
 {
     store = runStore;
     paths = std::move(modelPaths);
-    shown.assign(paths.size(), std::nullopt);
+    states.assign(paths.size(), State::unsettled);
+    shown.assign(paths.size(), std::string());
     unsettled = paths.size();
     scan = 0;
+    // The one hashing goes on: its courses are likely in the list again.
+    toHash.clear();
 }
 
 std::optional<CourseBests::FileStamp> CourseBests::stampOf(const std::string& path)
@@ -112,21 +117,26 @@ std::optional<CourseBests::FileStamp> CourseBests::stampOf(const std::string& pa
 
 void CourseBests::settle(std::size_t i)
 {
-    --unsettled;
-    shown[i] = std::string();
     // Not a regular file (missing, a folder, a pipe): no checksum to look
     // for, and choosing it says what is wrong.
     const std::optional<FileStamp> stamp = store ? stampOf(paths[i]) : std::nullopt;
+    std::optional<uint64_t> level;
     if (!stamp) {
         checksums.erase(paths[i]);
-        return;
+    } else {
+        auto known = checksums.find(paths[i]);
+        if (known == checksums.end() || known->second.stamp != *stamp) {
+            if (stamp->size >= backgroundBytes) {
+                wait(i, *stamp);
+                return;
+            }
+            std::string problem; // choosing the course says it
+            known = checksums.insert_or_assign(paths[i], KnownChecksum{*stamp, checksum(paths[i], problem)}).first;
+        }
+        level = known->second.checksum;
     }
-    auto known = checksums.find(paths[i]);
-    if (known == checksums.end() || known->second.stamp != *stamp) {
-        std::string problem; // choosing the course says it
-        known = checksums.insert_or_assign(paths[i], KnownChecksum{*stamp, checksum(paths[i], problem)}).first;
-    }
-    const std::optional<uint64_t> level = known->second.checksum;
+    states[i] = State::settled;
+    --unsettled;
     if (!level)
         return;
     const std::optional<FileStamp> bestStamp = stampOf(store->bestPath(*level));
@@ -145,13 +155,54 @@ void CourseBests::settle(std::size_t i)
     shown[i] = best.text;
 }
 
+void CourseBests::wait(std::size_t i, const FileStamp& stamp)
+{
+    states[i] = State::waiting;
+    const std::string& path = paths[i];
+    const bool asked = (hashing && hashing->path == path && hashing->stamp == stamp)
+        || std::find_if(toHash.begin(), toHash.end(), [&](const auto& queued) { return queued.first == path; })
+            != toHash.end();
+    if (!asked)
+        toHash.emplace_back(path, stamp);
+    startHashing();
+}
+
+void CourseBests::startHashing()
+{
+    if (hashing || toHash.empty())
+        return;
+    auto [path, stamp] = std::move(toHash.front());
+    toHash.erase(toHash.begin());
+    // The thread has copies of its own: this object may be moved meanwhile.
+    std::future<std::optional<uint64_t>> result = std::async(std::launch::async, [work = checksum, path] {
+        std::string problem; // choosing the course says it
+        return work(path, problem);
+    });
+    hashing.emplace(Hashing{std::move(path), stamp, std::move(result)});
+}
+
+void CourseBests::collect()
+{
+    if (!hashing || hashing->checksum.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    checksums.insert_or_assign(hashing->path, KnownChecksum{hashing->stamp, hashing->checksum.get()});
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (states[i] == State::waiting && paths[i] == hashing->path) {
+            states[i] = State::unsettled;
+            scan = std::min(scan, i);
+        }
+    }
+    hashing.reset();
+    startHashing();
+}
+
 std::optional<std::size_t> CourseBests::next(std::size_t first, std::size_t count)
 {
     for (std::size_t i = first; i < std::min(first + count, paths.size()); ++i) {
-        if (!shown[i])
+        if (states[i] == State::unsettled)
             return i;
     }
-    while (scan < paths.size() && shown[scan])
+    while (scan < paths.size() && states[scan] != State::unsettled)
         ++scan;
     return scan < paths.size() ? std::optional<std::size_t>(scan) : std::nullopt;
 }
@@ -159,19 +210,19 @@ std::optional<std::size_t> CourseBests::next(std::size_t first, std::size_t coun
 bool CourseBests::work(double budget, std::size_t first, std::size_t count)
 {
     const double began = clock();
-    bool settled = false;
+    collect();
+    const std::size_t before = unsettled;
     while (const std::optional<std::size_t> i = next(first, count)) {
         settle(*i);
-        settled = true;
         if (clock() - began >= budget)
             break;
     }
-    return settled;
+    return unsettled != before;
 }
 
 const std::string* CourseBests::best(std::size_t i) const
 {
-    return i < shown.size() && shown[i] ? &*shown[i] : nullptr;
+    return i < states.size() && states[i] == State::settled ? &shown[i] : nullptr;
 }
 
 void CourseMenu::open(std::vector<CourseChoice> offered, const std::string& playedPath, const RunStore* store)

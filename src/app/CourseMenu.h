@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velorun {
@@ -36,13 +38,20 @@ std::vector<CourseChoice> offeredCourses(const LevelSource& played, std::vector<
 // course's checksum reads all of its level, so it is worked out again only
 // when the model file's size or modification time changed since the last
 // time (a material library edited alone keeps the old checksum until then);
-// its best is read again only when the best's own file changed.
+// its best is read again only when the best's own file changed. A large
+// model is checksummed on a thread of its own, one at a time, so that no
+// frame waits for it.
 class CourseBests {
 public:
     using Checksum = std::function<std::optional<uint64_t>(const std::string& modelPath, std::string& error)>;
     using Clock = std::function<double()>; // seconds, never going back
+    // Models of this size and more are checksummed beside the game: about
+    // as long as a frame's budget.
+    static constexpr std::uintmax_t BACKGROUND_BYTES = std::uintmax_t(1) << 20;
 
-    explicit CourseBests(Checksum checksum = levelChecksum, Clock clock = {});
+    // checksum may be called on another thread than the one that works.
+    explicit CourseBests(Checksum checksum = levelChecksum, Clock clock = {},
+                         std::uintmax_t backgroundBytes = BACKGROUND_BYTES);
 
     // Starts over on these level files: each one is looked at again, what
     // was worked out before is kept for those whose files did not change.
@@ -71,17 +80,34 @@ private:
         std::string text;
     };
 
+    struct Hashing {
+        std::string path;
+        FileStamp stamp; // the model's when it was started
+        std::future<std::optional<uint64_t>> checksum;
+    };
+
     static std::optional<FileStamp> stampOf(const std::string& path);
+    // Settles course i, or leaves it waiting for its model's checksum.
     void settle(std::size_t i);
+    void wait(std::size_t i, const FileStamp& stamp);
+    void startHashing();
+    // Takes in a checksum finished beside the game: its courses can settle.
+    void collect();
     std::optional<std::size_t> next(std::size_t first, std::size_t count);
+
+    enum class State : unsigned char { unsettled, waiting, settled };
 
     Checksum checksum;
     Clock clock;
+    std::uintmax_t backgroundBytes;
     const RunStore* store = nullptr;
     std::vector<std::string> paths;
-    std::vector<std::optional<std::string>> shown;
-    std::size_t unsettled = 0;
-    std::size_t scan = 0; // every course before it is settled
+    std::vector<State> states;
+    std::vector<std::string> shown; // the settled ones' texts
+    std::size_t unsettled = 0;      // not settled, waiting included
+    std::size_t scan = 0;           // no course before it is unsettled (some may wait)
+    std::optional<Hashing> hashing;
+    std::vector<std::pair<std::string, FileStamp>> toHash; // large models after the one hashing
     std::map<std::string, KnownChecksum> checksums; // by model path
     std::map<uint64_t, KnownBest> bests;            // by checksum
 };

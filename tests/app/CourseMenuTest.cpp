@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -43,6 +46,7 @@ protected:
     CourseBests::Checksum counted()
     {
         return [this](const std::string& path, std::string&) -> std::optional<uint64_t> {
+            const std::lock_guard<std::mutex> lock(hashesLock); // large levels are hashed on a thread
             ++hashes[fs::path(path).filename().string()];
             return std::hash<std::string>{}(fs::path(path).filename().string());
         };
@@ -57,6 +61,7 @@ protected:
     }
 
     fs::path folder;
+    std::mutex hashesLock;
     std::map<std::string, int> hashes;
 };
 
@@ -146,6 +151,43 @@ TEST_F(CourseMenuTest, AFrameSettlesCoursesOnlyUntilItsBudgetIsSpent)
     EXPECT_EQ(frames, 8) << "the thirteen left at three a frame";
     EXPECT_TRUE(bests.done());
     EXPECT_EQ(hashes.size(), 20u);
+}
+
+TEST_F(CourseMenuTest, ALargeLevelIsHashedBesideTheFramesThatGoOn)
+{
+    const RunStore store((folder / "runs").string());
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    CourseBests::Checksum held = [hash = counted(), released](const std::string& path, std::string& error) {
+        if (fs::path(path).filename() == "large.obj")
+            released.wait();
+        return hash(path, error);
+    };
+    // Models of 100 bytes or more count as large here.
+    CourseBests bests(held, {}, 100);
+    const std::vector<std::string> paths{level("large.obj", std::string(120, '#') + "\n"), level("a.obj"),
+                                         (folder / "large.obj").string()};
+    bests.start(paths, &store);
+    // However long the large one takes, the frames go on and settle the rest.
+    EXPECT_TRUE(bests.work(1.0, 0, 3));
+    EXPECT_FALSE(bests.work(1.0, 0, 3));
+    EXPECT_EQ(bests.best(0), nullptr);
+    EXPECT_NE(bests.best(1), nullptr);
+    EXPECT_EQ(bests.best(2), nullptr);
+    EXPECT_FALSE(bests.done());
+
+    release.set_value();
+    for (int frame = 0; frame < 10000 && !bests.done(); ++frame) {
+        bests.work(1.0, 0, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(bests.done());
+    EXPECT_EQ(*bests.best(0), "");
+    EXPECT_EQ(*bests.best(2), "");
+    EXPECT_EQ(hashes, (std::map<std::string, int>{{"a.obj", 1}, {"large.obj", 1}}));
+    bests.start(paths, &store);
+    settleAll(bests);
+    EXPECT_EQ(hashes["large.obj"], 1) << "kept like any other";
 }
 
 TEST_F(CourseMenuTest, TheListScrollsToKeepTheChoiceOnScreenAndDrawsWhatTheFontHas)

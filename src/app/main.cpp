@@ -404,6 +404,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                     std::cerr << printableText(problem) << std::endl;
             }
         }
+        menu.frame(); // the bests it shows, a few at a time
         keys.listOpen = menu.isOpen();
 
         double x = cursorCentre(size.width);

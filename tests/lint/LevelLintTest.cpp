@@ -401,7 +401,8 @@ TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
 }
 
 // Checkpoints count in file order, so the route must pass each one after the
-// one before; the object at fault is named.
+// one before; each must be reachable, with a top under its centre for a
+// respawn to stand on. The object at fault is named.
 TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
 {
     const std::string flag = R"(||{"ft":["CHECKPOINT"]})";
@@ -430,6 +431,31 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
         {"too_deep",
          cleanLevel().object("Pit" + flag, square(0, 2, 1, 4.0f), SQUARE_FACES).str(),
          {"Pit: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top",
+          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+        // The model reader makes both platforms one object, whose centre
+        // lies over neither: a respawn there would fall through.
+        {"two_platforms_under_one_name",
+         cleanLevel()
+             .object("Twin" + flag, square(-2, 2, 0.5f, 1.5f), SQUARE_FACES)
+             .object("Twin" + flag, square(2, 2, 0.5f, 1.5f), SQUARE_FACES)
+             .str(),
+         {"Twin: checkpoint 1 has nothing of its own under the centre of its bounding box (x 0, z 2) to stand a respawn "
+          "on: a death after it goes to the respawn point (0, 0, 0); make each checkpoint one platform with a name of "
+          "its own",
+          "1 error, 0 warnings in 3 objects (8 triangles)"}},
+        {"after_a_standable_one",
+         cleanLevel()
+             .object("Near" + flag, near, SQUARE_FACES)
+             .object("Twin" + flag, square(-2, 3, 0.5f, 1.5f), SQUARE_FACES)
+             .object("Twin" + flag, square(2, 3, 0.5f, 1.5f), SQUARE_FACES)
+             .str(),
+         {"Twin: checkpoint 2 has nothing of its own under the centre of its bounding box (x 0, z 3) to stand a respawn "
+          "on: a death after it goes to checkpoint 1 (Near); make each checkpoint one platform with a name of its own",
+          "1 error, 0 warnings in 4 objects (10 triangles)"}},
+        {"deadly",
+         cleanLevel().object(R"(Lava||{"ft":["CHECKPOINT","DEATH"]})", near, SQUARE_FACES).str(),
+         {"Lava: checkpoint 1 is also flagged \"DEATH\": touching it kills, so a run never reaches it or any checkpoint "
+          "after it",
           "1 error, 0 warnings in 3 objects (6 triangles)"}},
         {"no_route",
          ObjWriter()

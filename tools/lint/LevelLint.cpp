@@ -202,6 +202,7 @@ private:
     void checkGroundUnder(const glm::vec3& point, float reach, const std::string& object, const std::string& what);
     void checkRoute();
     void checkCheckpoints();
+    void checkRespawns(const std::vector<const LintObject*>& checkpoints);
     const std::set<std::string>& knownShaderSymbols();
 
     std::string path;
@@ -503,6 +504,37 @@ bool passesOver(const glm::vec3& point, const Bounds& bounds)
 
 } // namespace
 
+// A checkpoint must be reachable, and a death after it must stand on it:
+// the game respawns on its own top straight under the centre of its box and,
+// where nothing of it lies there, where the death before it went.
+void Linter::checkRespawns(const std::vector<const LintObject*>& checkpoints)
+{
+    std::optional<std::size_t> lastStandable;
+    for (std::size_t n = 0; n < checkpoints.size(); ++n) {
+        const LintObject& checkpoint = *checkpoints[n];
+        const std::string number = "checkpoint " + std::to_string(n + 1);
+        if (checkpoint.flags.contains(FLAG_DEATH))
+            add(checkpoint.display, number + " is also flagged \"DEATH\": touching it kills, so a run never reaches it "
+                                        + "or any checkpoint after it");
+        const std::optional<Bounds> bounds = checkpoint.actor ? actorBounds(*checkpoint.actor) : std::nullopt;
+        if (!bounds)
+            continue; // its collision is reported already
+        if (standingOnTop(*checkpoint.actor, *bounds)) {
+            lastStandable = n;
+            continue;
+        }
+        const glm::vec3 centre = 0.5f * (bounds->min + bounds->max);
+        char where[64];
+        std::snprintf(where, sizeof where, "(x %g, z %g)", double(centre.x), double(centre.z));
+        const std::string instead = lastStandable ? "checkpoint " + std::to_string(*lastStandable + 1) + " ("
+                                                        + checkpoints[*lastStandable]->display + ")"
+                                                  : "the respawn point " + pointText(PLAYER_RESPAWN_POSITION);
+        add(checkpoint.display, number + " has nothing of its own under the centre of its bounding box " + where
+                                    + " to stand a respawn on: a death after it goes to " + instead
+                                    + "; make each checkpoint one platform with a name of its own");
+    }
+}
+
 // Checkpoints count only in file order: the route must pass each one, and
 // each after the one before it, or a run along it cannot reach them all.
 void Linter::checkCheckpoints()
@@ -514,6 +546,7 @@ void Linter::checkCheckpoints()
     }
     if (checkpoints.empty())
         return;
+    checkRespawns(checkpoints);
     if (route.empty()) {
         add(LINT_LEVEL_OBJECT,
             plural(checkpoints.size(), "checkpoint", "checkpoints")

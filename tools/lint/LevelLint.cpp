@@ -198,6 +198,7 @@ private:
     bool checkVertices(const std::string& object, const aiMesh& mesh);
     void checkCollision(const aiMesh& mesh, LintObject& object);
     void checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object);
+    void checkLibraries();
     void checkGoal();
     void checkGroundUnder(const glm::vec3& point, float reach, const std::string& object, const std::string& what);
     void checkRoute();
@@ -246,6 +247,7 @@ LintReport Linter::run()
     for (unsigned m = 0; m < scene.mNumMeshes; ++m)
         checkObject(scene, *scene.mMeshes[m], m);
 
+    checkLibraries();
     checkGoal();
     // The player falls from either point until something holds it, or the death plane.
     checkGroundUnder(PLAYER_START_POSITION, DEATH_PLANE_HEIGHT - PLAYER_START_POSITION.y, LINT_LEVEL_OBJECT,
@@ -394,8 +396,9 @@ void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::s
     const std::string file = findLevelTextureFile(written, AssetTreeIOSystem::finderFor(path));
     if (file.empty()) {
         const std::string portable = portableLevelPath(written);
-        if (!staysInsideAssets("assets/textures/" + portable) && !staysInsideAssets("assets/models/" + portable)
-            && !staysInsideAssets("assets/models/textures/" + portable))
+        if (isAbsoluteLevelPath(portable)
+            || (!staysInsideAssets("assets/textures/" + portable) && !staysInsideAssets("assets/models/" + portable)
+                && !staysInsideAssets("assets/models/textures/" + portable)))
             add(object, "texture " + quoted(written) + " lies outside assets/");
         else
             add(object, "texture " + quoted(written)
@@ -407,6 +410,23 @@ void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::s
         add(object, "texture " + quoted(written) + " (" + shown + ") " + problem);
     else
         add(object, "texture " + quoted(written) + " is " + shown, LintSeverity::Note);
+}
+
+// The model reader passes over a library it cannot open without a word:
+// every material the objects name is then the default one, untextured.
+void Linter::checkLibraries()
+{
+    const AssetTreeIOSystem fence(assetRoot);
+    for (const ObjMissingLibrary& missing : overruns.missingLibraries) {
+        const std::string library = "line " + std::to_string(missing.line) + ": material library " + quoted(missing.name);
+        const std::string instead = missing.fallback.empty()
+            ? "its materials are not read"
+            : "the model reader reads " + quoted(missing.fallback) + " in its place";
+        if (!fence.allows(portableLevelPath(missing.path)))
+            add(LINT_LEVEL_OBJECT, library + " lies outside assets/: " + instead);
+        else
+            add(LINT_LEVEL_OBJECT, library + " is not found: " + instead);
+    }
 }
 
 void Linter::checkGoal()

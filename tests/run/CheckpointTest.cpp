@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -294,6 +295,52 @@ TEST_F(CheckpointTest, ARespawnStandsOnTheCheckpointsOwnTopOrWhereItWentBefore)
         EXPECT_TRUE(play.run().grounded()) << c.name;
         EXPECT_EQ(play.run().outcome().deaths, 2) << c.name;
     }
+}
+
+// The probe under the centre of a checkpoint's box, on its triangles or,
+// for a dynamic one, on its hull: a sloped top gives its height there, a
+// flat one its own height exactly, two pieces apart nothing.
+TEST(CheckpointProbeTest, TheTopUnderTheCentreOfTrianglesAndHulls)
+{
+    // A wedge over x, z in [-1, 1]: its top climbs from y 0 at x -1 to -2 at x 1.
+    const std::string wedge = "v -1 0.5 -1\nv 1 0.5 -1\nv 1 0.5 1\nv -1 0.5 1\nv -1 0 -1\nv 1 -2 -1\nv 1 -2 1\nv -1 0 1\n"
+                              "f 1 2 3\nf 1 3 4\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\n"
+                              "f 4 1 5\nf 4 5 8\n";
+    const std::string flatPair = "v -3 1 -1\nv -2 1 -1\nv -2 1 1\nv -3 1 1\nf 1 2 3\nf 1 3 4\n"
+                                 "v 2 1 -1\nv 3 1 -1\nv 3 1 1\nv 2 1 1\nf 5 6 7\nf 5 7 8\n";
+    const struct {
+        const char* name;
+        std::string obj;
+        std::optional<float> top;
+        float tolerance;
+    } cases[] = {
+        {"a sloped top", "o Cp||{\"ft\":[\"CHECKPOINT\"]}\n" + wedge, -1.0f, 1e-5f},
+        {"a sloped hull", "o Cp||{\"ft\":[\"CHECKPOINT\",\"IS_DYNAMIC\"]}\n" + wedge, -1.0f, 1e-5f},
+        {"a flat top", "o Cp||{\"ft\":[\"CHECKPOINT\"]}\nv -1 0.7 -1\nv 1 0.7 -1\nv 1 0.7 1\nf 1 2 3\n", 0.7f, 0.0f},
+        {"two pieces apart", "o Cp||{\"ft\":[\"CHECKPOINT\"]}\n" + flatPair, std::nullopt, 0.0f},
+    };
+    FPCamera camera;
+    World world = buildHeadlessWorld(camera);
+    for (const auto& c : cases) {
+        const std::map<std::string, std::string> files{{"cp.obj", c.obj}};
+        LevelLoadOptions options;
+        options.graphics = false;
+        options.memoryFiles = &files;
+        GameNode* root = loadLevel("cp.obj", options);
+        ASSERT_NE(root, nullptr) << c.name;
+        const std::vector<Checkpoint> checkpoints = findCheckpoints(*root);
+        ASSERT_EQ(checkpoints.size(), 1u) << c.name;
+        const std::optional<glm::vec3> standing = standingOnTop(*checkpoints[0].actor, checkpoints[0].bounds);
+        ASSERT_EQ(standing.has_value(), c.top.has_value()) << c.name;
+        if (c.top) {
+            const float centre = 0.5f * (checkpoints[0].bounds.min.x + checkpoints[0].bounds.max.x);
+            EXPECT_NEAR(standing->y, *c.top - CHECKPOINT_STANDING_HEIGHT - CHECKPOINT_RESPAWN_MARGIN, c.tolerance)
+                << c.name;
+            EXPECT_EQ(standing->x, centre) << c.name;
+        }
+        destroyLevel(root);
+    }
+    destroyWorld(world);
 }
 
 // Runs recorded with deaths after a checkpoint replay as recorded only if

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -29,6 +30,17 @@ fs::path resolve(const fs::path& path)
 bool readOnly(const char* mode)
 {
     return mode != nullptr && std::strpbrk(mode, "wa+") == nullptr;
+}
+
+// A file saved with a UTF-8 byte-order mark is read from after it. The model
+// reader reads the mark of an OBJ file as part of the first line's keyword
+// and drops that line (the first object's name and its metadata, a GOAL
+// flag with them); the scan before it reads through this too.
+Assimp::IOStream* streamOver(const std::string& bytes)
+{
+    constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    const std::size_t skip = std::string_view(bytes).starts_with(MARK) ? MARK.size() : 0;
+    return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes.data()) + skip, bytes.size() - skip);
 }
 
 } // namespace
@@ -129,8 +141,7 @@ Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
 {
     if (memoryFiles != nullptr) {
         const std::string* bytes = readOnly(mode) ? memoryFile(file) : nullptr;
-        return bytes == nullptr ? nullptr
-                                : new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        return bytes == nullptr ? nullptr : streamOver(*bytes);
     }
     if (file == nullptr || !readOnly(mode))
         return nullptr;
@@ -139,8 +150,7 @@ Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)
     if (!allows(path) || !refusal.empty())
         return nullptr;
     const std::string* bytes = fileBytes(path);
-    return bytes == nullptr ? nullptr
-                            : new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    return bytes == nullptr ? nullptr : streamOver(*bytes);
 }
 
 } // namespace velorun

@@ -13,7 +13,8 @@
 // which would wait on it or read it without end. With a budget, each open
 // also counts the file's bytes against the level's total, the model's own
 // file once: the model reader reads a material library again for every
-// "mtllib" that names it.
+// "mtllib" that names it. A file is served from after a UTF-8 byte-order
+// mark: the OBJ reader would take the mark into the first line's keyword.
 #include "framework/ReadBudget.h"
 #include "level/TextureLookup.h"
 

@@ -225,7 +225,7 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
     std::string model;
     if (!readAll(io, objPath, &model))
         return overruns;
-    std::vector<std::string> libraries;
+    std::vector<std::pair<int, std::string>> libraries; // line, name
     std::vector<NameLine> nameLines;
     forEachLine(model, [&](int number, std::string_view line) {
         const auto [keyword, rest] = splitLine(line);
@@ -254,7 +254,7 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
                 overruns.objectNames.push_back(name);
             }
         } else if (keyword == "mtllib" && !rest.empty()) {
-            libraries.emplace_back(rest);
+            libraries.emplace_back(number, rest);
         }
     });
     const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
@@ -263,13 +263,18 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
     const std::string fallback = objPath.substr(0, objPath.size() - 3) + "mtl";
     std::set<std::string> scanned;
     std::set<std::string> materials;
-    for (const std::string& library : libraries) {
+    for (const auto& [line, library] : libraries) {
         std::string path = (folder / library).string();
         std::string name = library;
         if (!io.Exists(path.c_str())) {
+            ObjMissingLibrary missing{line, library, path, {}};
             path = fallback;
             name = std::filesystem::path(fallback).filename().string();
-            if (!io.Exists(path.c_str()))
+            const bool there = io.Exists(path.c_str());
+            if (there)
+                missing.fallback = name;
+            overruns.missingLibraries.push_back(std::move(missing));
+            if (!there)
                 continue;
         }
         // Opened every time, scanned once: the names are the same each time.

@@ -41,6 +41,17 @@ struct ObjNameChange {
     int earlierLine = 0;
 };
 
+// A material library a "mtllib" line names that is not there to read:
+// missing, or outside the files the level may read (the file access tells
+// neither apart). The model reader then reads the model's own name with
+// ".mtl" in its place, when that is there.
+struct ObjMissingLibrary {
+    int line = 0;
+    std::string name;     // as written
+    std::string path;     // where it was looked for
+    std::string fallback; // the file name read in its place, or ""
+};
+
 struct ObjNameOverruns {
     std::string objectName; // the first "o" or "g" name over the limit, or ""
     std::vector<std::string> objectNames; // every one, in file order
@@ -58,13 +69,15 @@ struct ObjNameOverruns {
     // the model reader would take minutes over: "<model>: line N: a face of
     // V vertices; faces may have at most 256", or "".
     std::string faceOverLimit;
+    // In file order, one per "mtllib" line that names one.
+    std::vector<ObjMissingLibrary> missingLibraries;
 };
 
 // Reads objPath and the material libraries it names ("mtllib", relative to
 // its folder) through io, before the model reader sees them, opening each
 // library as often as the model reader will (once per "mtllib" naming it,
 // or its fallback) so that io counts what the reader is going to read. Files
-// that are not there are skipped: the model reader does not see them either;
+// that are not there are skipped, as the model reader skips them, and listed;
 // a file that is there but does not open stops the scan (io says why).
 ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& objPath);
 

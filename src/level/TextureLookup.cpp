@@ -61,6 +61,11 @@ int findEmbeddedTexture(const aiScene& scene, const std::string& path)
     return -1;
 }
 
+bool isAbsoluteLevelPath(const std::string& path)
+{
+    return isAbsolute(path);
+}
+
 bool staysInsideAssets(const std::string& relativePath)
 {
     if (isAbsolute(relativePath))

@@ -34,6 +34,9 @@ std::string portableLevelPath(const std::string& path);
 // The file of the first candidate that exists inside its asset tree, or "".
 std::string findLevelTextureFile(const std::string& path, const AssetFinder& findAsset = findAssetPath);
 
+// True for a rooted path ("/x", "\\x") or one with a drive ("C:x"), on any system.
+bool isAbsoluteLevelPath(const std::string& path);
+
 // True when a relative path starts with "assets/" and never climbs out of it
 // ('/' and '\' both separate; "assets/a/../b" stays, "assets/../x" leaves).
 bool staysInsideAssets(const std::string& relativePath);

@@ -169,6 +169,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         .object(R"(Crate||{"ft":["IS_DYNAMIC"]})", box(160, 0), BOX_FACES)
         .object("Missing", square(100, 60, 1), SQUARE_FACES, "missing")
         .object("Outside", square(100, 70, 1), SQUARE_FACES, "outside")
+        .object("Rooted", square(100, 72, 1), SQUARE_FACES, "rooted")
+        .object("Drive", square(100, 74, 1), SQUARE_FACES, "drive")
         .object("GreyAlpha", square(100, 80, 1), SQUARE_FACES, "greyalpha")
         .object("TooWide", square(100, 90, 1), SQUARE_FACES, "toowide")
         .object("NotAnImage", square(100, 100, 1), SQUARE_FACES, "notimage")
@@ -181,6 +183,8 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
     write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n"
                                        "newmtl missing\nmap_Kd nothere.png\n"
                                        "newmtl outside\nmap_Kd ..\\..\\..\\secret.png\n"
+                                       "newmtl rooted\nmap_Kd /etc/velorun/secret.png\n"
+                                       "newmtl drive\nmap_Kd C:\\textures\\secret.png\n"
                                        "newmtl greyalpha\nmap_Kd greyalpha.png\n"
                                        "newmtl toowide\nmap_Kd toowide.png\n"
                                        "newmtl notimage\nmap_Kd picture.gif\n"
@@ -218,6 +222,9 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         f + "Missing: texture \"nothere.png\" is not found inside assets/textures/, assets/models/ or "
             "assets/models/textures/",
         f + "Outside: texture \"..\\\\..\\\\..\\\\secret.png\" lies outside assets/",
+        // Never looked for, however it would join a folder.
+        f + "Rooted: texture \"/etc/velorun/secret.png\" lies outside assets/",
+        f + "Drive: texture \"C:\\\\textures\\\\secret.png\" lies outside assets/",
         f + "GreyAlpha: texture \"greyalpha.png\" (assets/textures/greyalpha.png) has 2 channels: the game stops on it "
             "(only 3 or 4 are supported)",
         // The image reader refuses the declared size before it names the format.
@@ -234,7 +241,7 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         // Found as the game finds it, then refused unread.
         f + "Pipe: texture \"pipe.png\" (assets/textures/pipe.png) cannot be used: the file is a named pipe, not a "
             "regular file",
-        level + ": 22 errors, 0 warnings in 26 objects (155 triangles)",
+        level + ": 24 errors, 0 warnings in 28 objects (159 triangles)",
     };
     const Result result = lint(level);
     EXPECT_EQ(result.exitCode, LINT_EXIT_PROBLEMS);
@@ -259,6 +266,13 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
             manyTriangles << "f " << a << " " << a + 1 << " " << a + FIELD_SIDE + 2 << "\nf " << a << " "
                           << a + FIELD_SIDE + 2 << " " << a + FIELD_SIDE + 1 << "\n";
         }
+    const auto namingLibrary = [](const std::string& library) {
+        return ObjWriter()
+            .raw("mtllib " + library)
+            .object("Start||" + ROUTE, square(0, 0, 5), SQUARE_FACES)
+            .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
+            .str();
+    };
     struct Case {
         const char* name;
         std::string obj;
@@ -315,6 +329,40 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
           "may be at most 1000 units a side, or the player sinks through them (split it into smaller ones)",
           "1 error, 0 warnings in 3 objects (6 triangles)"},
          LINT_EXIT_PROBLEMS},
+        // The model reader passes over a library it cannot open, and reads
+        // the model's own name with ".mtl" instead when that is there.
+        {"missing_library",
+         namingLibrary("nothere.mtl"),
+         {"(level): line 1: material library \"nothere.mtl\" is not found: its materials are not read",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"fixture", // fixture.mtl is there
+         namingLibrary("nothere.mtl"),
+         {"(level): line 1: material library \"nothere.mtl\" is not found: the model reader reads \"fixture.mtl\" in "
+          "its place",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"library_outside",
+         namingLibrary("../../outside.mtl"),
+         {"(level): line 1: material library \"../../outside.mtl\" lies outside assets/: its materials are not read",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        {"library_linked_outside",
+         namingLibrary("linked.mtl"),
+         {"(level): line 1: material library \"linked.mtl\" lies outside assets/: its materials are not read",
+          "1 error, 0 warnings in 2 objects (4 triangles)"},
+         LINT_EXIT_PROBLEMS},
+        // A byte-order mark is read past: in the model the goal written
+        // first keeps its flag, in a library its first line is a "newmtl".
+        {"byte_order_mark",
+         "\xEF\xBB\xBF" + ObjWriter()
+                                .raw("o Goal||{\"ft\":[\"GOAL\"]}\nv -2 1 28\nv 2 1 28\nv 2 1 32\nv -2 1 32\nf 1 2 3\nf 1 3 4", 4)
+                                .raw("mtllib fixture.mtl")
+                                .object("Start||" + ROUTE, square(0, 0, 5), SQUARE_FACES)
+                                .str(),
+         {"no problems in 2 objects (4 triangles)"},
+         LINT_EXIT_CLEAN},
+        {"library_byte_order_mark", namingLibrary("marked.mtl"), {"no problems in 2 objects (4 triangles)"}, LINT_EXIT_CLEAN},
         // Over the budget the level still plays: a warning, and exit 0.
         {"over_the_triangle_budget",
          cleanLevel().raw(manyTriangles.str()).str(),
@@ -323,6 +371,9 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
          LINT_EXIT_CLEAN},
     };
     write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
+    write("assets/models/marked.mtl", "\xEF\xBB\xBFnewmtl plain\nKa 0.5 0.5 0.5\n");
+    write("outside.mtl", "newmtl plain\n");
+    fs::create_symlink("../../outside.mtl", folder.path / "assets/models/linked.mtl");
     for (const Case& c : cases) {
         const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
         const Result result = lint(level);
@@ -401,7 +452,8 @@ TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
 }
 
 // Checkpoints count in file order, so the route must pass each one after the
-// one before; the object at fault is named.
+// one before; each must be reachable, with a top under its centre for a
+// respawn to stand on. The object at fault is named.
 TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
 {
     const std::string flag = R"(||{"ft":["CHECKPOINT"]})";
@@ -430,6 +482,31 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
         {"too_deep",
          cleanLevel().object("Pit" + flag, square(0, 2, 1, 4.0f), SQUARE_FACES).str(),
          {"Pit: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top",
+          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+        // The model reader makes both platforms one object, whose centre
+        // lies over neither: a respawn there would fall through.
+        {"two_platforms_under_one_name",
+         cleanLevel()
+             .object("Twin" + flag, square(-2, 2, 0.5f, 1.5f), SQUARE_FACES)
+             .object("Twin" + flag, square(2, 2, 0.5f, 1.5f), SQUARE_FACES)
+             .str(),
+         {"Twin: checkpoint 1 has nothing of its own under the centre of its bounding box (x 0, z 2) to stand a respawn "
+          "on: a death after it goes to the respawn point (0, 0, 0); make each checkpoint one platform with a name of "
+          "its own",
+          "1 error, 0 warnings in 3 objects (8 triangles)"}},
+        {"after_a_standable_one",
+         cleanLevel()
+             .object("Near" + flag, near, SQUARE_FACES)
+             .object("Twin" + flag, square(-2, 3, 0.5f, 1.5f), SQUARE_FACES)
+             .object("Twin" + flag, square(2, 3, 0.5f, 1.5f), SQUARE_FACES)
+             .str(),
+         {"Twin: checkpoint 2 has nothing of its own under the centre of its bounding box (x 0, z 3) to stand a respawn "
+          "on: a death after it goes to checkpoint 1 (Near); make each checkpoint one platform with a name of its own",
+          "1 error, 0 warnings in 4 objects (10 triangles)"}},
+        {"deadly",
+         cleanLevel().object(R"(Lava||{"ft":["CHECKPOINT","DEATH"]})", near, SQUARE_FACES).str(),
+         {"Lava: checkpoint 1 is also flagged \"DEATH\": touching it kills, so a run never reaches it or any checkpoint "
+          "after it",
           "1 error, 0 warnings in 3 objects (6 triangles)"}},
         {"no_route",
          ObjWriter()

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -36,29 +37,60 @@ constexpr float PI = 3.14159265f;
 constexpr RunTick WALK{-PI / 2.0f, PI, RUN_KEY_D};
 constexpr RunTick STAND{-PI / 2.0f, PI, 0};
 
-// A platform's top face at y = 1 spanning z0 to z1 (x from -3 to 3).
-std::string platform(const std::string& name, float z0, float z1, int& base)
+// A platform's top face at y = 1 spanning z0 to z1 (x from x0 to x1).
+std::string platform(const std::string& name, float z0, float z1, int& base, float x0 = -3.0f, float x1 = 3.0f)
 {
     std::ostringstream text;
     text << "o " << name << "\n";
     for (const float z : {z0, z1})
-        text << "v -3 1 " << z << "\nv 3 1 " << z << "\n";
+        text << "v " << x0 << " 1 " << z << "\nv " << x1 << " 1 " << z << "\n";
     text << "f " << base + 1 << " " << base + 2 << " " << base + 4 << "\nf " << base + 1 << " " << base + 4 << " "
          << base + 3 << "\n";
     base += 4;
     return text.str();
 }
 
+// A closed box from lo to hi, faces only (it joins the object before it).
+std::string cuboid(const glm::vec3& lo, const glm::vec3& hi, int& base)
+{
+    std::ostringstream text;
+    for (int i = 0; i < 8; ++i)
+        text << "v " << (i & 1 ? hi.x : lo.x) << " " << (i & 2 ? hi.y : lo.y) << " " << (i & 4 ? hi.z : lo.z) << "\n";
+    for (const char* face : {"1 2 4", "1 4 3", "5 7 8", "5 8 6", "1 5 6", "1 6 2", "3 4 8", "3 8 7", "1 3 7", "1 7 5",
+                             "2 6 8", "2 8 4"}) {
+        std::istringstream corners(face);
+        text << "f";
+        for (int corner; corners >> corner;)
+            text << " " << base + corner;
+        text << "\n";
+    }
+    base += 8;
+    return text.str();
+}
+
+// More of a checkpoint under its own name: a post on its corner by the
+// goal, 3 units higher than its top; or a second platform off to the side,
+// the name written again (the model reader makes both one object, and the
+// centre of the two lies over neither).
+enum class Extra { none, post, twin };
+
 // Start (z -5 to 5, carrying the route), checkpoints Near at z 5 to 15 and
 // Far at 15 to 25 (Far written first when not in order), goal z 25 to 35.
 // The route's last leg turns towards +x, so that the far checkpoint's facing
 // is not straight ahead.
-std::string course(bool inOrder)
+std::string course(bool inOrder, Extra nearExtra = Extra::none, Extra farExtra = Extra::none)
 {
     int base = 0;
     std::string obj = platform(R"(Start||{"route":[[0,0.1,-4],[0,0.1,10],[6,0.1,24],[6,0.1,30]]})", -5, 5, base);
-    const auto near = [&] { obj += platform(R"(Near||{"ft":["CHECKPOINT"]})", 5, 15, base); };
-    const auto far = [&] { obj += platform(R"(Far||{"ft":["CHECKPOINT"]})", 15, 25, base); };
+    const auto checkpoint = [&](const std::string& name, float z0, float z1, Extra extra) {
+        obj += platform(name, z0, z1, base);
+        if (extra == Extra::post)
+            obj += cuboid({2.5f, -2.0f, z1 - 0.5f}, {3.0f, 1.0f, z1}, base);
+        else if (extra == Extra::twin)
+            obj += platform(name, 60, 62, base, 37, 43);
+    };
+    const auto near = [&] { checkpoint(R"(Near||{"ft":["CHECKPOINT"]})", 5, 15, nearExtra); };
+    const auto far = [&] { checkpoint(R"(Far||{"ft":["CHECKPOINT"]})", 15, 25, farExtra); };
     if (inOrder) {
         near();
         far();
@@ -86,11 +118,14 @@ protected:
         fs::remove_all(folder);
     }
 
-    PlaySession& start(bool inOrder = true)
+    // The course written once per test, unless a text is given.
+    PlaySession& start(bool inOrder = true, const std::string& text = {})
     {
         stop();
         level = (folder / "assets/models/course.obj").string();
-        if (!fs::exists(level))
+        if (!text.empty())
+            std::ofstream(level) << text;
+        else if (!fs::exists(level))
             std::ofstream(level) << course(inOrder);
         std::string problem;
         checksum = levelChecksum(level, problem);
@@ -210,6 +245,128 @@ TEST_F(CheckpointTest, ADeathRespawnsOnTheLastCheckpointFacingTheRouteAndAtTheOr
         play.tick(STAND);
     EXPECT_TRUE(play.run().grounded());
     EXPECT_EQ(play.run().splits().size(), 2u);
+}
+
+// The respawn stands on the checkpoint's own top straight under the centre
+// of its box, not on the box's top; where nothing of the checkpoint lies
+// under that centre it is the checkpoint's before, or the origin before any:
+// dropped into the gap, every respawn would die again.
+TEST_F(CheckpointTest, ARespawnStandsOnTheCheckpointsOwnTopOrWhereItWentBefore)
+{
+    const RunTick aside{0.0f, PI, RUN_KEY_D}; // strafes off the course's side
+    const float onTop = 1.0f - CHECKPOINT_STANDING_HEIGHT - CHECKPOINT_RESPAWN_MARGIN;
+    const struct {
+        const char* name;
+        Extra nearExtra;
+        Extra farExtra;
+        int respawnsOn; // the checkpoint a death after both stands on (0: the origin)
+    } cases[] = {
+        {"a post higher than the top", Extra::none, Extra::post, 2},
+        {"the far checkpoint twice", Extra::none, Extra::twin, 1},
+        {"the near checkpoint twice", Extra::twin, Extra::none, 2},
+    };
+    for (const auto& c : cases) {
+        PlaySession& play = start(true, course(true, c.nearExtra, c.farExtra));
+        const std::vector<Checkpoint>& checkpoints = play.run().checkpoints();
+        ASSERT_EQ(checkpoints.size(), 2u) << c.name;
+        EXPECT_EQ(checkpoints[0].standable, c.nearExtra == Extra::none) << c.name;
+        EXPECT_EQ(checkpoints[1].standable, c.farExtra != Extra::twin) << c.name;
+        ASSERT_TRUE(tickUntil(play, STAND, [&] { return play.run().grounded(); })) << c.name;
+
+        // Off the side once the near checkpoint is reached: its respawn,
+        // or the origin when it has no top under its centre.
+        ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().splits().size() == 1; })) << c.name;
+        ASSERT_TRUE(tickUntil(play, aside, [&] { return play.run().outcome().deaths == 1; })) << c.name;
+        const glm::vec3 onNear = c.nearExtra == Extra::twin ? PLAYER_RESPAWN_POSITION : glm::vec3(0.0f, onTop, 10.0f);
+        EXPECT_EQ(play.run().position(), onNear) << c.name;
+        EXPECT_EQ(play.takeRespawnFacing().has_value(), c.nearExtra != Extra::twin) << c.name;
+
+        // Then on over the far one, and off the side of it.
+        ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().splits().size() == 2; })) << c.name;
+        ASSERT_TRUE(tickUntil(play, aside, [&] { return play.run().outcome().deaths == 2; })) << c.name;
+        const glm::vec3 expected = c.respawnsOn == 2 ? glm::vec3(0.0f, onTop, 20.0f) : glm::vec3(0.0f, onTop, 10.0f);
+        EXPECT_EQ(play.run().position(), expected) << c.name;
+        EXPECT_EQ(play.takeRespawnFacing(), checkpoints[c.respawnsOn - 1].facing) << c.name;
+        EXPECT_EQ(checkpoints[1].respawn, expected) << c.name;
+
+        // It lands there and stays: no death again.
+        for (int i = 0; i < 120; ++i)
+            play.tick(STAND);
+        EXPECT_TRUE(play.run().grounded()) << c.name;
+        EXPECT_EQ(play.run().outcome().deaths, 2) << c.name;
+    }
+}
+
+// The probe under the centre of a checkpoint's box, on its triangles or,
+// for a dynamic one, on its hull: a sloped top gives its height there, a
+// flat one its own height exactly, two pieces apart nothing.
+TEST(CheckpointProbeTest, TheTopUnderTheCentreOfTrianglesAndHulls)
+{
+    // A wedge over x, z in [-1, 1]: its top climbs from y 0 at x -1 to -2 at x 1.
+    const std::string wedge = "v -1 0.5 -1\nv 1 0.5 -1\nv 1 0.5 1\nv -1 0.5 1\nv -1 0 -1\nv 1 -2 -1\nv 1 -2 1\nv -1 0 1\n"
+                              "f 1 2 3\nf 1 3 4\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\n"
+                              "f 4 1 5\nf 4 5 8\n";
+    const std::string flatPair = "v -3 1 -1\nv -2 1 -1\nv -2 1 1\nv -3 1 1\nf 1 2 3\nf 1 3 4\n"
+                                 "v 2 1 -1\nv 3 1 -1\nv 3 1 1\nv 2 1 1\nf 5 6 7\nf 5 7 8\n";
+    const struct {
+        const char* name;
+        std::string obj;
+        std::optional<float> top;
+        float tolerance;
+    } cases[] = {
+        {"a sloped top", "o Cp||{\"ft\":[\"CHECKPOINT\"]}\n" + wedge, -1.0f, 1e-5f},
+        {"a sloped hull", "o Cp||{\"ft\":[\"CHECKPOINT\",\"IS_DYNAMIC\"]}\n" + wedge, -1.0f, 1e-5f},
+        {"a flat top", "o Cp||{\"ft\":[\"CHECKPOINT\"]}\nv -1 0.7 -1\nv 1 0.7 -1\nv 1 0.7 1\nf 1 2 3\n", 0.7f, 0.0f},
+        {"two pieces apart", "o Cp||{\"ft\":[\"CHECKPOINT\"]}\n" + flatPair, std::nullopt, 0.0f},
+    };
+    FPCamera camera;
+    World world = buildHeadlessWorld(camera);
+    for (const auto& c : cases) {
+        const std::map<std::string, std::string> files{{"cp.obj", c.obj}};
+        LevelLoadOptions options;
+        options.graphics = false;
+        options.memoryFiles = &files;
+        GameNode* root = loadLevel("cp.obj", options);
+        ASSERT_NE(root, nullptr) << c.name;
+        const std::vector<Checkpoint> checkpoints = findCheckpoints(*root);
+        ASSERT_EQ(checkpoints.size(), 1u) << c.name;
+        const std::optional<glm::vec3> standing = standingOnTop(*checkpoints[0].actor, checkpoints[0].bounds);
+        ASSERT_EQ(standing.has_value(), c.top.has_value()) << c.name;
+        if (c.top) {
+            const float centre = 0.5f * (checkpoints[0].bounds.min.x + checkpoints[0].bounds.max.x);
+            EXPECT_NEAR(standing->y, *c.top - CHECKPOINT_STANDING_HEIGHT - CHECKPOINT_RESPAWN_MARGIN, c.tolerance)
+                << c.name;
+            EXPECT_EQ(standing->x, centre) << c.name;
+        }
+        destroyLevel(root);
+    }
+    destroyWorld(world);
+}
+
+// Runs recorded with deaths after a checkpoint replay as recorded only if
+// the respawn stays where it was: the shipped checkpoints have flat tops
+// over their centres, where the probe gives the box's top exactly.
+TEST(CheckpointShippedTest, FlatTopsRespawnWhereTheBoxTopPutThem)
+{
+    FPCamera camera;
+    World world = buildHeadlessWorld(camera);
+    LevelLoadOptions options;
+    options.graphics = false;
+    GameNode* root = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/void-circuit.obj", options);
+    ASSERT_NE(root, nullptr);
+    const std::vector<Checkpoint> checkpoints = findCheckpoints(*root);
+    ASSERT_EQ(checkpoints.size(), 3u);
+    for (const Checkpoint& checkpoint : checkpoints) {
+        const glm::vec3 centre = 0.5f * (checkpoint.bounds.min + checkpoint.bounds.max);
+        EXPECT_TRUE(checkpoint.standable) << checkpoint.name;
+        EXPECT_EQ(checkpoint.respawn, glm::vec3(centre.x,
+                                                checkpoint.bounds.min.y - CHECKPOINT_STANDING_HEIGHT
+                                                    - CHECKPOINT_RESPAWN_MARGIN,
+                                                centre.z))
+            << checkpoint.name;
+    }
+    destroyLevel(root);
+    destroyWorld(world);
 }
 
 // velorun-sim's output for a run file on the course.

@@ -130,10 +130,12 @@ private:
     bool checkVertices(const std::string& object, const aiMesh& mesh);
     void checkCollision(const aiMesh& mesh, LintObject& object);
     void checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object);
+    void checkLibraries();
     void checkGoal();
     void checkGroundUnder(const glm::vec3& point, float reach, const std::string& object, const std::string& what);
     void checkRoute();
     void checkCheckpoints();
+    void checkRespawns(const std::vector<const LintObject*>& checkpoints);
     const std::set<std::string>& knownShaderSymbols();
 
     std::string path;
@@ -177,6 +179,7 @@ LintReport Linter::run()
     for (unsigned m = 0; m < scene.mNumMeshes; ++m)
         checkObject(scene, *scene.mMeshes[m], m);
 
+    checkLibraries();
     checkGoal();
     // The player falls from either point until something holds it, or the death plane.
     checkGroundUnder(PLAYER_START_POSITION, DEATH_PLANE_HEIGHT - PLAYER_START_POSITION.y, LINT_LEVEL_OBJECT,
@@ -325,8 +328,9 @@ void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::s
     const std::string file = findLevelTextureFile(written, AssetTreeIOSystem::finderFor(path));
     if (file.empty()) {
         const std::string portable = portableLevelPath(written);
-        if (!staysInsideAssets("assets/textures/" + portable) && !staysInsideAssets("assets/models/" + portable)
-            && !staysInsideAssets("assets/models/textures/" + portable))
+        if (isAbsoluteLevelPath(portable)
+            || (!staysInsideAssets("assets/textures/" + portable) && !staysInsideAssets("assets/models/" + portable)
+                && !staysInsideAssets("assets/models/textures/" + portable)))
             add(object, "texture " + quoted(written) + " lies outside assets/");
         else
             add(object, "texture " + quoted(written)
@@ -338,6 +342,23 @@ void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::s
         add(object, "texture " + quoted(written) + " (" + shown + ") " + problem);
     else
         add(object, "texture " + quoted(written) + " is " + shown, LintSeverity::Note);
+}
+
+// The model reader passes over a library it cannot open without a word:
+// every material the objects name is then the default one, untextured.
+void Linter::checkLibraries()
+{
+    const AssetTreeIOSystem fence(assetRoot);
+    for (const ObjMissingLibrary& missing : overruns.missingLibraries) {
+        const std::string library = "line " + std::to_string(missing.line) + ": material library " + quoted(missing.name);
+        const std::string instead = missing.fallback.empty()
+            ? "its materials are not read"
+            : "the model reader reads " + quoted(missing.fallback) + " in its place";
+        if (!fence.allows(portableLevelPath(missing.path)))
+            add(LINT_LEVEL_OBJECT, library + " lies outside assets/: " + instead);
+        else
+            add(LINT_LEVEL_OBJECT, library + " is not found: " + instead);
+    }
 }
 
 void Linter::checkGoal()
@@ -435,6 +456,37 @@ bool passesOver(const glm::vec3& point, const Bounds& bounds)
 
 } // namespace
 
+// A checkpoint must be reachable, and a death after it must stand on it:
+// the game respawns on its own top straight under the centre of its box and,
+// where nothing of it lies there, where the death before it went.
+void Linter::checkRespawns(const std::vector<const LintObject*>& checkpoints)
+{
+    std::optional<std::size_t> lastStandable;
+    for (std::size_t n = 0; n < checkpoints.size(); ++n) {
+        const LintObject& checkpoint = *checkpoints[n];
+        const std::string number = "checkpoint " + std::to_string(n + 1);
+        if (checkpoint.flags.contains(FLAG_DEATH))
+            add(checkpoint.display, number + " is also flagged \"DEATH\": touching it kills, so a run never reaches it "
+                                        + "or any checkpoint after it");
+        const std::optional<Bounds> bounds = checkpoint.actor ? actorBounds(*checkpoint.actor) : std::nullopt;
+        if (!bounds)
+            continue; // its collision is reported already
+        if (standingOnTop(*checkpoint.actor, *bounds)) {
+            lastStandable = n;
+            continue;
+        }
+        const glm::vec3 centre = 0.5f * (bounds->min + bounds->max);
+        char where[64];
+        std::snprintf(where, sizeof where, "(x %g, z %g)", double(centre.x), double(centre.z));
+        const std::string instead = lastStandable ? "checkpoint " + std::to_string(*lastStandable + 1) + " ("
+                                                        + checkpoints[*lastStandable]->display + ")"
+                                                  : "the respawn point " + pointText(PLAYER_RESPAWN_POSITION);
+        add(checkpoint.display, number + " has nothing of its own under the centre of its bounding box " + where
+                                    + " to stand a respawn on: a death after it goes to " + instead
+                                    + "; make each checkpoint one platform with a name of its own");
+    }
+}
+
 // Checkpoints count only in file order: the route must pass each one, and
 // each after the one before it, or a run along it cannot reach them all.
 void Linter::checkCheckpoints()
@@ -446,6 +498,7 @@ void Linter::checkCheckpoints()
     }
     if (checkpoints.empty())
         return;
+    checkRespawns(checkpoints);
     if (route.empty()) {
         add(LINT_LEVEL_OBJECT,
             plural(checkpoints.size(), "checkpoint", "checkpoints")

@@ -2,6 +2,7 @@
 
 #include "Autopilot.h"
 #include "run/LevelChecksum.h"
+#include "level/LevelFiles.h"
 #include "level/Route.h"
 #include "run/RunFile.h"
 #include "run/PlaySession.h"
@@ -220,7 +221,9 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
 
     // Both files are checked before any work: a run is refused on the wrong level.
     std::string problem;
-    const std::optional<uint64_t> checksum = levelChecksum(options.level, problem);
+    // One read of the level's files: the run is checked against the bytes it is played on.
+    LevelFiles levelFiles(options.level);
+    const std::optional<uint64_t> checksum = levelChecksum(levelFiles, problem);
     if (!checksum)
         return unusable(err, options.level, problem);
     RunFile recorded;
@@ -245,7 +248,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     const World world = buildHeadlessWorld(camera);
     GameNode* level = nullptr;
     try {
-        level = loadLevel(options.level);
+        level = loadLevel(options.level, levelFiles);
     } catch (const std::exception& error) {
         return unusable(err, options.level, error.what());
     }

@@ -657,6 +657,7 @@ TEST_F(EditedLevelTest, ARestartTakesTheFileAsItIsNowUnlessItNoLongerLoads)
 // load's snapshot, so they all see the version it first read.
 TEST_F(EditedLevelTest, OneLoadReadsEachFileOnceWhateverTheDiskHoldsAfter)
 {
+    start(false); // the game the importer needs
     fs::create_directories(tree / "assets/models/sub");
     std::ofstream(tree / "assets/models/sub/course.mtl") << "newmtl floor\nKa 0.5 0.5 0.5\n";
     {

@@ -10,9 +10,9 @@
 //
 // A file that could not be read stays unread (missing, refused) for the
 // snapshot's life too. Each read is bounded by the size given for its kind
-// (FileLimits.h); what one import may read together is bounded by its
-// ReadBudget, and an import stops at the first file over it, so a snapshot
-// holds no more than that budget and the one file that went over.
+// (FileLimits.h), and what its readers read together by their own budgets
+// (LEVEL_FILES_MAX_BYTES for an import, and for the checksum), each of
+// which stops at the first file over it.
 #include "framework/RegularFile.h"
 
 #include <cstddef>

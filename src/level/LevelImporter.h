@@ -25,7 +25,9 @@
 //   an OBJ face of more than LEVEL_FACE_VERTEX_LIMIT corners:
 //   "ERROR::FACE::<model>: line N: ..."; a file of the level that is not a
 //   regular file or over LEVEL_FILE_MAX_BYTES, or the level's files over
-//   LEVEL_FILES_MAX_BYTES together: "ERROR::FILE::<file>: ...";
+//   LEVEL_FILES_MAX_BYTES together: "ERROR::FILE::<file>: ..."; a path
+//   that does not end in ".obj" (levels are OBJ files), before anything is
+//   read: "ERROR::FORMAT::<path>: ...";
 // - an object cannot be built (metadata element that is not a string, point
 //   or line faces, cooking failure, an OBJ object or texture name longer than
 //   the model reader keeps, textures over the level's pixel budget or taking

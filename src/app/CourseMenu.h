@@ -45,12 +45,17 @@ class CourseBests {
 public:
     using Checksum = std::function<std::optional<uint64_t>(const std::string& modelPath, std::string& error)>;
     using Clock = std::function<double()>; // seconds, never going back
+    // The game's own: levelChecksum over the model's files as they are now.
+    static std::optional<uint64_t> checksumOnDisk(const std::string& modelPath, std::string& error)
+    {
+        return levelChecksum(modelPath, error);
+    }
     // Models of this size and more are checksummed beside the game: about
     // as long as a frame's budget.
     static constexpr std::uintmax_t BACKGROUND_BYTES = std::uintmax_t(1) << 20;
 
     // checksum may be called on another thread than the one that works.
-    explicit CourseBests(Checksum checksum = levelChecksum, Clock clock = {},
+    explicit CourseBests(Checksum checksum = checksumOnDisk, Clock clock = {},
                          std::uintmax_t backgroundBytes = BACKGROUND_BYTES);
 
     // Starts over on these level files: each one is looked at again, what

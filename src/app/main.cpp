@@ -16,6 +16,7 @@
 #include "framework/PrintableText.h"
 #include "framework/XdgFolder.h"
 #include "level/AssetTreeIOSystem.h"
+#include "level/LevelFiles.h"
 #include "level/LevelImporter.h"
 #include "LevelLint.h"
 #include "physics/PhysicsEngine.h"
@@ -203,9 +204,11 @@ LevelSource levelToPlay(const Options& options)
 // that cannot be loaded stops the start-up: the message, empty when all went
 // well. The shipped level's importer lines go to standard error and the
 // message names the file; with oneLine (a level maker's own level) the
-// message is the importer's one line, as the checker gives it.
+// message is the importer's one line, as the checker gives it, and a
+// texture that cannot be used is left out with a line in textureProblems
+// (the shipped level's ends the game). files: the load's snapshot.
 std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, const LevelSource& source,
-                          bool oneLine)
+                          bool oneLine, LevelFiles& files, std::vector<std::string>& textureProblems)
 {
     if (source.path.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
@@ -214,6 +217,8 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
         LevelLoadOptions options;
         options.findAsset = source.findAsset;
         options.problem = oneLine ? &problem : nullptr;
+        options.files = &files;
+        options.textureProblems = oneLine ? &textureProblems : nullptr;
         root = loadLevel(source.path, options);
     } catch (const LevelLoadError& error) {
         problem = error.what();
@@ -361,6 +366,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     glfwSetCursorPos(window, cursorCentre(size.width), cursorCentre(size.height));
     bool firstFrame = true;
     reportWarnings(session);
+    if (!session.refused.empty())
+        showNotice(notice, *session.world().contentRoot, std::exchange(session.refused, std::string()));
 
     while (!glfwWindowShouldClose(window)) {
         // No clear of the window: the post pass covers every pixel of it.
@@ -523,7 +530,7 @@ std::string watchedRunPath(const std::string& given, std::string& taken)
 
 // Reads a run file to watch and checks that it was recorded on the game's
 // level; the problem in one line, empty when it can be watched.
-std::string checkWatchedRun(const std::string& path, const std::string& level, RunFile& run)
+std::string checkWatchedRun(const std::string& path, LevelFiles& levelFiles, RunFile& run)
 {
     std::string problem;
     std::string taken;
@@ -532,9 +539,10 @@ std::string checkWatchedRun(const std::string& path, const std::string& level, R
         std::cerr << taken << std::endl;
     if (!readRunFile(found, run, problem))
         return problem;
+    const std::string& level = levelFiles.model();
     if (level.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
-    const std::optional<uint64_t> checksum = levelChecksum(level, problem);
+    const std::optional<uint64_t> checksum = levelChecksum(levelFiles, problem);
     if (!checksum)
         return level + ": " + problem;
     if (*checksum != run.levelChecksum)
@@ -581,11 +589,14 @@ int run(int argc, char** argv)
         return failStartup(missing);
 
     const LevelSource level = levelToPlay(options);
+    // The level's files are read once: its checksum, what is drawn and the
+    // bodies of every restart (and seek) come from the same bytes.
+    const auto levelFiles = std::make_shared<LevelFiles>(level.path);
     // A run to watch is checked before any window opens: a damaged file or a
     // run of another level stops here with one line, like velorun-sim's.
     RunFile watched;
     if (!options.replay.empty()) {
-        if (const std::string problem = checkWatchedRun(options.replay, level.path, watched); !problem.empty()) {
+        if (const std::string problem = checkWatchedRun(options.replay, *levelFiles, watched); !problem.empty()) {
             std::cerr << "velorun: " << printableText(options.replay) << ": " << printableText(problem) << std::endl;
             return 1;
         }
@@ -639,8 +650,9 @@ int run(int argc, char** argv)
     GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
     GameNode* levelRoot = nullptr;
-    if (const std::string levelError
-        = loadLevelInto(*contentRoot, *world.engine, levelRoot, level, !options.level.empty());
+    std::vector<std::string> textureProblems;
+    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, level,
+                                                     !options.level.empty(), *levelFiles, textureProblems);
         !levelError.empty()) {
         if (options.level.empty())
             return failStartup(levelError);
@@ -668,7 +680,7 @@ int run(int argc, char** argv)
     std::string checksumProblem;
     std::optional<uint64_t> checksum;
     if (!watching) {
-        checksum = levelChecksum(levelPath, checksumProblem);
+        checksum = levelChecksum(*levelFiles, checksumProblem);
         if (!checksum)
             std::cerr << "Runs will not be kept: " << printableText(levelPath) << ": " << printableText(checksumProblem)
                       << std::endl;
@@ -676,9 +688,10 @@ int run(int argc, char** argv)
     // A version 1 run is watched with the variable frame step it was made with.
     const float tickLength = !watching ? TICK_LENGTH : watched.fixedTick() ? watched.tickLength : 0.0f;
     // Watching plays the file it was checked against, never another.
-    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(level), checksum, &keys,
+    PlaySession session(SessionSetup{world, &*camera, levelRoot, bodiesOf(level, levelFiles), checksum, &keys,
                                      watching ? nullptr : &store, tickLength,
                                      watching ? std::nullopt : std::optional<LevelSource>(level)});
+    session.noteTextureProblems(textureProblems);
 
     Audio audio;
     startAudio(audio, settings);

@@ -45,8 +45,11 @@ Assimp::IOStream* streamOver(const std::string& bytes)
 
 } // namespace
 
-AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_, ReadBudget* budget_, const std::string& model_)
-    : root(resolve(root_)), budget(budget_), model(model_.empty() ? fs::path() : resolve(model_))
+AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_, ReadBudget* budget_, const std::string& model_,
+                                     LevelFiles* files_)
+    : root(resolve(root_)), budget(budget_), model(model_.empty() ? fs::path() : resolve(model_)),
+      ownFiles(files_ == nullptr ? std::make_unique<LevelFiles>(model_) : nullptr),
+      files(files_ == nullptr ? ownFiles.get() : files_)
 {
     // "assets/" resolves with an empty last component, which no file inside has.
     if (!root.empty() && root.filename().empty())
@@ -118,23 +121,19 @@ void AssetTreeIOSystem::refuse(const std::string& problem)
 const std::string* AssetTreeIOSystem::fileBytes(const std::string& path)
 {
     const fs::path key = resolve(path);
-    auto found = files.find(key);
-    if (found == files.end()) {
-        FileRead read = readRegularFile(path, LEVEL_FILE_MAX_BYTES);
-        if (read.status != FileReadStatus::read) {
-            if (read.status != FileReadStatus::cannotOpen)
-                refuse(path + ": " + readProblem(read, LEVEL_FILE_MAX_BYTES));
-            return nullptr;
-        }
-        found = files.emplace(key, std::move(read.bytes)).first;
+    const FileRead& read = files->read(path, LEVEL_FILE_MAX_BYTES);
+    if (read.status != FileReadStatus::read) {
+        if (read.status != FileReadStatus::cannotOpen)
+            refuse(path + ": " + readProblem(read, LEVEL_FILE_MAX_BYTES));
+        return nullptr;
     }
     const bool counted = counting && budget != nullptr && !(key == model && modelCounted);
-    if (counted && !budget->charge(path, found->second.size())) {
+    if (counted && !budget->charge(path, read.bytes.size())) {
         refuse(budget->problem());
         return nullptr;
     }
     modelCounted = modelCounted || key == model;
-    return &found->second;
+    return &read.bytes;
 }
 
 Assimp::IOStream* AssetTreeIOSystem::Open(const char* file, const char* mode)

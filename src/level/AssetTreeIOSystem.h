@@ -8,7 +8,8 @@
 // exported on Windows), before the fence.
 //
 // Inside the fence every file is read once, whole, by readRegularFile within
-// LEVEL_FILE_MAX_BYTES, and kept for the import: a named pipe, a device or an
+// LEVEL_FILE_MAX_BYTES, and kept in the load's snapshot (LevelFiles, which
+// later imports of the same load read again from): a named pipe, a device or an
 // oversized file is refused at once rather than handed to the model reader,
 // which would wait on it or read it without end. With a budget, each open
 // also counts the file's bytes against the level's total, the model's own
@@ -16,12 +17,14 @@
 // "mtllib" that names it. A file is served from after a UTF-8 byte-order
 // mark: the OBJ reader would take the mark into the first line's keyword.
 #include "framework/ReadBudget.h"
+#include "level/LevelFiles.h"
 #include "level/TextureLookup.h"
 
 #include <assimp/DefaultIOSystem.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace velorun {
@@ -29,9 +32,11 @@ namespace velorun {
 class AssetTreeIOSystem final : public Assimp::DefaultIOSystem {
 public:
     // budget, when given, must outlive the import; model is the level's own
-    // file (counted once however often it is opened).
+    // file (counted once however often it is opened). files, when given, is
+    // the load's snapshot that files are read through (and must outlive the
+    // import); else they are read into one of the import's own.
     explicit AssetTreeIOSystem(const std::filesystem::path& root, ReadBudget* budget = nullptr,
-                               const std::string& model = {});
+                               const std::string& model = {}, LevelFiles* files = nullptr);
     // Files held in memory, by name: only these exist and nothing is read
     // from disk (made-up levels fed to the importer). The map must outlive
     // the import.
@@ -66,7 +71,8 @@ private:
     std::filesystem::path model; // resolved
     bool modelCounted = false;
     bool counting = true;
-    std::map<std::filesystem::path, std::string> files; // by resolved path: what was read
+    std::unique_ptr<LevelFiles> ownFiles;
+    LevelFiles* files = nullptr; // what was read
     std::string refusal;
 
     const std::string* memoryFile(const char* file) const;

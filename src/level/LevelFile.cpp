@@ -2,12 +2,14 @@
 
 #include "level/AssetTreeIOSystem.h"
 
+#include <assimp/BaseImporter.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 namespace velorun {
 
@@ -34,21 +36,45 @@ const aiMaterial* materialOf(const aiScene& scene, const aiMesh& mesh)
     return mesh.mMaterialIndex < scene.mNumMaterials ? scene.mMaterials[mesh.mMaterialIndex] : nullptr;
 }
 
+// Assimp picks a reader by a file's contents when its name does not decide:
+// with the OBJ reader alone, a level's bytes never reach another format's
+// (some of which follow references to other files, or inflate a small file
+// into gigabytes).
+void keepOnlyObjReader(Assimp::Importer& importer)
+{
+    Assimp::BaseImporter* const obj = importer.GetImporter("obj");
+    std::vector<Assimp::BaseImporter*> others;
+    for (std::size_t i = 0; i < importer.GetImporterCount(); ++i) {
+        if (Assimp::BaseImporter* reader = importer.GetImporter(i); reader != obj)
+            others.push_back(reader);
+    }
+    // Unregistering hands a reader back to its caller.
+    for (Assimp::BaseImporter* reader : others) {
+        if (importer.UnregisterLoader(reader) == AI_SUCCESS)
+            delete reader;
+    }
+}
+
 } // namespace
 
-bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file)
+bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file,
+                   LevelFiles* files)
 {
+    if (!isObjFile(path)) {
+        file.error = "ERROR::FORMAT::" + path + ": a level is an OBJ model (a file ending in .obj)";
+        return false;
+    }
     Assimp::Importer& importer = file.importer;
-    auto* io = memoryFiles != nullptr ? new AssetTreeIOSystem(*memoryFiles)
-                                      : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path), &file.budget, path);
+    keepOnlyObjReader(importer);
+    auto* io = memoryFiles != nullptr
+        ? new AssetTreeIOSystem(*memoryFiles)
+        : new AssetTreeIOSystem(AssetTreeIOSystem::rootFor(path), &file.budget, path, files);
     importer.SetIOHandler(io);
     // Read before the model reader: some of what it finds would crash it,
     // or keep it busy for minutes.
-    if (isObjFile(path)) {
-        file.overruns = findObjNameOverruns(*io, path);
-        // The scan opened what the model reader will, as often: counted once.
-        io->stopCounting();
-    }
+    file.overruns = findObjNameOverruns(*io, path);
+    // The scan opened what the model reader will, as often: counted once.
+    io->stopCounting();
     if (!io->problem().empty()) {
         file.error = "ERROR::FILE::" + io->problem();
         return false;

@@ -22,6 +22,8 @@ struct aiScene;
 
 namespace velorun {
 
+class LevelFiles;
+
 // At most this many bytes of an over-long name stand for it in a message.
 constexpr std::size_t LEVEL_NAME_SHOWN = 40;
 
@@ -34,20 +36,25 @@ struct LevelFile {
     const aiScene* scene = nullptr;
     ObjNameOverruns overruns;
     // When scene is null: why, as the importer writes it ("ERROR::ASSIMP::...",
-    // "ERROR::MATERIAL::...", "ERROR::FACE::..." or "ERROR::FILE::..."), one
+    // "ERROR::MATERIAL::...", "ERROR::FACE::...", "ERROR::FILE::..." or
+// "ERROR::FORMAT::..."), one
     // line without the path.
     std::string error;
 };
 
-// Reads path through an AssetTreeIOSystem (over memoryFiles when given).
-// False with file.error set when the file cannot be imported: among others a
-// file of the level that is not a regular file or is over
+// Reads path through an AssetTreeIOSystem (over memoryFiles when given, else
+// through the load's snapshot files when given). Levels are OBJ files: a
+// path that does not end in ".obj" (any case) is refused before anything is
+// read ("ERROR::FORMAT::<path>: ..."), and the model reader gets no other
+// format's reader to fall back on. False with file.error set when the file
+// cannot be imported: among others a file of the level that is not a regular file or is over
 // LEVEL_FILE_MAX_BYTES, files over the level's budget together
 // ("ERROR::FILE::<file>: ..."), and an OBJ face over LEVEL_FACE_VERTEX_LIMIT
 // corners ("ERROR::FACE::<model>: line N: ..."), both found before the model
 // reader runs where it can be. An OBJ name over the limit is left in
 // file.overruns for the caller.
-bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file);
+bool readLevelFile(const std::string& path, const std::map<std::string, std::string>* memoryFiles, LevelFile& file,
+                   LevelFiles* files = nullptr);
 
 // The mesh's name, or "Node <index>" when it has none.
 std::string levelObjectName(const aiMesh& mesh, unsigned index);

@@ -3,6 +3,7 @@
 #include "framework/PrintableText.h"
 #include "level/CollisionGeometry.h"
 #include "level/LevelFile.h"
+#include "level/LevelFiles.h"
 #include "level/LevelTextures.h"
 #include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
@@ -72,9 +73,21 @@ std::shared_ptr<CTexture> loadTexture(LevelContext& level, const aiMaterial* mat
     const std::string path(name.C_Str());
     if (const int embedded = findEmbeddedTexture(level.scene, path); embedded >= 0)
         return level.textures.embedded(level.scene, embedded);
-    if (const std::string file = findLevelTextureFile(path, level.options.findAsset); !file.empty())
-        return level.textures.fromFile(file);
-    std::cerr << "Could not find texture file: " << printableText(path) << std::endl;
+    std::vector<std::string>* const problems = level.options.textureProblems;
+    if (const std::string file = findLevelTextureFile(path, level.options.findAsset); !file.empty()) {
+        if (problems == nullptr)
+            return level.textures.fromFile(file);
+        std::string problem;
+        std::shared_ptr<CTexture> texture = level.textures.fromFile(file, &problem);
+        if (!problem.empty())
+            problems->push_back("Could not load texture file: " + printableText(file) + ": " + printableText(problem));
+        return texture;
+    }
+    const std::string missing = "Could not find texture file: " + printableText(path);
+    if (problems != nullptr)
+        problems->push_back(missing);
+    else
+        std::cerr << missing << std::endl;
     return nullptr;
 }
 
@@ -143,7 +156,7 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
     PhysicsEngine& engine = *game->getPhysicsEngine();
 
     LevelFile file;
-    if (!readLevelFile(path, options.memoryFiles, file)) {
+    if (!readLevelFile(path, options.memoryFiles, file, options.files)) {
         if (options.problem != nullptr) {
             *options.problem = file.error;
             return nullptr;
@@ -158,7 +171,7 @@ GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
         throw LevelLoadError(path, overruns.objectName.substr(0, LEVEL_NAME_SHOWN) + "...",
                              nameLimitReason(overruns.objectName.size()));
 
-    LevelContext level{engine, *scene, options, overruns, LevelTextures(&file.budget)};
+    LevelContext level{engine, *scene, options, overruns, LevelTextures(&file.budget, options.files)};
     auto root = std::make_unique<PlainNode>(scene->mNumMeshes);
     root->name = rootName(*scene, path);
     std::vector<std::unique_ptr<PhysicsNode, void (*)(PhysicsNode*)>> objects;

@@ -25,7 +25,9 @@
 //   an OBJ face of more than LEVEL_FACE_VERTEX_LIMIT corners:
 //   "ERROR::FACE::<model>: line N: ..."; a file of the level that is not a
 //   regular file or over LEVEL_FILE_MAX_BYTES, or the level's files over
-//   LEVEL_FILES_MAX_BYTES together: "ERROR::FILE::<file>: ...";
+//   LEVEL_FILES_MAX_BYTES together: "ERROR::FILE::<file>: ..."; a path
+//   that does not end in ".obj" (levels are OBJ files), before anything is
+//   read: "ERROR::FORMAT::<path>: ...";
 // - an object cannot be built (metadata element that is not a string, point
 //   or line faces, cooking failure, an OBJ object or texture name longer than
 //   the model reader keeps, textures over the level's pixel budget or taking
@@ -33,7 +35,10 @@
 //   LevelLoadError, whose what() is one line naming the file and the object;
 //   the nodes built so far are freed;
 // - malformed metadata and missing textures are reported on stderr and the
-//   object is built plain or untextured.
+//   object is built plain or untextured; with options.textureProblems, so
+//   is a texture file that cannot be read or decoded, or has a number of
+//   channels the game does not draw (without, that ends the program as
+//   CTexture does).
 // Objects naming the same texture file (or embedded texture) share one
 // CTexture (LevelTextures).
 #include "level/LevelLoadError.h"
@@ -42,8 +47,11 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace velorun {
+
+class LevelFiles;
 
 struct LevelLoadOptions {
     // false: the same nodes, names, order, centroids and actors, but no
@@ -59,6 +67,17 @@ struct LevelLoadOptions {
     // Set: why a null result came, in one line, here rather than on
     // standard error (a level reloaded during play must not stop the game).
     std::string* problem = nullptr;
+    // Set: the load's snapshot the level's files are read through and kept
+    // in (its model, libraries and textures), for its checksum and later
+    // imports of its bodies to see the same bytes. Else the files are read
+    // for this import alone.
+    LevelFiles* files = nullptr;
+    // Set (a level the player chose): the textures the objects are drawn
+    // without, one line each, here rather than on standard error: "Could not
+    // find texture file: <name>" for a missing one, "Could not load texture
+    // file: <file>: <reason>" for one that cannot be read or decoded or has
+    // a number of channels the game does not draw.
+    std::vector<std::string>* textureProblems = nullptr;
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").

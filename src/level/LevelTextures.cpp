@@ -2,6 +2,7 @@
 
 #include "framework/Dds.h"
 #include "framework/ReadBudget.h"
+#include "level/LevelFiles.h"
 #include "level/TreePath.h"
 #include "render/CTexture.h"
 #include "render/ImageDecode.h"
@@ -15,30 +16,44 @@
 
 namespace velorun {
 
-std::shared_ptr<CTexture> LevelTextures::fromFile(const std::string& file)
+std::shared_ptr<CTexture> LevelTextures::fromFile(const std::string& file, std::string* problem)
 {
     const std::filesystem::path resolved = resolvedPath(file);
     const std::string key = resolved.empty() ? file : resolved.string();
     if (const auto found = files.find(key); found != files.end())
         return found->second;
 
-    // A file that cannot be read or sized is left to CTexture, which ends
-    // the program with its message (a DDS file: which says why and leaves
-    // the texture empty).
+    // Without problem, a file that cannot be read or sized is left to
+    // CTexture, which ends the program with its message (a DDS file: which
+    // says why and leaves the texture empty).
     std::vector<unsigned char> bytes;
     int width = 0;
     int height = 0;
     std::string error;
-    if (readFile(file, bytes, error) && !hasDdsSuffix(file) && readImageSize(bytes, width, height, error))
+    const bool read = readFile(file, bytes, error);
+    if (read && !hasDdsSuffix(file) && readImageSize(bytes, width, height, error))
         weigh(file, width, height);
-    std::shared_ptr<CTexture> texture = std::make_shared<CTexture>(file, bytes);
-    files.emplace(key, texture);
+    std::shared_ptr<CTexture>& texture = files[key];
+    if (problem == nullptr || (read && hasDdsSuffix(file))) {
+        texture = std::make_shared<CTexture>(file, bytes);
+        return texture;
+    }
+    DecodedImage image;
+    int channels = 0;
+    if (!read || !decodeImage(bytes, image, channels, error))
+        *problem = error;
+    else if (std::string unsupported = channelsProblem(channels); !unsupported.empty())
+        *problem = std::move(unsupported);
+    else
+        texture = std::make_shared<CTexture>(file, image, channels);
     return texture;
 }
 
 bool LevelTextures::readFile(const std::string& file, std::vector<unsigned char>& bytes, std::string& error)
 {
-    if (!readImageFile(file, bytes, error))
+    const bool read = snapshot != nullptr ? imageFileBytes(snapshot->read(file, TEXTURE_FILE_MAX_BYTES), bytes, error)
+                                          : readImageFile(file, bytes, error);
+    if (!read)
         return false;
     if (fileBudget != nullptr && !fileBudget->charge("its texture " + file, bytes.size()))
         throw std::runtime_error(fileBudget->problem());

@@ -18,6 +18,7 @@ struct aiScene;
 namespace velorun {
 
 class CTexture;
+class LevelFiles;
 class ReadBudget;
 
 // Decoded pixels (PNG, JPEG, TGA, BMP) of all of a level's texture files:
@@ -27,15 +28,22 @@ constexpr std::uint64_t LEVEL_TEXTURE_PIXEL_BUDGET = std::uint64_t(32) * 1024 * 
 
 class LevelTextures {
 public:
-    // budget, when given, must outlive this.
-    explicit LevelTextures(ReadBudget* budget = nullptr) : fileBudget(budget) {}
+    // budget and files, when given, must outlive this; files is the load's
+    // snapshot texture files are read through (else they are read anew).
+    explicit LevelTextures(ReadBudget* budget = nullptr, LevelFiles* files = nullptr)
+        : fileBudget(budget), snapshot(files)
+    {
+    }
 
     // The texture of a file found by the texture lookup. Throws
     // std::runtime_error, one line naming the file and the budget, when its
     // declared size would take the level over the pixel budget, or its bytes
-    // the level's files over theirs; a file that cannot be decoded ends the
-    // program as CTexture does.
-    std::shared_ptr<CTexture> fromFile(const std::string& file);
+    // the level's files over theirs. A file that cannot be read or decoded,
+    // or has a number of channels the game does not draw: without problem,
+    // ends the program as CTexture does (the shipped level at start-up);
+    // with it, null and why in problem, one line without the file's name,
+    // the first time the file is asked for (null and no line after).
+    std::shared_ptr<CTexture> fromFile(const std::string& file, std::string* problem = nullptr);
     // Embedded texture index of the scene (found by findEmbeddedTexture).
     std::shared_ptr<CTexture> embedded(const aiScene& scene, int index);
 
@@ -57,7 +65,8 @@ private:
     bool readFile(const std::string& file, std::vector<unsigned char>& bytes, std::string& error);
 
     ReadBudget* fileBudget = nullptr;
-    std::map<std::string, std::shared_ptr<CTexture>> files; // by resolved path
+    LevelFiles* snapshot = nullptr;
+    std::map<std::string, std::shared_ptr<CTexture>> files; // by resolved path; null: it could not be used
     std::map<int, std::shared_ptr<CTexture>> embeddedTextures;
     std::map<std::string, std::string> checked; // by resolved path: check's answer
     std::uint64_t pixels = 0;

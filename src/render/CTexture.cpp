@@ -86,6 +86,11 @@ CTexture::CTexture(const std::string& path, std::span<const unsigned char> fileB
         loadDecoded(path, fileBytes);
 }
 
+CTexture::CTexture(const std::string& path, const DecodedImage& image, int channels)
+{
+    upload(path, image, channels);
+}
+
 CTexture::CTexture(const aiTexture& embedded)
 {
     glGenTextures(1, &id);
@@ -131,7 +136,11 @@ void CTexture::loadDecoded(const std::string& path, std::span<const unsigned cha
     std::string error;
     if (!decodeImage(fileBytes, image, channels, error))
         fatalExit("Could not load texture file: " + printableText(path));
+    upload(path, image, channels);
+}
 
+void CTexture::upload(const std::string& path, const DecodedImage& image, int channels)
+{
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     GLint internalFormat = GL_RGBA;

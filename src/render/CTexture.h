@@ -30,6 +30,10 @@ public:
     // From the bytes of a file already read (DDS when path has the suffix);
     // path names the file in messages.
     CTexture(const std::string& path, std::span<const unsigned char> fileBytes);
+    // From an image decoded from a file (decodeImage) with the file's own
+    // component count, which channelsProblem has passed; path names the
+    // file in messages.
+    CTexture(const std::string& path, const DecodedImage& image, int channels);
     // From a model's embedded texture: width x height texels of four bytes.
     explicit CTexture(const aiTexture& embedded);
     ~CTexture();
@@ -44,6 +48,7 @@ public:
 private:
     void loadDds(const DdsImage& image);
     void loadDecoded(const std::string& path, std::span<const unsigned char> fileBytes);
+    void upload(const std::string& path, const DecodedImage& image, int channels);
 };
 
 } // namespace velorun

@@ -126,8 +126,19 @@ std::string checkJpeg(std::span<const unsigned char> bytes)
 
 bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error)
 {
+    return imageFileBytes(readRegularFile(path, TEXTURE_FILE_MAX_BYTES), bytes, error);
+}
+
+std::string channelsProblem(int channels)
+{
+    if (channels == 1 || channels == 3 || channels == 4)
+        return {};
+    return "the image has " + std::to_string(channels) + " channels; textures have 1, 3 or 4";
+}
+
+bool imageFileBytes(const FileRead& file, std::vector<unsigned char>& bytes, std::string& error)
+{
     bytes.clear();
-    const FileRead file = readRegularFile(path, TEXTURE_FILE_MAX_BYTES);
     switch (file.status) {
     case FileReadStatus::read:
         bytes.assign(file.bytes.begin(), file.bytes.end());

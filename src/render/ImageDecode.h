@@ -5,6 +5,7 @@
 // before anything is allocated, and a file that cannot be decoded completely
 // is refused rather than handed on half-filled.
 #include "framework/FileLimits.h"
+#include "framework/RegularFile.h"
 
 #include <cstddef>
 #include <span>
@@ -39,5 +40,12 @@ bool readImageSize(std::span<const unsigned char> bytes, int& width, int& height
 // readRegularFile, refusing what is not a regular file and files over
 // TEXTURE_FILE_MAX_BYTES; false with a one-line reason in error.
 bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
+
+// The same for a texture file already read (within TEXTURE_FILE_MAX_BYTES).
+bool imageFileBytes(const FileRead& file, std::vector<unsigned char>& bytes, std::string& error);
+
+// Whether the texture loader takes an image of this many components (1, 3
+// or 4); why not in one line, else "".
+std::string channelsProblem(int channels);
 
 } // namespace velorun

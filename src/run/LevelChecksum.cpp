@@ -3,6 +3,10 @@
 #include "run/Fnv1a.h"
 #include "framework/ReadBudget.h"
 #include "framework/RegularFile.h"
+#include "level/AssetTreeIOSystem.h"
+#include "level/LevelFiles.h"
+#include "level/TextureLookup.h"
+#include "level/TreePath.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -42,10 +46,9 @@ std::string_view nextWord(std::string_view line, std::size_t& pos)
     return line.substr(start, end - start);
 }
 
-// The names after "mtllib" keywords, in file order. Only plain file names
-// count: a level is shared between players, and its text must not steer
-// what this tool reads. Words are split in place: a big level has millions
-// of lines, and a stream per line cost a second.
+// The names after "mtllib" keywords, in file order. Words are split in
+// place: a big level has millions of lines, and a stream per line cost a
+// second.
 std::vector<std::string> materialLibraries(std::string_view model)
 {
     std::vector<std::string> names;
@@ -57,23 +60,24 @@ std::vector<std::string> materialLibraries(std::string_view model)
         std::size_t pos = 0;
         if (nextWord(line, pos) != "mtllib")
             continue;
-        for (std::string_view word = nextWord(line, pos); !word.empty(); word = nextWord(line, pos)) {
-            const std::string name(word);
-            const std::filesystem::path path(name);
-            if (path.has_parent_path() || path.is_absolute() || name == "." || name == "..")
-                continue;
-            names.push_back(name);
-        }
+        for (std::string_view word = nextWord(line, pos); !word.empty(); word = nextWord(line, pos))
+            names.emplace_back(word);
     }
     return names;
 }
 
 } // namespace
 
-std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error,
-                                      std::vector<std::string>* files)
+std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string& error)
 {
-    const FileRead model = readRegularFile(modelPath, LEVEL_FILE_MAX_BYTES);
+    LevelFiles files(modelPath);
+    return levelChecksum(files, error);
+}
+
+std::optional<uint64_t> levelChecksum(LevelFiles& files, std::string& error)
+{
+    const std::string& modelPath = files.model();
+    const FileRead& model = files.read(modelPath, LEVEL_FILE_MAX_BYTES);
     if (model.status == FileReadStatus::cannotOpen) {
         error = "cannot read the level file";
         return std::nullopt;
@@ -83,14 +87,18 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
         return std::nullopt;
     }
     uint64_t hash = fnv1a64(model.bytes.data(), model.bytes.size());
-    if (files)
-        files->push_back(modelPath);
     // The importer's budget: the model, and each library as often as it is named.
     ReadBudget budget(LEVEL_FILES_MAX_BYTES, "the level's files");
     budget.charge(modelPath, model.bytes.size());
     const std::filesystem::path folder = std::filesystem::path(modelPath).parent_path();
+    // A level is shared between players: its text must not steer what is
+    // read, so the importer's fence holds here too.
+    const std::filesystem::path root = AssetTreeIOSystem::rootFor(modelPath);
     for (const std::string& name : materialLibraries(model.bytes)) {
-        const FileRead library = readRegularFile((folder / name).string(), LEVEL_FILE_MAX_BYTES);
+        const std::string path = portableLevelPath((folder / name).string());
+        if (!liesInside(root, path))
+            continue;
+        const FileRead& library = files.read(path, LEVEL_FILE_MAX_BYTES);
         if (library.status == FileReadStatus::cannotOpen)
             continue;
         if (library.status != FileReadStatus::read) {
@@ -103,8 +111,6 @@ std::optional<uint64_t> levelChecksum(const std::string& modelPath, std::string&
             return std::nullopt;
         }
         hash = fnv1a64(library.bytes.data(), library.bytes.size(), hash);
-        if (files)
-            files->push_back((folder / name).string());
     }
     return hash;
 }

@@ -117,12 +117,12 @@ void PlaySession::beginRun()
 
 std::unique_ptr<PreparedLevel> PlaySession::prepare(const LevelSource& next, std::optional<uint64_t>& checksum)
 {
-    std::string problem;
-    checksum = velorun::levelChecksum(next.path, problem);
     try {
         auto level = std::make_unique<PreparedLevel>(next);
+        checksum = level->checksum();
         if (!checksum)
-            warnings.push_back("Runs will not be kept: " + next.path + ": " + problem);
+            warnings.push_back("Runs will not be kept: " + next.path + ": " + level->checksumProblem());
+        noteTextureProblems(level->textureProblems());
         return level;
     } catch (const LevelRefused& error) {
         refused = "Level not loaded: " + std::string(error.what());
@@ -131,13 +131,23 @@ std::unique_ptr<PreparedLevel> PlaySession::prepare(const LevelSource& next, std
     }
 }
 
+void PlaySession::noteTextureProblems(const std::vector<std::string>& problems)
+{
+    if (problems.empty())
+        return;
+    warnings.insert(warnings.end(), problems.begin(), problems.end());
+    refused = problems.front();
+    if (problems.size() > 1)
+        refused += " (and " + std::to_string(problems.size() - 1) + " more)";
+}
+
 void PlaySession::install(PreparedLevel& level, std::optional<uint64_t> checksum)
 {
     // The step's hooks belong to the old engine: gone before it is.
     simulation.reset();
     setup.levelRoot = replaceLevel(setup.world, *setup.camera, setup.levelRoot, level);
     setup.source = level.source();
-    setup.reloadLevel = bodiesOf(level.source());
+    setup.reloadLevel = level.bodies();
     setup.levelChecksum = checksum;
     if (checksum && setup.store) {
         std::string problem;

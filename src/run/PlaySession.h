@@ -127,8 +127,12 @@ public:
     std::string keptPath;
     std::vector<std::string> warnings;
     // Why the last level asked for (reload, switch, a restart after an
-    // edit) was not loaded, for the player to see; the caller clears it.
+    // edit) was not loaded, or the first texture it is drawn without, for
+    // the player to see; the caller clears it.
     std::string refused;
+    // The lines of a level load's textures drawn without: to warnings, the
+    // first (with how many more) to refused.
+    void noteTextureProblems(const std::vector<std::string>& problems);
 
 private:
     void beginRun();

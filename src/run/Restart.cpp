@@ -1,6 +1,8 @@
 #include "run/Restart.h"
 
+#include "level/LevelFiles.h"
 #include "level/LevelImporter.h"
+#include "run/LevelChecksum.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNode.h"
 #include "scene/GameNode.h"
@@ -101,24 +103,29 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
     return fresh;
 }
 
-LevelBodiesLoader bodiesOf(const LevelSource& source)
+LevelBodiesLoader bodiesOf(const LevelSource& source, std::shared_ptr<LevelFiles> files)
 {
-    return [source] {
+    return [source, files] {
         LevelLoadOptions options;
         options.graphics = false;
         options.findAsset = source.findAsset;
+        options.files = files.get();
         return loadLevel(source.path, options);
     };
 }
 
-PreparedLevel::PreparedLevel(LevelSource source) : from(std::move(source))
+PreparedLevel::PreparedLevel(LevelSource source)
+    : from(std::move(source)), files(std::make_shared<LevelFiles>(from.path))
 {
+    sum = levelChecksum(*files, sumProblem);
     std::string problem;
     try {
         LevelLoadOptions options;
         options.graphics = from.graphics;
         options.findAsset = from.findAsset;
         options.problem = &problem;
+        options.files = files.get();
+        options.textureProblems = &textures;
         loaded = loadLevel(from.path, options);
     } catch (const std::exception& error) {
         throw LevelRefused(error.what());
@@ -143,7 +150,7 @@ GameNode* replaceLevel(World& world, FPCamera& camera, GameNode* levelRoot, Prep
 
     const std::size_t index = takeOut(world, levelRoot);
     destroyLevel(levelRoot);
-    return rebuild(world, camera, drawn, name, index, bodiesOf(level.from));
+    return rebuild(world, camera, drawn, name, index, level.bodies());
 }
 
 } // namespace velorun

@@ -9,14 +9,19 @@
 #include "level/TextureLookup.h"
 #include "world/World.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velorun {
 
 class FPCamera;
 class GameNode;
+class LevelFiles;
 
 // Imports the level's nodes and bodies, without graphics, on the current
 // Game's engine; null or an exception when it cannot.
@@ -41,8 +46,10 @@ struct LevelSource {
     bool graphics = true;                   // false: no GL context (headless)
 };
 
-// The level's bodies alone, for restarts and replays.
-LevelBodiesLoader bodiesOf(const LevelSource& source);
+// The level's bodies alone, for restarts and replays: read through files,
+// the snapshot of the load they belong to (its bytes whatever the file on
+// disk has become since), or from disk anew at each call without it.
+LevelBodiesLoader bodiesOf(const LevelSource& source, std::shared_ptr<LevelFiles> files = nullptr);
 
 // The level cannot be loaded; nothing in the world was touched.
 struct LevelRefused : std::runtime_error {
@@ -50,7 +57,10 @@ struct LevelRefused : std::runtime_error {
 };
 
 // A level loaded whole but not yet in the world: what it draws is made, its
-// bodies are not yet in any scene. Freed unless installed.
+// bodies are not yet in any scene. Freed unless installed. Its files are
+// read once, into one snapshot that its checksum, its drawn objects and its
+// bodies (now and at every later restart) all come from. A texture that
+// cannot be used does not refuse the level: its objects are drawn without.
 class PreparedLevel {
 public:
     // Throws LevelRefused with the importer's one line.
@@ -60,10 +70,23 @@ public:
     PreparedLevel& operator=(const PreparedLevel&) = delete;
 
     const LevelSource& source() const { return from; }
+    // The checksum of the files as loaded; none, with why, when it cannot
+    // be taken (runs are then not kept).
+    std::optional<uint64_t> checksum() const { return sum; }
+    const std::string& checksumProblem() const { return sumProblem; }
+    // The textures its objects are drawn without, one line each
+    // (LevelLoadOptions::textureProblems).
+    const std::vector<std::string>& textureProblems() const { return textures; }
+    // Its bodies, as restarts import them.
+    LevelBodiesLoader bodies() const { return bodiesOf(from, files); }
 
 private:
     friend GameNode* replaceLevel(World&, FPCamera&, GameNode*, PreparedLevel&);
     LevelSource from;
+    std::shared_ptr<LevelFiles> files;
+    std::optional<uint64_t> sum;
+    std::string sumProblem;
+    std::vector<std::string> textures;
     GameNode* loaded = nullptr;
 };
 

@@ -512,6 +512,23 @@ level-maker)
   [ "$code" -eq 1 ] || fail "refused level: exit code $code, expected 1"
   want="$maker/models/broken.obj: (level): the game cannot import it: ERROR::ASSIMP::OBJ: vertex index out of range"
   [ "$(cat "$work/err")" = "$want" ] || fail "refused level: stderr was [$(cat "$work/err")]"
+
+  # A texture that cannot be decoded: the level plays on without it, at
+  # start-up and after F5, with a line naming the file and why.
+  : >"$maker/textures/goal.png"
+  start_game --level "$level"
+  grep -qx "Could not load texture file: .*/goal.png: the file is empty" "$work/err" ||
+    fail "empty texture: stderr was [$(cat "$work/err")]"
+  rm "$maker/textures/goal.png"
+  mkfifo "$maker/textures/goal.png"
+  timeout 10 xdotool key F5
+  for _ in $(seq 1 40); do
+    grep -q "goal.png: the file is a named pipe, not a regular file" "$work/err" && break
+    sleep 0.25
+  done
+  grep -qx "Could not load texture file: .*/goal.png: the file is a named pipe, not a regular file" "$work/err" ||
+    fail "texture that is a named pipe, after F5: stderr was [$(cat "$work/err")]"
+  quit_game
   ;;
 courses)
   # The course list over the game: opened with Tab, the first course chosen

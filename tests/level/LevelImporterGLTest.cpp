@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,10 +48,10 @@ protected:
     }
 
     // Loads with graphics; the error lines written meanwhile go to errors.
-    GameNode* load(const std::string& path)
+    GameNode* load(const std::string& path, const LevelLoadOptions& options = {})
     {
         CaptureStderr();
-        GameNode* root = keepLevel(loadLevel(path));
+        GameNode* root = keepLevel(loadLevel(path, options));
         errors = GetCapturedStderr();
         return root;
     }
@@ -273,6 +278,57 @@ TEST_F(LevelImporterGL, TexturesAreHeldToTheLevelsPixelBudget)
             for (GameNode* object : root->children)
                 EXPECT_EQ(dynamic_cast<TextureMaterial&>(*geometryOf(*object).material).texture, first.texture);
         }
+    }
+}
+
+// A level the player chose (--level, F5, the course list, a restart after
+// an edit) is not ended by a texture that cannot be used: one line naming
+// the file and why, once per file, and its objects drawn without it, as for
+// a missing one. The others keep theirs.
+TEST_F(LevelImporterGL, UnusableTexturesOfAChosenLevelAreLeftOutWithALine)
+{
+    const std::string textures = (folder.path / "assets/textures/").string();
+    std::filesystem::create_directories(textures);
+    writePng(textures + "good.png", 2, 2, 4, std::vector<std::uint8_t>(16, 200));
+    writePng(textures + "greyalpha.png", 2, 2, 2, std::vector<std::uint8_t>(8, 128));
+    writePng(textures + "whole.png", 64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3, 7));
+    std::ifstream whole(textures + "whole.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    writeFixture(folder, "assets/textures/truncated.png", png.substr(0, png.size() / 2));
+    writeFixture(folder, "assets/textures/empty.png", "");
+    ASSERT_EQ(::mkfifo((textures + "pipe.png").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        std::string reason; // "" for the decoder's own
+    } cases[] = {
+        {"empty.png", "the file is empty"},
+        {"truncated.png", ""},
+        {"greyalpha.png", "the image has 2 channels; textures have 1, 3 or 4"},
+        {"pipe.png", "the file is a named pipe, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFixture(folder, "assets/models/level.mtl",
+                     std::string("newmtl bad\nmap_Kd ") + c.file + "\nnewmtl good\nmap_Kd good.png\n");
+        const std::string path = writeFixture(folder, "assets/models/level.obj",
+                                              "mtllib level.mtl\no Bad\nusemtl bad\n" + TRIANGLE
+                                                  + "o Good\nusemtl good\nf 1/1 2/2 3/3\no Again\nusemtl bad\nf 1/1 2/2 3/3\n");
+        LevelLoadOptions options{true, AssetTreeIOSystem::finderFor(path)};
+        std::vector<std::string> problems;
+        options.textureProblems = &problems;
+        GameNode* root = load(path, options);
+        ASSERT_NE(root, nullptr) << errors;
+        EXPECT_EQ(errors, "");
+        ASSERT_EQ(problems.size(), 1u);
+        const std::string line = "Could not load texture file: " + textures + c.file + ": ";
+        EXPECT_TRUE(problems[0].starts_with(line + c.reason) && problems[0].size() > line.size()) << problems[0];
+        EXPECT_EQ(problems[0].find('\n'), std::string::npos);
+        ASSERT_EQ(root->children.size(), 3u);
+        for (std::size_t drawnWithout : {0u, 2u})
+            EXPECT_EQ(dynamic_cast<const TextureMaterial*>(geometryOf(*root->children[drawnWithout]).material.get()),
+                      nullptr);
+        const auto* good = dynamic_cast<const TextureMaterial*>(geometryOf(*root->children[1]).material.get());
+        EXPECT_TRUE(good && good->texture);
     }
 }
 

@@ -65,19 +65,57 @@ protected:
 
 } // namespace
 
-TEST_F(LevelImporter, UnnamedMeshesAreNumberedAndTheRootTakesTheStem)
+TEST_F(LevelImporter, ObjectsKeepTheFileOrderAndTheRootTakesTheStem)
 {
-    const std::string solid = "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
-                              "endloop\nendfacet\nendsolid\n";
-    GameNode* root = loadQuietly(writeFixture(folder, "assets/models/level.stl", solid + solid + solid));
+    GameNode* root = loadQuietly(writeFixture(folder, "assets/models/level.obj",
+                                              "o C\n" + TRIANGLE + "o A\nf 1 2 3\no B\nf 1 2 3\n"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->name, "level");
     ASSERT_EQ(root->children.size(), 3u);
+    const char* names[] = {"C", "A", "B"};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(root->children[i]->name, "Node " + std::to_string(i));
+        EXPECT_EQ(root->children[i]->name, names[i]);
         EXPECT_NE(dynamic_cast<PhysicsNode*>(root->children[i]), nullptr);
         EXPECT_TRUE(root->children[i]->children.empty()) << "no Geometry without graphics";
     }
+}
+
+// Levels are OBJ files. Another format is refused by its name before
+// anything is read, with a reason (a glTF's own reader would follow its
+// buffer to /dev/zero and fail without one); another format's bytes under
+// an OBJ name reach the OBJ reader alone.
+TEST_F(LevelImporter, OtherModelFormatsAreRefusedWithAReason)
+{
+    const std::string gltf = R"({"asset":{"version":"2.0"},"buffers":[{"uri":"/dev/zero","byteLength":1000000000}]})";
+    const std::string solid = "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                              "endloop\nendfacet\nendsolid\n";
+    const struct {
+        const char* file;
+        std::string text;
+        bool byName; // refused for its name, before the model reader
+    } cases[] = {
+        {"level.gltf", gltf, true},
+        {"level.stl", solid, true},
+        {"level.ply", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n", true},
+        {"level", "o A\n" + TRIANGLE, true},
+        {"level.obj.glb", "glTF", true},
+        {"gltf.obj", gltf, false},
+        {"stl.obj", solid, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = writeFixture(folder, std::string("assets/models/") + c.file, c.text);
+        std::string problem;
+        LevelLoadOptions options = HEADLESS;
+        options.problem = &problem;
+        EXPECT_EQ(keepLevel(loadLevel(path, options)), nullptr);
+        if (c.byName)
+            EXPECT_EQ(problem, "ERROR::FORMAT::" + path + ": a level is an OBJ model (a file ending in .obj)");
+        else
+            EXPECT_TRUE(problem.starts_with("ERROR::ASSIMP::") && problem.size() > 15) << problem;
+    }
+    // Upper case is still OBJ.
+    EXPECT_NE(loadQuietly(writeFixture(folder, "assets/models/UPPER.OBJ", "o A\n" + TRIANGLE)), nullptr);
 }
 
 TEST_F(LevelImporter, OneTriangleSitsAtItsCentroidWithCentredVertices)
@@ -121,12 +159,6 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
          "Crate||{\"ft\":[1]}", "[json.exception.type_error.302] type must be string, but is number"},
         {"flat dynamic mesh", "level.obj", "o Flat||{\"ft\":[\"IS_DYNAMIC\"]}\n" + TRIANGLE,
          "Flat||{\"ft\":[\"IS_DYNAMIC\"]}", "Could not cook convex mesh."},
-        {"no vertices", "level.stl", "solid Empty\nendsolid Empty\n", "",
-         "ERROR::ASSIMP::Validation failed: The mesh Empty contains no vertices\n"},
-        {"face beyond the vertices", "level.ply",
-         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
-         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
-         "", "ERROR::ASSIMP::Validation failed: aiMesh::mFaces[0]::mIndices[2] is out of range\n"},
         {"static triangles over the size limit", "level.obj",
          "o Floor\nv -500000 0 -500000\nv 500000 0 -500000\nv 500000 0 500000\nv -500000 0 500000\nf 1 2 3 4\n",
          "Floor", "a triangle side is 1414214 units long; the triangles of a static object may be at most 1000 units a "

@@ -4,6 +4,7 @@
 // world must play bit for bit like a fresh one.
 #include "Autopilot.h"
 #include "level/AssetTreeIOSystem.h"
+#include "level/LevelFiles.h"
 #include "level/Route.h"
 #include "level/LevelImporter.h"
 #include "physics/PhysicsEngine.h"
@@ -665,6 +666,60 @@ TEST_F(EditedLevelTest, ARestartTakesTheFileAsItIsNowUnlessItNoLongerLoads)
         EXPECT_NE(play.refused.find("Level not loaded: "), std::string::npos) << play.refused;
         EXPECT_GT(play.run().simulatedTime(), 0.2);
     }
+}
+
+// An editor saving while the game loads (a new file renamed over the old):
+// the checksum, the import and every later import of the bodies read the
+// load's snapshot, so they all see the version it first read.
+TEST_F(EditedLevelTest, OneLoadReadsEachFileOnceWhateverTheDiskHoldsAfter)
+{
+    start(false); // the game the importer needs
+    fs::create_directories(tree / "assets/models/sub");
+    std::ofstream(tree / "assets/models/sub/course.mtl") << "newmtl floor\nKa 0.5 0.5 0.5\n";
+    {
+        std::ofstream(path, std::ios::app) << "mtllib sub/course.mtl\n";
+    }
+    LevelFiles files(path);
+    std::string problem;
+    const std::optional<uint64_t> loaded = levelChecksum(files, problem);
+    ASSERT_TRUE(loaded) << problem;
+    const std::size_t reads = files.diskReads();
+    EXPECT_EQ(reads, 2u) << "the model and its library";
+
+    vertices = 0;
+    write(true);
+    std::ofstream(tree / "assets/models/sub/course.mtl") << "newmtl floor\nKa 0.1 0.1 0.1\n";
+    ASSERT_NE(checksumNow(), loaded);
+    LevelLoadOptions options;
+    options.graphics = false;
+    options.files = &files;
+    for (int import = 0; import < 2; ++import) {
+        GameNode* level = loadLevel(path, options);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->children.size(), 2u) << "the version first read, without the wall";
+        destroyLevel(level);
+    }
+    EXPECT_EQ(levelChecksum(files, problem), loaded);
+    EXPECT_EQ(files.diskReads(), reads) << "nothing read again";
+}
+
+// Seeking back in a watched run restarts the world from the load's bytes:
+// the file edited meanwhile (another object count) neither stops the game
+// nor changes what is replayed.
+TEST_F(EditedLevelTest, ARestartWithoutTheFileImportsTheBodiesAsLoaded)
+{
+    World world = buildHeadlessWorld(camera);
+    const PreparedLevel prepared(*source);
+    const LevelBodiesLoader bodies = prepared.bodies();
+    GameNode* level = bodies();
+    world.engine->addPhysicsNodes(level);
+    world.contentRoot->addChild(level);
+    SessionSetup setup{world, &camera, level, bodies, prepared.checksum()};
+    session = std::make_unique<PlaySession>(setup);
+    vertices = 0;
+    write(true);
+    ASSERT_NO_THROW(session->restart());
+    EXPECT_EQ(session->levelRoot()->children.size(), 2u);
 }
 
 TEST(TrackTest, PositionsBetweenFramesAreInterpolated)

@@ -1,4 +1,4 @@
-// The level checksum covers the model and the material library beside it,
+// The level checksum covers the model and the material libraries it names,
 // and only files a level may name.
 #include "run/LevelChecksum.h"
 
@@ -49,16 +49,43 @@ TEST_F(LevelChecksumTest, ChangesWithTheModelAndItsMaterials)
     EXPECT_NE(checksum(), otherMaterial);
 }
 
-TEST_F(LevelChecksumTest, ReadsNothingOutsideTheLevelsFolder)
+// A library counts as the importer finds it, relative to the model: named
+// through a folder or "./" like a plain name. One that leads out of the
+// level's asset tree (through ".." or a link) is never read, as the
+// importer never opens it.
+TEST_F(LevelChecksumTest, ALibraryCountsWhereTheImporterFindsIt)
 {
-    const uint64_t original = checksum();
-    // A library named with a path is not read: changing it changes nothing.
-    std::filesystem::create_directories(folder / "sub");
-    write("level.obj", "mtllib sub/other.mtl ../level.mtl\no Start\n");
-    const uint64_t withPaths = checksum();
-    write("sub/other.mtl", "changed\n");
-    EXPECT_EQ(checksum(), withPaths);
-    EXPECT_NE(withPaths, original);
+    std::filesystem::create_directories(folder / "assets/models/sub");
+    write("outside.mtl", "newmtl start\n");
+    std::filesystem::create_symlink(folder / "outside.mtl", folder / "assets/models/sub/link.mtl");
+    const struct {
+        const char* name;     // as the model names it
+        const char* library;  // the file changed, below assets/models
+        bool counted;
+    } cases[] = {
+        {"level.mtl", "level.mtl", true},
+        {"sub/other.mtl", "sub/other.mtl", true},
+        {"./level.mtl", "level.mtl", true},
+        {".\\sub\\other.mtl", "sub/other.mtl", true},
+        {"sub/../level.mtl", "level.mtl", true},
+        {"../../outside.mtl", "../../outside.mtl", false},
+        {"sub/link.mtl", "../../outside.mtl", false},
+    };
+    const std::string model = (folder / "assets/models/level.obj").string();
+    const auto checksumOf = [&model] {
+        std::string error;
+        const std::optional<uint64_t> value = levelChecksum(model, error);
+        EXPECT_TRUE(value) << error;
+        return value.value_or(0);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("assets/models/level.obj", std::string("mtllib ") + c.name + "\no Start\n");
+        write("assets/models/" + std::string(c.library), "newmtl start\nKd 1 1 1\n");
+        const uint64_t before = checksumOf();
+        write("assets/models/" + std::string(c.library), "newmtl start\nKd 1 0 1\n");
+        EXPECT_EQ(checksumOf() != before, c.counted);
+    }
 }
 
 TEST_F(LevelChecksumTest, AMaterialLibraryCountsOnlyAfterTheMtllibKeyword)

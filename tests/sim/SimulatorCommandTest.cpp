@@ -291,9 +291,10 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
 
-    // What the level checksum does not read, the importer does: libraries
-    // named through a folder or "./" (a named pipe each), a face the model
-    // reader would take minutes over. The importer's line, then the simulator's.
+    // Libraries named through a folder or "./" (a named pipe each) are read
+    // by the checksum like plain names, and refused there; a face the model
+    // reader would take minutes over is the importer's to refuse: its line,
+    // then the simulator's.
     fs::create_directories(folder / "assets/sub");
     ASSERT_EQ(::mkfifo((folder / "assets/sub/pipe.mtl").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((folder / "assets/pipe.mtl").c_str(), 0600), 0);
@@ -307,18 +308,19 @@ TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
         const char* level;
         std::string error;
     } imports[] = {
-        {"sub-library.obj", "ERROR::FILE::" + (folder / "assets/sub/pipe.mtl").string()
-                                + ": it is a named pipe, not a regular file"},
-        {"dot-library.obj", "ERROR::FILE::" + (folder / "assets/./pipe.mtl").string()
-                                + ": it is a named pipe, not a regular file"},
+        {"sub-library.obj", "cannot read its material library sub/pipe.mtl: it is a named pipe, not a regular file"},
+        {"dot-library.obj", "cannot read its material library ./pipe.mtl: it is a named pipe, not a regular file"},
         {"big-face.obj", "ERROR::FACE::big-face.obj: line 6: a face of 300 vertices; faces may have at most 256"},
     };
     for (const auto& c : imports) {
         const fs::path level = folder / "assets" / c.level;
         const Result result = run(quoted(level) + " --autopilot");
         EXPECT_EQ(result.exitCode, 2) << c.level;
-        EXPECT_EQ(result.err, c.error + "\n\t Path: " + level.string() + "\n" + file(level)
-                                  + "the level cannot be imported\n");
+        if (c.error.starts_with("ERROR::"))
+            EXPECT_EQ(result.err, c.error + "\n\t Path: " + level.string() + "\n" + file(level)
+                                      + "the level cannot be imported\n");
+        else
+            EXPECT_EQ(result.err, file(level) + c.error + "\n");
     }
 }
 

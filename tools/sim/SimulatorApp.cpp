@@ -2,6 +2,7 @@
 
 #include "Autopilot.h"
 #include "run/LevelChecksum.h"
+#include "level/LevelFiles.h"
 #include "level/Route.h"
 #include "run/RunFile.h"
 #include "run/PlaySession.h"
@@ -289,8 +290,9 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
 
     // Both files are checked before any work: a run is refused on the wrong level.
     std::string problem;
-    std::vector<std::string> levelFiles;
-    const std::optional<uint64_t> checksum = levelChecksum(options.level, problem, &levelFiles);
+    // One read of the level's files: the run is checked against the bytes it is played on.
+    LevelFiles levelFiles(options.level);
+    const std::optional<uint64_t> checksum = levelChecksum(levelFiles, problem);
     if (!checksum)
         return unusable(err, options.level, problem);
     RunFile recorded;
@@ -307,8 +309,9 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
         return unusable(err, options.replay,
                         "a version 1 run holds its own frame times; --fps needs a run of the fixed tick");
     std::vector<NamedFile> readFiles;
-    for (std::size_t i = 0; i < levelFiles.size(); ++i)
-        readFiles.push_back({levelFiles[i], i == 0 ? "the level file" : "the level's material library"});
+    const std::vector<std::string>& levelPaths = levelFiles.pathsAsked();
+    for (std::size_t i = 0; i < levelPaths.size(); ++i)
+        readFiles.push_back({levelPaths[i], i == 0 ? "the level file" : "the level's material library"});
     if (!options.replay.empty())
         readFiles.push_back({options.replay, "the run file"});
     std::vector<NamedFile> writtenFiles;
@@ -328,7 +331,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     const World world = buildHeadlessWorld(camera);
     GameNode* level = nullptr;
     try {
-        level = loadLevel(options.level);
+        level = loadLevel(options.level, levelFiles);
     } catch (const std::exception& error) {
         return unusable(err, options.level, error.what());
     }

@@ -15,6 +15,7 @@
 namespace velorun {
 
 class GameNode;
+class LevelFiles;
 
 constexpr int SIM_EXIT_GOAL = 0;
 constexpr int SIM_EXIT_NO_GOAL = 1;
@@ -23,9 +24,10 @@ constexpr double AUTOPILOT_DEFAULT_TIME_LIMIT = 120.0; // seconds of simulated t
 constexpr int MAX_SIM_FPS = 100'000; // drawn frames a second --fps may ask for
 
 // Builds a level's nodes and actors without graphics, as the game's importer
-// does: null (having reported why) when the file cannot be imported; an
+// does, reading through files (the snapshot the level's checksum was taken
+// from): null (having reported why) when the file cannot be imported; an
 // exception for other bad levels.
-using HeadlessLevelLoader = std::function<GameNode*(const std::string& path)>;
+using HeadlessLevelLoader = std::function<GameNode*(const std::string& path, LevelFiles& files)>;
 
 int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& loadLevel, std::ostream& out,
                  std::ostream& err);

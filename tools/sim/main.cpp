@@ -2,6 +2,7 @@
 // replaying recorded runs. Everything but the importer hookup lives in
 // velorun_sim (SimulatorApp.h).
 #include "SimulatorApp.h"
+#include "level/LevelFiles.h"
 #include "level/LevelImporter.h"
 #include "run/RunStore.h"
 
@@ -11,9 +12,10 @@
 int main(int argc, char** argv)
 {
     velorun::reportFileSizeLimitAsWriteError();
-    const auto loadHeadless = [](const std::string& path) {
+    const auto loadHeadless = [](const std::string& path, velorun::LevelFiles& files) {
         velorun::LevelLoadOptions options;
         options.graphics = false;
+        options.files = &files;
         return velorun::loadLevel(path, options);
     };
     return velorun::runSimulator(argc, argv, loadHeadless, std::cout, std::cerr);

@@ -38,12 +38,17 @@ bool readOnly(const char* mode)
 // flag with them); the scan before it reads through this too.
 Assimp::IOStream* streamOver(const std::string& bytes)
 {
-    constexpr std::string_view MARK = "\xEF\xBB\xBF";
-    const std::size_t skip = std::string_view(bytes).starts_with(MARK) ? MARK.size() : 0;
-    return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes.data()) + skip, bytes.size() - skip);
+    const std::string_view text = AssetTreeIOSystem::textOf(bytes);
+    return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 } // namespace
+
+std::string_view AssetTreeIOSystem::textOf(std::string_view bytes)
+{
+    constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    return bytes.starts_with(MARK) ? bytes.substr(MARK.size()) : bytes;
+}
 
 AssetTreeIOSystem::AssetTreeIOSystem(const fs::path& root_, ReadBudget* budget_, const std::string& model_,
                                      LevelFiles* files_)

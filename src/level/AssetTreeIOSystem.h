@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velorun {
 
@@ -48,6 +49,9 @@ public:
     // Resolves "assets/..." names in the tree rootFor gives (a level played
     // from outside the game's own tree finds its textures beside it).
     static AssetFinder finderFor(const std::string& levelPath);
+    // A level file's text as the model reader is given it: after a leading
+    // UTF-8 byte-order mark, if it has one.
+    static std::string_view textOf(std::string_view bytes);
 
     // True when something is at the path inside the fence: it is not opened
     // (a named pipe would block), so Open may still refuse it.

@@ -46,11 +46,13 @@ std::string_view nextWord(std::string_view line, std::size_t& pos)
     return line.substr(start, end - start);
 }
 
-// The names after "mtllib" keywords, in file order. Words are split in
-// place: a big level has millions of lines, and a stream per line cost a
-// second.
-std::vector<std::string> materialLibraries(std::string_view model)
+// The names after "mtllib" keywords, in file order, in the text the model
+// reader reads (a byte-order mark would hide a first-line "mtllib" that the
+// reader sees). Words are split in place: a big level has millions of
+// lines, and a stream per line cost a second.
+std::vector<std::string> materialLibraries(std::string_view bytes)
 {
+    const std::string_view model = AssetTreeIOSystem::textOf(bytes);
     std::vector<std::string> names;
     std::size_t lineStart = 0;
     while (lineStart < model.size()) {

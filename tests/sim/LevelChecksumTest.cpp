@@ -101,6 +101,7 @@ TEST_F(LevelChecksumTest, AMaterialLibraryCountsOnlyAfterTheMtllibKeyword)
         {"mtllibs level.mtl\n", false},
         {"# mtllib level.mtl\n", false},
         {"mtllib\nlevel.mtl\n", false},
+        {"\xEF\xBB\xBFmtllib level.mtl\no Start\n", true}, // the model reader reads past the mark
     };
     for (const Case& c : cases) {
         write("level.obj", c.model);

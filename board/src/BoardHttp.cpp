@@ -210,8 +210,14 @@ BoardHttp::~BoardHttp() = default;
 
 void BoardHttp::logLine(const std::string& line)
 {
+    // A path or a name is the client's text: no control byte of it may
+    // start a line of its own in the log.
+    std::string safe = line;
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
     std::lock_guard lock(logMutex);
-    log << line << std::endl;
+    log << safe << std::endl;
 }
 
 bool BoardHttp::bind()

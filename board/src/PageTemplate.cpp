@@ -96,6 +96,8 @@ private:
             if (tag.empty())
                 throw TemplateError("template " + name + ": an empty tag");
             const char kind = tag[0];
+            if (kind == '{' || kind == '&')
+                throw TemplateError("template " + name + ": {{" + tag + "}}: there are no raw values, every value is escaped");
             const std::string key = trim(tag.substr(1));
             if (kind == '/') {
                 if (key != section)

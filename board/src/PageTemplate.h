@@ -7,6 +7,7 @@
 //   {{^name}}...{{/name}}    once when the value is one of those
 //   {{>file.html}}           another template, with the same data
 //   {{.}}                    the element itself, in a list of values
+//   ({{{name}}} and {{&name}}, mustache's raw values, are refused.)
 // Names are looked up from the innermost section outwards.
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# velorun-board end to end: the real server on a free loopback port with a
+# fresh data folder; a player registers, submits a shipped reference run with
+# curl, sees it verified and ranked; the refusals answer with their status,
+# a body over the limit is refused before it is sent, and a name with HTML
+# comes back escaped.
+# Usage: board-end-to-end.sh VELORUN_BOARD SOURCE_ROOT
+set -euo pipefail
+board="$1"
+root="$2"
+work="$(mktemp -d)"
+server=""
+cleanup() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; echo "--- server log" >&2; cat "$work/log" >&2 || true; exit 1; }
+
+XDG_DATA_HOME="$work/data" "$board" serve --listen 127.0.0.1:0 --workers 2 >"$work/out" 2>"$work/log" &
+server=$!
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n 's|^velorun-board: serving http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/out")"
+  [ -n "$port" ] && break
+  kill -0 "$server" 2>/dev/null || fail "the server ended at start-up"
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the server did not say where it listens"
+base="http://127.0.0.1:$port"
+
+# status METHOD PATH [curl args...]: prints the status, the body in $work/body.
+status() {
+  local method="$1" path="$2"
+  shift 2
+  curl -s -o "$work/body" -w '%{http_code}' -X "$method" --max-time 10 "$@" "$base$path"
+}
+expect() { # expect STATUS METHOD PATH [curl args...]
+  local want="$1"
+  shift
+  local got
+  got="$(status "$@")"
+  [ "$got" = "$want" ] || fail "$* answered $got, not $want: $(cat "$work/body")"
+}
+json() { python3 -c "import json,sys; print(json.load(open('$work/body'))$1)"; }
+
+# The shipped courses are on the board at first start.
+expect 200 GET /api/levels
+[ "$(json '[0]["name"]')" = "First Steps" ] || fail "the first course is not First Steps"
+level="$(json '[0]["checksum"]')"
+
+expect 201 POST /api/players -H 'Content-Type: application/json' -d '{"name": "Ada_1"}'
+token="$(json '["token"]')"
+expect 409 POST /api/players -d '{"name": "ada_1"}'
+expect 400 POST /api/players -d '{"name": "<script>"}'
+expect 400 POST /api/players -d 'not json'
+
+run="$root/assets/runs/first-steps.vrun"
+send() { status POST /api/runs -H 'Content-Type: application/octet-stream' --data-binary @"$1" "${@:2}"; }
+[ "$(send "$run")" = 401 ] || fail "a submission without a token was not 401"
+[ "$(send "$run" -H "Authorization: Bearer ${token%?}0")" = 401 ] || fail "a wrong token was not 401"
+[ "$(send "$run" -H "Authorization: Bearer $token")" = 202 ] || fail "the reference run was not taken: $(cat "$work/body")"
+[ "$(json '["state"]')" = pending ] || fail "a new run is not pending"
+id="$(json '["id"]')"
+[ "$(send "$run" -H "Authorization: Bearer $token")" = 202 ] || fail "a resubmission was not 202"
+[ "$(json '["id"]')" = "$id" ] || fail "a resubmission made another run"
+head -c 100 "$run" >"$work/truncated.vrun"
+[ "$(send "$work/truncated.vrun" -H "Authorization: Bearer $token")" = 400 ] || fail "a truncated run was not 400"
+
+# A body over the limit is refused from its Content-Length, before any of it
+# is sent: the answer comes at once.
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'POST /api/runs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\nContent-Type: application/octet-stream\r\nContent-Length: 90000069\r\n\r\n' "$token" >&3
+answer=""
+read -r -t 5 answer <&3 || true
+exec 3<&-
+case "$answer" in
+  "HTTP/1.1 413"*) ;;
+  *) fail "an oversized body was not refused at once: $answer" ;;
+esac
+
+for _ in $(seq 200); do
+  expect 200 GET "/api/runs/$id"
+  state="$(json '["state"]')"
+  [ "$state" = pending ] || break
+  sleep 0.1
+done
+[ "$state" = verified ] || fail "the reference run is $state: $(cat "$work/body")"
+[ "$(json '["player"]')" = Ada_1 ] || fail "the run's player"
+[ "$(json '["level"]')" = "$level" ] || fail "the run's level"
+
+expect 200 GET "/api/levels/$level/runs?offset=0&limit=10"
+[ "$(json '["total"]')" = 1 ] || fail "the board does not hold one run"
+[ "$(json '["runs"][0]["rank"]')" = 1 ] || fail "the run is not at rank 1"
+[ "$(json '["runs"][0]["run"]')" = "$id" ] || fail "rank 1 is another run"
+expect 200 GET "/api/levels/$level/runs?around=ADA_1"
+[ "$(json '["runs"][0]["player"]')" = Ada_1 ] || fail "around a player"
+expect 400 GET "/api/levels/$level/runs?limit=101"
+expect 400 GET "/api/levels/$level/runs?offset=-1"
+expect 404 GET /api/levels/0000000000000000/runs
+expect 200 GET /api/players/ada_1
+[ "$(json '["runs"][0]["id"]')" = "$id" ] || fail "the player's runs"
+
+# The file comes back as it was sent, by its SHA-256.
+expect 200 GET "/api/runs/$id/file"
+cmp -s "$work/body" "$run" || fail "the run's file differs"
+etag="\"$(sha256sum "$run" | cut -d' ' -f1)\""
+expect 304 GET "/api/runs/$id/file" -H "If-None-Match: $etag"
+[ "$(curl -s -I --max-time 10 "$base/api/runs/$id/file" | tr -d '\r' | sed -n 's/^ETag: //p')" = "$etag" ] ||
+  fail "HEAD does not give the ETag"
+
+expect 404 GET /api/nothing
+[ "$(json '["error"]')" = "no such page" ] || fail "an unknown route's error"
+expect 404 GET /api/runs/abc
+expect 404 GET "/api/runs/$id/../../etc/passwd"
+
+# Pages: the board, the run, and a name with HTML shown as text.
+expect 200 GET "/levels/$level"
+grep -q "href=\"/runs/$id\"" "$work/body" || fail "the level's page does not list the run"
+expect 200 GET "/runs/$id"
+grep -q "/api/runs/$id/file" "$work/body" || fail "the run's page has no download link"
+expect 404 GET '/players/%3Cscript%3Ealert(1)'
+grep -q 'no player named &lt;script&gt;alert(1)' "$work/body" || fail "the name is not escaped: $(cat "$work/body")"
+if grep -q '<script>' "$work/body"; then fail "a <script> came through"; fi
+expect 200 GET /
+grep -q 'First Steps' "$work/body" || fail "the home page lists no course"
+
+grep -q "POST /api/runs 413" "$work/log" || fail "the refusal is not in the log"
+echo "board end to end: ok"

@@ -58,7 +58,9 @@ expect 400 POST /api/players -d 'not json'
 run="$root/assets/runs/first-steps.vrun"
 send() { status POST /api/runs -H 'Content-Type: application/octet-stream' --data-binary @"$1" "${@:2}"; }
 [ "$(send "$run")" = 401 ] || fail "a submission without a token was not 401"
-[ "$(send "$run" -H "Authorization: Bearer ${token%?}0")" = 401 ] || fail "a wrong token was not 401"
+last="${token: -1}"
+wrong="${token%?}$([ "$last" = 0 ] && echo 1 || echo 0)"
+[ "$(send "$run" -H "Authorization: Bearer $wrong")" = 401 ] || fail "a wrong token was not 401"
 [ "$(send "$run" -H "Authorization: Bearer $token")" = 202 ] || fail "the reference run was not taken: $(cat "$work/body")"
 [ "$(json '["state"]')" = pending ] || fail "a new run is not pending"
 id="$(json '["id"]')"

@@ -32,11 +32,12 @@ void runWorker(BoardStore& store, const WorkerSettings& settings, const std::ato
 {
     std::unique_ptr<LevelReplayer> loaded;
     int64_t loadedLevel = 0;
-    std::optional<int64_t> held = settings.heldJob;
+    int64_t held = settings.heldJob.value_or(0); // 0: none
     const double perTick = leasePerTickMs(settings.limits);
     while (!stop) {
-        std::optional<Job> job = held ? store.jobHeld(*held) : store.takeJob(unixMsNow(), loadedLevel, settings.leaseBaseMs, perTick);
-        held.reset();
+        std::optional<Job> job =
+            held ? store.jobHeld(held) : store.takeJob(unixMsNow(), loadedLevel, settings.leaseBaseMs, perTick);
+        held = 0;
         if (!job) {
             std::this_thread::sleep_for(std::chrono::milliseconds(settings.pollMs));
             continue;

@@ -50,13 +50,14 @@ std::size_t bodyLimit(const httplib::Request& req)
 }
 
 // A refusal of the request's body from its headers alone: 411 without a
-// length, 413 over the limit; 0 when the body may be read.
+// length (or chunked), 413 over the limit; 0 when the body may be read.
 int refuseBody(const httplib::Request& req)
 {
     if (req.method != "POST")
         return 0;
+    // A chunked body says its length only once it is read.
     const std::optional<uint64_t> length = contentLength(req);
-    if (!length)
+    if (!length || req.has_header("Transfer-Encoding"))
         return 411;
     return *length > bodyLimit(req) ? 413 : 0;
 }
@@ -64,7 +65,7 @@ int refuseBody(const httplib::Request& req)
 std::string bodyRefusal(int status, const httplib::Request& req)
 {
     if (status == 411)
-        return "a request body needs a Content-Length";
+        return "a request body needs a Content-Length (and no Transfer-Encoding)";
     return req.path == "/api/runs" ? "a run file is at most " + std::to_string(BOARD_RUN_MAX_BYTES) + " bytes"
                                    : "the request body is too large";
 }

@@ -2,6 +2,7 @@
 
 #include "BoardTime.h"
 
+#include "framework/RegularFile.h"
 #include "level/LevelImporter.h"
 #include "run/PlaySession.h"
 #include "run/Simulation.h"
@@ -133,20 +134,6 @@ void confine(const ReplayLimits& limits, rlim_t cpuSeconds, pid_t parent)
     limit(RLIMIT_CORE, 0);
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = write(fd, text.data() + sent, text.size() - sent);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string exactOrFixed(double value)
 {
     char text[64];
@@ -231,7 +218,8 @@ Replay LevelReplayer::replayIsolated(const RunFile& run, const ReplayLimits& lim
     if (child == 0) {
         close(fds[0]);
         confine(limits, cpuSeconds, parent);
-        const bool sent = writeAll(fds[1], encodeReplay(replayHere(run)));
+        const std::string report = encodeReplay(replayHere(run));
+        const bool sent = writeAll(fds[1], report.data(), report.size());
         _exit(sent ? 0 : 1);
     }
     close(fds[1]);

@@ -3,6 +3,7 @@
 #include "BoardStore.h"
 
 #include "BoardTestSupport.h"
+#include "RenderTestSupport.h"
 #include "Tokens.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,13 @@ namespace velorun::board {
 namespace {
 
 using testing::madeRunBytes;
-using testing::TempFolder;
+using test::TempFolder;
 
 constexpr uint64_t LEVEL = 0x1234;
 
 class BoardStoreTest : public ::testing::Test {
 protected:
-    BoardStoreTest() : store((folder.path() / "board.db").string())
+    BoardStoreTest() : store((folder.path / "board.db").string())
     {
         LevelRecord record;
         record.checksum = "0000000000001234";
@@ -109,7 +110,7 @@ TEST_F(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
 
     // Nothing in the database holds the token itself.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() / "board.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((folder.path / "board.db").c_str(), &db), SQLITE_OK);
     sqlite3_stmt* find = nullptr;
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM players WHERE token_sha256 = ?1 OR name = ?1", -1, &find, nullptr);
     sqlite3_bind_text(find, 1, token.c_str(), -1, SQLITE_STATIC);
@@ -253,7 +254,7 @@ TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
 {
     const int64_t ada = player("ada");
     verifiedRun(ada, 100, 0.0f, 1);
-    BoardStore again((folder.path() / "board.db").string());
+    BoardStore again((folder.path / "board.db").string());
     EXPECT_EQ(again.boardSize(level), 1);
     EXPECT_EQ(again.levels().size(), 1u);
 }

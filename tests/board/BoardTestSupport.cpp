@@ -2,21 +2,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdlib.h>
 
 namespace velorun::board::testing {
-
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "velorun-board-test-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
 
 RunFile madeRun(uint64_t levelChecksum, int64_t finishTick, float fraction, std::size_t ticks)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// What the board's tests share: a temporary folder that goes away, run files
-// made to order, and the shipped courses' reference runs.
+// What the board's tests share: run files made to order, and the shipped
+// courses' reference runs.
 #include "run/RunFile.h"
 
 #include <cstdint>
@@ -9,18 +9,6 @@
 #include <vector>
 
 namespace velorun::board::testing {
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return folder; }
-
-private:
-    std::filesystem::path folder;
-};
 
 // A version 2 run of `ticks` idle ticks on the level, recorded as finishing
 // at finishTick + fraction (its bytes differ with every argument).

@@ -4,6 +4,8 @@
 # curl, sees it verified and ranked; the refusals answer with their status,
 # a body over the limit is refused before it is sent, and a name with HTML
 # comes back escaped.
+# One worker verifies runs of two courses: it starts itself afresh for the
+# second.
 # Usage: board-end-to-end.sh VELORUN_BOARD SOURCE_ROOT
 set -euo pipefail
 board="$1"
@@ -17,7 +19,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- server log" >&2; cat "$work/log" >&2 || true; exit 1; }
 
-XDG_DATA_HOME="$work/data" "$board" serve --listen 127.0.0.1:0 --workers 2 >"$work/out" 2>"$work/log" &
+XDG_DATA_HOME="$work/data" "$board" serve --listen 127.0.0.1:0 --workers 1 >"$work/out" 2>"$work/log" &
 server=$!
 port=""
 for _ in $(seq 100); do
@@ -81,13 +83,24 @@ case "$answer" in
   *) fail "an oversized body was not refused at once: $answer" ;;
 esac
 
-for _ in $(seq 200); do
-  expect 200 GET "/api/runs/$id"
-  state="$(json '["state"]')"
-  [ "$state" = pending ] || break
-  sleep 0.1
-done
-[ "$state" = verified ] || fail "the reference run is $state: $(cat "$work/body")"
+[ "$(send "$root/assets/runs/level.vrun" -H "Authorization: Bearer $token")" = 202 ] ||
+  fail "the second course's run was not taken: $(cat "$work/body")"
+second="$(json '["id"]')"
+[ "$(status POST /api/runs -H "Authorization: Bearer $token" -H 'Transfer-Encoding: chunked' --data-binary @"$run")" = 411 ] ||
+  fail "a chunked body was not refused"
+
+verified() { # verified ID: waits for the run's verdict, which must be verified
+  local state=pending
+  for _ in $(seq 300); do
+    expect 200 GET "/api/runs/$1"
+    state="$(json '["state"]')"
+    [ "$state" = pending ] || break
+    sleep 0.1
+  done
+  [ "$state" = verified ] || fail "run $1 is $state: $(cat "$work/body")"
+}
+verified "$second"
+verified "$id"
 [ "$(json '["player"]')" = Ada_1 ] || fail "the run's player"
 [ "$(json '["level"]')" = "$level" ] || fail "the run's level"
 
@@ -101,7 +114,7 @@ expect 400 GET "/api/levels/$level/runs?limit=101"
 expect 400 GET "/api/levels/$level/runs?offset=-1"
 expect 404 GET /api/levels/0000000000000000/runs
 expect 200 GET /api/players/ada_1
-[ "$(json '["runs"][0]["id"]')" = "$id" ] || fail "the player's runs"
+[ "$(json '["runs"][1]["id"]')" = "$id" ] || fail "the player's runs, newest first"
 
 # The file comes back as it was sent, by its SHA-256.
 expect 200 GET "/api/runs/$id/file"

@@ -406,6 +406,14 @@ std::optional<BoardEntry> BoardStore::record(int64_t level)
 std::optional<Job> BoardStore::takeJob(int64_t now, int64_t preferredLevel, int64_t leaseBaseMs, double leasePerTickMs)
 {
     Lease db(*this);
+    {
+        // Idle workers look often: a read first, so that looking takes no
+        // write lock from the submissions.
+        SqliteStatement any(*db, "SELECT 1 FROM jobs WHERE lease_until <= ?1 LIMIT 1");
+        any.bind(1, now);
+        if (!any.step())
+            return std::nullopt;
+    }
     WriteTransaction transaction(*db);
     SqliteStatement free(*db, "SELECT j.run, r.level, j.attempts FROM jobs j JOIN runs r ON r.id = j.run "
                               "WHERE j.lease_until <= ?1 ORDER BY (r.level = ?2) DESC, j.run LIMIT 1");

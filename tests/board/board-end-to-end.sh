@@ -140,5 +140,36 @@ if grep -q '<script>' "$work/body"; then fail "a <script> came through"; fi
 expect 200 GET /
 grep -q 'First Steps' "$work/body" || fail "the home page lists no course"
 
+# Operator commands against the running server's database.
+db="$work/data/velorun-board/board.db"
+cp "$root/assets/models/first-steps.obj" "$root/assets/models/first-steps.mtl" "$work/"
+echo "# another level" >>"$work/first-steps.obj"
+"$board" add-level "$work/first-steps.obj" --name '<script>alert(1)</script>' --db "$db" >"$work/added" ||
+  fail "add-level: $(cat "$work/added")"
+expect 200 GET /
+grep -q '&lt;script&gt;alert(1)&lt;/script&gt;' "$work/body" || fail "the level's name is not escaped"
+if grep -q '<script>' "$work/body"; then fail "a <script> came through"; fi
+"$board" run hide "$id" --db "$db" || fail "run hide"
+expect 404 GET "/api/runs/$id"
+expect 200 GET "/api/levels/$level/runs"
+[ "$(json '["total"]')" = 0 ] || fail "a hidden run is still on the board"
+"$board" player ban ada_1 --db "$db" || fail "player ban"
+[ "$(send "$run" -H "Authorization: Bearer $token")" = 403 ] || fail "a banned player's submission was not 403"
+if "$board" run hide 999 --db "$db" 2>/dev/null; then fail "hiding no run succeeded"; fi
+
 grep -q "POST /api/runs 413" "$work/log" || fail "the refusal is not in the log"
+
+# SIGTERM ends the server and its workers.
+workers="$(pgrep -P "$server" || true)"
+[ -n "$workers" ] || fail "the server has no worker processes"
+kill "$server"
+wait "$server" || fail "the server did not end in order"
+server=""
+for _ in $(seq 50); do
+  alive=""
+  for pid in $workers; do kill -0 "$pid" 2>/dev/null && alive=1; done
+  [ -z "$alive" ] && break
+  sleep 0.1
+done
+[ -z "$alive" ] || fail "workers outlived the server"
 echo "board end to end: ok"

@@ -82,6 +82,16 @@ case "$answer" in
   "HTTP/1.1 413"*) ;;
   *) fail "an oversized body was not refused at once: $answer" ;;
 esac
+# A client that asks before sending hears the refusal instead of 100 Continue.
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'POST /api/runs HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 90000069\r\n\r\n' >&3
+answer=""
+read -r -t 5 answer <&3 || true
+exec 3<&-
+case "$answer" in
+  "HTTP/1.1 413"*) ;;
+  *) fail "an oversized body was answered with $answer, not 413, before it was sent" ;;
+esac
 
 [ "$(send "$root/assets/runs/level.vrun" -H "Authorization: Bearer $token")" = 202 ] ||
   fail "the second course's run was not taken: $(cat "$work/body")"
@@ -127,7 +137,11 @@ expect 304 GET "/api/runs/$id/file" -H "If-None-Match: $etag"
 expect 404 GET /api/nothing
 [ "$(json '["error"]')" = "no such page" ] || fail "an unknown route's error"
 expect 404 GET /api/runs/abc
-expect 404 GET "/api/runs/$id/../../etc/passwd"
+for path in "/api/runs/$id/../../etc/passwd" "/api/runs/$id/file/../../../../etc/passwd" "/api/runs/%2e%2e/%2e%2e/etc/passwd" \
+  "/levels/..%2F..%2Fetc%2Fpasswd" "/players/..%2f..%2fetc" "/board.css/../../CMakeLists.txt"; do
+  got="$(status GET "$path" --path-as-is)"
+  [ "$got" = 404 ] || fail "$path answered $got"
+done
 
 # Pages: the board, the run, and a name with HTML shown as text.
 expect 200 GET "/levels/$level"

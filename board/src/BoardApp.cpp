@@ -115,10 +115,28 @@ public:
             for (const auto& [pid, started] : running)
                 kill(pid, SIGTERM);
         }
+        // A worker ends after the replay it is in; one that takes longer is
+        // killed, and its job is taken again once its lease runs out.
+        const auto deadline = std::chrono::steady_clock::now() + STOP_GRACE;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex);
+                if (running.empty())
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [pid, started] : running)
+                kill(pid, SIGKILL);
+        }
         watcher.join();
     }
 
 private:
+    static constexpr std::chrono::seconds STOP_GRACE{5};
+
     void start()
     {
         const pid_t parent = getpid();

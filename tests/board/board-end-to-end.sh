@@ -72,26 +72,23 @@ head -c 100 "$run" >"$work/truncated.vrun"
 [ "$(send "$work/truncated.vrun" -H "Authorization: Bearer $token")" = 400 ] || fail "a truncated run was not 400"
 
 # A body over the limit is refused from its Content-Length, before any of it
-# is sent: the answer comes at once.
-exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'POST /api/runs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\nContent-Type: application/octet-stream\r\nContent-Length: 90000069\r\n\r\n' "$token" >&3
-answer=""
-read -r -t 5 answer <&3 || true
-exec 3<&-
-case "$answer" in
-  "HTTP/1.1 413"*) ;;
-  *) fail "an oversized body was not refused at once: $answer" ;;
-esac
-# A client that asks before sending hears the refusal instead of 100 Continue.
-exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'POST /api/runs HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 90000069\r\n\r\n' >&3
-answer=""
-read -r -t 5 answer <&3 || true
-exec 3<&-
-case "$answer" in
-  "HTTP/1.1 413"*) ;;
-  *) fail "an oversized body was answered with $answer, not 413, before it was sent" ;;
-esac
+# is sent: the answer comes at once. A client that asks first (Expect:
+# 100-continue) hears the refusal instead of 100 Continue.
+headers_only() { # headers_only HEADER_LINES: the answer's status line to a POST /api/runs of them alone
+  local answer=""
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'POST /api/runs HTTP/1.1\r\nHost: x\r\n%s\r\n' "$1" >&3
+  read -r -t 5 answer <&3 || true
+  exec 3<&-
+  echo "$answer"
+}
+for extra in "Authorization: Bearer $token" "Expect: 100-continue"; do
+  answer="$(headers_only "$extra"$'\r\nContent-Type: application/octet-stream\r\nContent-Length: 90000069\r\n')"
+  case "$answer" in
+    "HTTP/1.1 413"*) ;;
+    *) fail "an oversized body with $extra was not refused at once: $answer" ;;
+  esac
+done
 
 [ "$(send "$root/assets/runs/level.vrun" -H "Authorization: Bearer $token")" = 202 ] ||
   fail "the second course's run was not taken: $(cat "$work/body")"

@@ -171,7 +171,7 @@ if "$board" run hide 999 --db "$db" 2>/dev/null; then fail "hiding no run succee
 grep -q "POST /api/runs 413" "$work/log" || fail "the refusal is not in the log"
 
 # SIGTERM ends the server and its workers.
-workers="$(pgrep -P "$server" || true)"
+workers="$(cat /proc/"$server"/task/*/children 2>/dev/null || true)"
 [ -n "$workers" ] || fail "the server has no worker processes"
 kill "$server"
 wait "$server" || fail "the server did not end in order"

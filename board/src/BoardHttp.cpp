@@ -1,0 +1,237 @@
+#include "BoardHttp.h"
+
+#include "BoardFiles.h"
+#include "RunAdmission.h"
+#include "Sqlite.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <ostream>
+
+namespace velorun::board {
+
+namespace {
+
+constexpr std::size_t MAX_JSON_BODY = 4096; // a registration is a name
+
+void writeJson(httplib::Response& res, const Answer& answer)
+{
+    res.status = answer.status;
+    if (answer.retryAfter > 0)
+        res.set_header("Retry-After", std::to_string(answer.retryAfter));
+    res.set_content(answer.body.dump() + "\n", "application/json");
+}
+
+void writePage(httplib::Response& res, const Page& page)
+{
+    res.status = page.status;
+    res.set_content(page.html, "text/html; charset=utf-8");
+}
+
+std::optional<uint64_t> contentLength(const httplib::Request& req)
+{
+    if (!req.has_header("Content-Length"))
+        return std::nullopt;
+    const std::string text = req.get_header_value("Content-Length");
+    uint64_t value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The largest body a request may carry; 0 for requests without one.
+std::size_t bodyLimit(const httplib::Request& req)
+{
+    if (req.method != "POST")
+        return 0;
+    return req.path == "/api/runs" ? BOARD_RUN_MAX_BYTES : MAX_JSON_BODY;
+}
+
+// A refusal of the request's body from its headers alone: 411 without a
+// length (or chunked), 413 over the limit; 0 when the body may be read.
+int refuseBody(const httplib::Request& req)
+{
+    if (req.method != "POST")
+        return 0;
+    // A chunked body says its length only once it is read.
+    const std::optional<uint64_t> length = contentLength(req);
+    if (!length || req.has_header("Transfer-Encoding"))
+        return 411;
+    return *length > bodyLimit(req) ? 413 : 0;
+}
+
+std::string bodyRefusal(int status, const httplib::Request& req)
+{
+    if (status == 411)
+        return "a request body needs a Content-Length (and no Transfer-Encoding)";
+    return req.path == "/api/runs" ? "a run file is at most " + std::to_string(BOARD_RUN_MAX_BYTES) + " bytes"
+                                   : "the request body is too large";
+}
+
+bool isApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0 || req.path == "/api"; }
+
+} // namespace
+
+struct BoardHttp::Server {
+    httplib::Server http;
+};
+
+BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings settings_, std::ostream& log_)
+    : server(std::make_unique<Server>()), settings(std::move(settings_)), log(log_)
+{
+    httplib::Server& http = server->http;
+    const std::size_t threads = static_cast<std::size_t>(settings.threads);
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    http.set_read_timeout(settings.readTimeoutS, 0);
+    http.set_write_timeout(settings.writeTimeoutS, 0);
+    http.set_keep_alive_timeout(settings.keepAliveTimeoutS);
+    http.set_keep_alive_max_count(static_cast<std::size_t>(settings.keepAliveMaxRequests));
+    http.set_payload_max_length(BOARD_RUN_MAX_BYTES);
+
+    // A client that waits for "100 Continue" hears the refusal instead, and
+    // sends nothing more.
+    http.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        const int refused = refuseBody(req);
+        if (!refused)
+            return 100;
+        res.set_header("Connection", "close");
+        writeJson(res, errorAnswer(refused, bodyRefusal(refused, req)));
+        return refused;
+    });
+    // Everything else is refused here, before its body is read; the
+    // connection then closes, its unread body with it.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const int refused = refuseBody(req);
+        if (!refused)
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.set_header("Connection", "close");
+        writeJson(res, errorAnswer(refused, bodyRefusal(refused, req)));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
+    http.Post("/api/players", [&service](const httplib::Request& req, httplib::Response& res) {
+        writeJson(res, service.registerPlayer(req.body, req.remote_addr));
+    });
+    http.Post("/api/runs", [&service](const httplib::Request& req, httplib::Response& res) {
+        const std::vector<uint8_t> bytes(req.body.begin(), req.body.end());
+        writeJson(res, service.submitRun(req.get_header_value("Authorization"), bytes, req.remote_addr));
+    });
+    http.Get("/api/runs/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
+        writeJson(res, service.run(req.matches[1]));
+    });
+    // GET and HEAD (the shell answers HEAD from the GET route, without the body).
+    http.Get("/api/runs/([^/]+)/file", [&service](const httplib::Request& req, httplib::Response& res) {
+        std::string sha;
+        const std::optional<std::vector<uint8_t>> bytes = service.runFile(req.matches[1], sha);
+        if (!bytes) {
+            writeJson(res, errorAnswer(404, "no such run"));
+            return;
+        }
+        const std::string etag = "\"" + sha + "\"";
+        res.set_header("ETag", etag);
+        res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+        if (req.get_header_value("If-None-Match") == etag || req.get_header_value("If-None-Match") == "*") {
+            res.status = 304;
+            return;
+        }
+        res.set_header("Content-Disposition", "attachment; filename=\"run-" + std::string(req.matches[1]) + ".vrun\"");
+        res.set_content(std::string(bytes->begin(), bytes->end()), "application/octet-stream");
+    });
+    http.Get("/api/levels", [&service](const httplib::Request&, httplib::Response& res) { writeJson(res, service.levels()); });
+    http.Get("/api/levels/([^/]+)/runs", [&service](const httplib::Request& req, httplib::Response& res) {
+        writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
+                                         req.get_param_value("around")));
+    });
+    http.Get("/api/players/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
+        writeJson(res, service.player(req.matches[1]));
+    });
+
+    http.Get("/", [&pages](const httplib::Request&, httplib::Response& res) { writePage(res, pages.home()); });
+    http.Get("/levels/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
+        writePage(res, pages.level(req.matches[1], req.get_param_value("offset")));
+    });
+    http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
+        writePage(res, pages.run(req.matches[1]));
+    });
+    http.Get("/players/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
+        writePage(res, pages.player(req.matches[1]));
+    });
+    http.Get("/board.css", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(boardTemplate("board.css").value_or(""), "text/css");
+    });
+
+    // Unknown routes and methods, and anything else without an answer yet.
+    http.set_error_handler(httplib::Server::HandlerWithResponse([&pages](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        // 413 here is the shell's own: a form-encoded body is held to a few
+        // kilobytes whatever the route.
+        const std::string message = res.status == 404   ? "no such page"
+                                    : res.status == 405 ? "that method is not allowed here"
+                                    : res.status == 413 ? "the request body is too large (send a run file as "
+                                                          "application/octet-stream)"
+                                                        : "the request cannot be answered";
+        if (isApi(req))
+            writeJson(res, errorAnswer(res.status, message));
+        else
+            writePage(res, pages.error(res.status, message));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    // Faults stay in the log: the client hears one line, never a trace.
+    http.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr fault) {
+        std::string what = "unknown";
+        int status = 500;
+        try {
+            std::rethrow_exception(fault);
+        } catch (const SqliteError& error) {
+            what = error.what();
+            status = 503;
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+        logLine("fault: " + req.method + " " + req.path + ": " + what);
+        writeJson(res, errorAnswer(status, status == 503 ? "the board's storage failed; try again later"
+                                                         : "the board failed to answer"));
+    });
+    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        std::string line = req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status);
+        if (res.status >= 400 && res.get_header_value("Content-Type") == "application/json") {
+            const nlohmann::json body = nlohmann::json::parse(res.body, nullptr, false);
+            if (body.is_object() && body.contains("error") && body["error"].is_string())
+                line += ": " + body["error"].get<std::string>();
+        }
+        logLine(line);
+    });
+}
+
+BoardHttp::~BoardHttp() = default;
+
+void BoardHttp::logLine(const std::string& line)
+{
+    // A path or a name is the client's text: no control byte of it may
+    // start a line of its own in the log.
+    std::string safe = line;
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    std::lock_guard lock(logMutex);
+    log << safe << std::endl;
+}
+
+bool BoardHttp::bind()
+{
+    if (settings.port == 0) {
+        port = server->http.bind_to_any_port(settings.host);
+        return port > 0;
+    }
+    port = settings.port;
+    return server->http.bind_to_port(settings.host, settings.port);
+}
+
+void BoardHttp::serve() { server->http.listen_after_bind(); }
+void BoardHttp::stop() { server->http.stop(); }
+
+} // namespace velorun::board

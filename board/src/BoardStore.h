@@ -1,0 +1,161 @@
+#pragma once
+// The board's storage: players, levels, runs with their files, and the
+// verification jobs, in one SQLite database. Writes take the write lock at
+// once and commit before they return, so whatever a caller answers after a
+// write is on disk. Ranks are never stored: a board is the index of each
+// player's best verified run on a level, ordered by time (ticks, then the
+// fraction of the finishing tick), then by submission; a rank is counted
+// from it.
+//
+//   BoardStore store("/var/lib/velorun-board/board.db");
+//   const std::optional<std::string> token = store.addPlayer("ada", problem);
+//   const Submission sent = store.submitRun(player, level, bytes, recorded, now);
+//   const std::vector<BoardEntry> top = store.boardPage(level, 0, 50);
+//
+// Every function throws SqliteError when the database fails (disk full, a
+// damaged file); the callers turn that into one line of log and an answer.
+#include "Sqlite.h"
+
+#include "run/RunFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velorun::board {
+
+struct PlayerRecord {
+    int64_t id = 0;
+    std::string name;
+    bool banned = false;
+};
+
+struct LevelRecord {
+    int64_t id = 0;
+    std::string checksum; // 16 hex digits
+    std::string name;
+    int64_t courseOrder = 0;
+    int64_t physics = 0;
+    bool retired = false;
+    std::string model; // the model's file name in its store folder
+};
+
+struct RunRecord {
+    int64_t id = 0;
+    std::string player;
+    std::string level; // its checksum
+    std::string sha256;
+    std::string state; // "pending", "verified", "rejected"
+    std::optional<std::string> reason;
+    int64_t ticks = 0;     // the finish tick
+    double fraction = 0.0; // of the finish tick
+    int64_t deaths = 0;
+    double topSpeed = 0.0;
+    std::string splits = "[]"; // JSON seconds
+    int64_t submitted = 0;     // Unix milliseconds
+    bool hidden = false;
+};
+
+// One line of a board.
+struct BoardEntry {
+    int64_t rank = 0; // equal times share one
+    std::string player;
+    int64_t run = 0;
+    int64_t ticks = 0;
+    double fraction = 0.0;
+    int64_t submitted = 0;
+    std::string splits = "[]";
+};
+
+struct Submission {
+    enum class Kind { created, resent, takenByAnother } kind = Kind::created;
+    int64_t run = 0; // the run, new or the one already stored
+};
+
+// A run to verify, taken with a lease.
+struct Job {
+    int64_t run = 0;
+    int64_t level = 0;
+    std::vector<uint8_t> bytes;
+    int64_t attempts = 0; // including this one
+};
+
+// What a replay decided.
+struct Verdict {
+    bool verified = false;
+    std::string reason;        // rejected only
+    std::string splits = "[]"; // JSON seconds
+    std::string build;         // the game build that replayed it
+};
+
+// How player names look: 3 to 24 of letters, digits, '-', '_' and '.'.
+bool validPlayerName(const std::string& name);
+std::string nameKey(const std::string& name); // the name in lower case
+
+class BoardStore {
+public:
+    // Opens the database, creating it and bringing its schema up to date.
+    explicit BoardStore(const std::string& databasePath);
+
+    // A new player and their token (shown once); none, with "invalid" or
+    // "taken" in problem, for a bad or used name.
+    std::optional<std::string> addPlayer(const std::string& name, std::string& problem, int64_t now);
+    // The player whose token this is (banned ones too: the caller refuses them).
+    std::optional<PlayerRecord> playerByToken(const std::string& token);
+    std::optional<PlayerRecord> playerByName(const std::string& name);
+    // False when there is no such player. A banned player's runs leave the boards.
+    bool banPlayer(const std::string& name);
+    // False when there is no such run. A hidden run leaves the boards.
+    bool hideRun(int64_t run);
+
+    // Registers a level; false when its checksum is registered already.
+    bool addLevel(const LevelRecord& level);
+    std::optional<LevelRecord> levelByChecksum(const std::string& checksum);
+    std::optional<LevelRecord> levelById(int64_t id);
+    std::vector<LevelRecord> levels(); // by course order
+    int64_t nextCourseOrder();
+
+    // Stores a checked run file (its bytes and the outcome it records) as
+    // pending with a job to verify it, or finds the same file stored before.
+    Submission submitRun(int64_t player, int64_t level, const std::vector<uint8_t>& bytes, const RunOutcome& recorded,
+                         int64_t now);
+    std::optional<RunRecord> run(int64_t id);
+    // The run's file; none when there is no such run.
+    std::optional<std::vector<uint8_t>> runBytes(int64_t id);
+    std::vector<RunRecord> playerRuns(int64_t player); // newest first
+
+    // The board of a level: how many players are on it, a page of it, the
+    // page around a player's best (5 above, 5 below; none when they are not
+    // on it), the record.
+    int64_t boardSize(int64_t level);
+    std::vector<BoardEntry> boardPage(int64_t level, int64_t offset, int64_t limit);
+    std::optional<std::vector<BoardEntry>> boardAround(int64_t level, int64_t player);
+    std::optional<BoardEntry> record(int64_t level);
+
+    // Takes the oldest free job (a lease run out counts as free), one of
+    // preferredLevel first, and leases it for leaseBaseMs plus leasePerTickMs
+    // for each of its ticks; none when there is no free job.
+    std::optional<Job> takeJob(int64_t now, int64_t preferredLevel, int64_t leaseBaseMs, double leasePerTickMs);
+    // Takes a job again that this worker holds (after it restarted itself).
+    std::optional<Job> jobHeld(int64_t run);
+    // Writes a replay's verdict once: false when the run was decided before
+    // (another worker whose lease ran out finished it first).
+    bool finishJob(int64_t run, const Verdict& verdict);
+
+private:
+    // One connection per caller at a time; connections are made as needed
+    // and kept.
+    class Lease;
+    std::unique_ptr<SqliteDatabase> acquire();
+    void release(std::unique_ptr<SqliteDatabase> db);
+    void refreshBest(SqliteDatabase& db, int64_t player, int64_t level);
+
+    std::string path;
+    std::mutex poolMutex;
+    std::vector<std::unique_ptr<SqliteDatabase>> idle;
+};
+
+} // namespace velorun::board

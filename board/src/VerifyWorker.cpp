@@ -1,0 +1,69 @@
+#include "VerifyWorker.h"
+
+#include "BoardLevels.h"
+#include "BoardTime.h"
+
+#include "run/LevelChecksum.h"
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+namespace velorun::board {
+
+double leasePerTickMs(const ReplayLimits& limits) { return limits.cpuSecondsPerTick * limits.wallFactor * 1000.0; }
+
+namespace {
+
+// The verdict of one job whose level is loaded.
+Verdict verify(const LevelReplayer& level, const Job& job, const ReplayLimits& limits)
+{
+    RunFile run;
+    std::string problem;
+    if (!decodeRunFile(job.bytes, run, problem))
+        return Verdict{false, "its file no longer reads: " + problem, "[]", gameBuild()};
+    return judge(run, level.replayIsolated(run, limits), gameBuild());
+}
+
+} // namespace
+
+void runWorker(BoardStore& store, const WorkerSettings& settings, const std::atomic<bool>& stop, std::ostream& log)
+{
+    std::unique_ptr<LevelReplayer> loaded;
+    int64_t loadedLevel = 0;
+    int64_t held = settings.heldJob.value_or(0); // 0: none
+    const double perTick = leasePerTickMs(settings.limits);
+    while (!stop) {
+        std::optional<Job> job =
+            held ? store.jobHeld(held) : store.takeJob(unixMsNow(), loadedLevel, settings.leaseBaseMs, perTick);
+        held = 0;
+        if (!job) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(settings.pollMs));
+            continue;
+        }
+        if (loaded && job->level != loadedLevel) {
+            if (settings.restartFor)
+                settings.restartFor(job->run);
+            // Not restarted: another worker takes it once its lease runs out.
+            continue;
+        }
+        if (!loaded) {
+            const std::optional<LevelRecord> level = store.levelById(job->level);
+            std::string problem;
+            if (level)
+                loaded = LevelReplayer::load(storedModel(settings.storeFolder, *level), problem);
+            if (!loaded) {
+                log << "worker: level " << (level ? level->checksum : "?") << " cannot be loaded: " << problem << std::endl;
+                store.finishJob(job->run, Verdict{false, "the board cannot load its level", "[]", gameBuild()});
+                continue;
+            }
+            loadedLevel = job->level;
+        }
+        const Verdict verdict = verify(*loaded, *job, settings.limits);
+        if (store.finishJob(job->run, verdict))
+            log << "worker: run " << job->run << (verdict.verified ? " verified" : " rejected: " + verdict.reason) << std::endl;
+    }
+}
+
+} // namespace velorun::board

@@ -1,0 +1,263 @@
+// The board's storage: names, tokens, submissions, boards with their ranks,
+// moderation, and verification jobs with their leases.
+#include "BoardStore.h"
+
+#include "BoardTestSupport.h"
+#include "RenderTestSupport.h"
+#include "Tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace velorun::board {
+namespace {
+
+using testing::madeRunBytes;
+using test::TempFolder;
+
+constexpr uint64_t LEVEL = 0x1234;
+
+class BoardStoreTest : public ::testing::Test {
+protected:
+    BoardStoreTest() : store((folder.path / "board.db").string())
+    {
+        LevelRecord record;
+        record.checksum = "0000000000001234";
+        record.name = "Test Course";
+        record.courseOrder = 1;
+        record.physics = 1;
+        record.model = "level.obj";
+        store.addLevel(record);
+        level = store.levelByChecksum(record.checksum)->id;
+    }
+
+    int64_t player(const std::string& name)
+    {
+        std::string problem;
+        tokens[name] = store.addPlayer(name, problem, 0).value();
+        return store.playerByName(name)->id;
+    }
+
+    // A run submitted at `when` and verified.
+    int64_t verifiedRun(int64_t who, int64_t tick, float fraction, int64_t when)
+    {
+        RunOutcome recorded;
+        recorded.finishFrame = tick;
+        recorded.finishFraction = fraction;
+        const Submission sent = store.submitRun(who, level, madeRunBytes(LEVEL, tick, fraction, static_cast<std::size_t>(tick + 1 + when)), recorded, when);
+        EXPECT_EQ(sent.kind, Submission::Kind::created);
+        EXPECT_TRUE(store.finishJob(sent.run, Verdict{true, "", "[]", "test"}));
+        return sent.run;
+    }
+
+    std::vector<std::pair<int64_t, std::string>> ranks(int64_t offset = 0, int64_t limit = 100)
+    {
+        std::vector<std::pair<int64_t, std::string>> lines;
+        for (const BoardEntry& entry : store.boardPage(level, offset, limit))
+            lines.emplace_back(entry.rank, entry.player);
+        return lines;
+    }
+
+    TempFolder folder;
+    BoardStore store;
+    int64_t level = 0;
+    std::map<std::string, std::string> tokens;
+};
+
+TEST_F(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnoringCase)
+{
+    const struct {
+        std::string name;
+        std::string problem; // "" when added
+    } cases[] = {
+        {"ada", ""},
+        {"Ada", "taken"},
+        {"ADA", "taken"},
+        {"grace.h-o_p", ""},
+        {"abcdefghijklmnopqrstuvwx", ""},
+        {"abcdefghijklmnopqrstuvwxy", "invalid"},
+        {"ab", "invalid"},
+        {"<script>", "invalid"},
+        {"a b", "invalid"},
+        {"bob'; DROP TABLE players;--", "invalid"},
+        {"\xc3\xa4" "da", "invalid"}, // a letter outside ASCII
+        {std::string("bo\0b", 4), "invalid"},
+        {"bob\n", "invalid"},
+        {"\xff\xfe\xfd", "invalid"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        const std::optional<std::string> token = store.addPlayer(c.name, problem, 0);
+        EXPECT_EQ(token.has_value(), c.problem.empty()) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
+    }
+    EXPECT_EQ(store.playerByName("ADA")->name, "ada");
+}
+
+TEST_F(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
+{
+    player("ada");
+    const std::string& token = tokens["ada"];
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(store.playerByToken(token)->name, "ada");
+    std::string wrong = token;
+    wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+    EXPECT_FALSE(store.playerByToken(wrong));
+    EXPECT_FALSE(store.playerByToken(""));
+    EXPECT_FALSE(store.playerByToken(sha256Hex(token))); // the stored hash is no token
+
+    // Nothing in the database holds the token itself.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path / "board.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM players WHERE token_sha256 = ?1 OR name = ?1", -1, &find, nullptr);
+    sqlite3_bind_text(find, 1, token.c_str(), -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(find, 0), 0);
+    sqlite3_finalize(find);
+    sqlite3_close(db);
+}
+
+TEST_F(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
+{
+    EXPECT_EQ(bearerToken("Bearer abc"), "abc");
+    EXPECT_EQ(bearerToken("bearer abc"), "");
+    EXPECT_EQ(bearerToken("Bearer "), "");
+    EXPECT_EQ(bearerToken("Basic abc"), "");
+    EXPECT_TRUE(sameSecret("abc", "abc"));
+    EXPECT_FALSE(sameSecret("abc", "abd"));
+    EXPECT_FALSE(sameSecret("abc", "abcd"));
+}
+
+TEST_F(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
+{
+    const int64_t ada = player("ada");
+    const int64_t bob = player("bob");
+    const std::vector<uint8_t> bytes = madeRunBytes(LEVEL, 100, 0.5f);
+    RunOutcome recorded;
+    recorded.finishFrame = 100;
+    const Submission first = store.submitRun(ada, level, bytes, recorded, 1);
+    const Submission again = store.submitRun(ada, level, bytes, recorded, 2);
+    const Submission other = store.submitRun(bob, level, bytes, recorded, 3);
+    EXPECT_EQ(first.kind, Submission::Kind::created);
+    EXPECT_EQ(again.kind, Submission::Kind::resent);
+    EXPECT_EQ(again.run, first.run);
+    EXPECT_EQ(other.kind, Submission::Kind::takenByAnother);
+    EXPECT_EQ(store.run(first.run)->state, "pending");
+    EXPECT_EQ(store.runBytes(first.run), bytes);
+    EXPECT_EQ(store.playerRuns(bob).size(), 0u);
+}
+
+TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
+{
+    verifiedRun(player("ada"), 100, 0.5f, 10);
+    verifiedRun(player("cyd"), 90, 0.25f, 30);
+    verifiedRun(player("dee"), 100, 0.75f, 5);
+    // bob's time equals ada's to the bit, sent later.
+    const int64_t bob = player("bob");
+    RunOutcome recorded;
+    recorded.finishFrame = 100;
+    recorded.finishFraction = 0.5f;
+    const Submission tie = store.submitRun(bob, level, madeRunBytes(LEVEL, 100, 0.5f), recorded, 20);
+    store.finishJob(tie.run, Verdict{true, "", "[]", "test"});
+
+    using Lines = std::vector<std::pair<int64_t, std::string>>;
+    EXPECT_EQ(ranks(), (Lines{{1, "cyd"}, {2, "ada"}, {2, "bob"}, {4, "dee"}}));
+    // A page that starts inside the tie still ranks it from the whole board.
+    EXPECT_EQ(ranks(2, 2), (Lines{{2, "bob"}, {4, "dee"}}));
+    EXPECT_EQ(store.boardSize(level), 4);
+    EXPECT_EQ(store.record(level)->player, "cyd");
+}
+
+TEST_F(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
+{
+    const int64_t ada = player("ada");
+    verifiedRun(ada, 200, 0.0f, 1);
+    verifiedRun(ada, 150, 0.0f, 2);
+    verifiedRun(ada, 300, 0.0f, 3);
+    const std::vector<BoardEntry> board = store.boardPage(level, 0, 10);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].ticks, 150);
+    EXPECT_EQ(store.playerRuns(ada).size(), 3u);
+    EXPECT_EQ(store.playerRuns(ada).front().submitted, 3); // newest first
+}
+
+TEST_F(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
+{
+    for (int i = 0; i < 20; ++i)
+        verifiedRun(player("racer" + std::to_string(i)), 100 + i, 0.0f, i);
+    const std::optional<std::vector<BoardEntry>> around = store.boardAround(level, store.playerByName("racer10")->id);
+    ASSERT_TRUE(around);
+    ASSERT_EQ(around->size(), 11u);
+    EXPECT_EQ(around->front().player, "racer5");
+    EXPECT_EQ(around->at(5).player, "racer10");
+    EXPECT_EQ(around->at(5).rank, 11);
+    EXPECT_EQ(around->back().player, "racer15");
+    // Near the top there is less above.
+    EXPECT_EQ(store.boardAround(level, store.playerByName("racer1")->id)->size(), 7u);
+    EXPECT_FALSE(store.boardAround(level, player("nobody")));
+}
+
+TEST_F(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
+{
+    const int64_t ada = player("ada");
+    const int64_t fast = verifiedRun(ada, 100, 0.0f, 1);
+    verifiedRun(ada, 120, 0.0f, 2);
+    verifiedRun(player("bob"), 110, 0.0f, 3);
+    ASSERT_TRUE(store.hideRun(fast));
+    using Lines = std::vector<std::pair<int64_t, std::string>>;
+    EXPECT_EQ(ranks(), (Lines{{1, "bob"}, {2, "ada"}})); // ada's next best counts
+    ASSERT_TRUE(store.banPlayer("BOB"));
+    EXPECT_EQ(ranks(), (Lines{{1, "ada"}}));
+    EXPECT_TRUE(store.playerByToken(tokens["bob"])->banned);
+    EXPECT_FALSE(store.hideRun(999));
+    EXPECT_FALSE(store.banPlayer("nobody"));
+}
+
+TEST_F(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
+{
+    const int64_t ada = player("ada");
+    RunOutcome recorded;
+    recorded.finishFrame = 10;
+    const Submission sent = store.submitRun(ada, level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 1);
+    const std::optional<Job> first = store.takeJob(1000, 0, 500, 0.0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->run, sent.run);
+    EXPECT_EQ(first->bytes, *store.runBytes(sent.run));
+    EXPECT_FALSE(store.takeJob(1499, 0, 500, 0.0)); // still leased
+    // The first worker died: after its lease, another takes the job.
+    const std::optional<Job> second = store.takeJob(1500, 0, 500, 0.0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->attempts, 2);
+    EXPECT_TRUE(store.finishJob(sent.run, Verdict{true, "", "[1.5]", "test"}));
+    // The first worker was only slow: its verdict comes too late to count.
+    EXPECT_FALSE(store.finishJob(sent.run, Verdict{false, "late", "[]", "test"}));
+    EXPECT_EQ(store.run(sent.run)->state, "verified");
+    EXPECT_FALSE(store.takeJob(1'000'000, 0, 500, 0.0));
+}
+
+TEST_F(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
+{
+    RunOutcome recorded;
+    recorded.finishFrame = 10;
+    const Submission sent = store.submitRun(player("ada"), level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 1);
+    int64_t now = 0;
+    while (store.takeJob(now, 0, 10, 0.0))
+        now += 10;
+    EXPECT_EQ(store.run(sent.run)->state, "rejected");
+    EXPECT_EQ(*store.run(sent.run)->reason, "its replay stopped the verifier 5 times");
+}
+
+TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
+{
+    const int64_t ada = player("ada");
+    verifiedRun(ada, 100, 0.0f, 1);
+    BoardStore again((folder.path / "board.db").string());
+    EXPECT_EQ(again.boardSize(level), 1);
+    EXPECT_EQ(again.levels().size(), 1u);
+}
+
+} // namespace
+} // namespace velorun::board

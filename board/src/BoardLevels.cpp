@@ -4,6 +4,9 @@
 
 #include "framework/AssetPath.h"
 #include "level/CourseList.h"
+#include "framework/AtomicFile.h"
+#include "framework/FileLimits.h"
+#include "level/LevelFiles.h"
 #include "run/LevelChecksum.h"
 
 #include <filesystem>
@@ -21,7 +24,10 @@ std::string storedModel(const std::string& storeFolder, const LevelRecord& level
 std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeFolder, const std::string& modelPath,
                                     const std::string& name, std::string& problem)
 {
-    const std::optional<uint64_t> checksum = levelChecksum(modelPath, problem);
+    // One read of the level's files: the bytes checksummed are the bytes
+    // stored, whatever an editor saves meanwhile.
+    LevelFiles files(modelPath);
+    const std::optional<uint64_t> checksum = levelChecksum(files, problem);
     if (!checksum) {
         problem = modelPath + ": " + problem;
         return std::nullopt;
@@ -30,22 +36,27 @@ std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeF
     if (std::optional<LevelRecord> known = store.levelByChecksum(text))
         return known;
     const fs::path source(modelPath);
+    const fs::path modelFolder = source.parent_path().lexically_normal();
     const fs::path folder = fs::path(storeFolder) / "levels" / text;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    // The libraries a model names sit beside it; copying every one there
-    // keeps those it names, and the checksum below proves it.
-    const auto copy = [&](const fs::path& from) {
-        fs::copy_file(from, folder / from.filename(), fs::copy_options::overwrite_existing, error);
-        return !error;
-    };
-    bool copied = !error && copy(source);
-    for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path().empty() ? "." : source.parent_path(), error))
-        if (copied && entry.is_regular_file() && entry.path().extension() == ".mtl")
-            copied = copy(entry.path());
-    if (!copied || error) {
-        problem = modelPath + ": cannot copy the level into the board's store: " + error.message();
-        return std::nullopt;
+    // The stored level is fenced to its own folder, so a library the model
+    // reaches above its folder cannot come along: the checksum below says so.
+    std::string copyProblem;
+    for (const std::string& path : files.pathsAsked()) {
+        const FileRead& read = files.read(path, LEVEL_FILE_MAX_BYTES);
+        if (read.status != FileReadStatus::read)
+            continue; // a library the importer does not find either
+        const fs::path relative = fs::path(path).lexically_normal().lexically_relative(modelFolder);
+        if (relative.empty() || *relative.begin() == "..")
+            continue;
+        std::error_code error;
+        fs::create_directories((folder / relative).parent_path(), error);
+        if (!error)
+            copyProblem = replaceRegularFile((folder / relative).string(), read.bytes, "the level's copy");
+        if (error || !copyProblem.empty()) {
+            problem = modelPath + ": cannot copy the level into the board's store: " +
+                      (error ? error.message() : copyProblem);
+            return std::nullopt;
+        }
     }
     const std::string stored = (folder / source.filename()).string();
     const std::optional<uint64_t> copyChecksum = levelChecksum(stored, problem);

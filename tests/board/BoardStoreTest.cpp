@@ -2,11 +2,16 @@
 // moderation, and verification jobs with their leases.
 #include "BoardStore.h"
 
+#include "BoardLevels.h"
+
 #include "BoardTestSupport.h"
 #include "RenderTestSupport.h"
 #include "Tokens.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <sqlite3.h>
 
@@ -257,6 +262,32 @@ TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
     BoardStore again((folder.path / "board.db").string());
     EXPECT_EQ(again.boardSize(level), 1);
     EXPECT_EQ(again.levels().size(), 1u);
+}
+
+// A level's model and the libraries it names, also below it, are stored as
+// the checksum read them; one the model reaches above its folder cannot be
+// stored fenced, and the level is refused rather than registered wrongly.
+TEST_F(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
+{
+    const std::filesystem::path level = folder.path / "maker/assets/models";
+    std::filesystem::create_directories(level / "sub");
+    const auto write = [](const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; };
+    write(level / "sub/look.mtl", "newmtl start\nKd 1 0 0\n");
+    write(level / "top.mtl", "newmtl top\nKd 0 1 0\n");
+    write(level / "course.obj", "mtllib sub/look.mtl ./top.mtl\no Start||{\"ft\":[\"GOAL\"]}\nv 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
+    std::string problem;
+    const std::optional<LevelRecord> added =
+        addLevel(store, (folder.path / "store").string(), (level / "course.obj").string(), "Course", problem);
+    ASSERT_TRUE(added) << problem;
+    const std::filesystem::path stored = folder.path / "store/levels" / added->checksum;
+    EXPECT_TRUE(std::filesystem::is_regular_file(stored / "sub/look.mtl"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(stored / "top.mtl"));
+
+    std::filesystem::create_directories(folder.path / "maker/assets/shared");
+    write(folder.path / "maker/assets/shared/far.mtl", "newmtl far\n");
+    write(level / "far.obj", "mtllib ../shared/far.mtl\no Start\nv 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
+    EXPECT_FALSE(addLevel(store, (folder.path / "store").string(), (level / "far.obj").string(), "Far", problem));
+    EXPECT_NE(problem.find("does not have the level's checksum"), std::string::npos) << problem;
 }
 
 } // namespace

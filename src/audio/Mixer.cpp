@@ -1,6 +1,7 @@
 #include "audio/Mixer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -8,12 +9,29 @@ namespace velorun {
 
 namespace {
 
-// Equal-power panning, pan from -1 (left) to 1 (right).
-void pan(float pan, float gain, float& left, float& right)
+// Each ear's gain for a sound this many degrees from straight ahead towards
+// the right, every 15 degrees from 0 to 180 (the left mirrors it): OpenAL
+// Soft's stereo output measured (a steady hum recorded by its wave-file
+// output, RMS of each channel against the hum's own), so both backends put
+// a sound in the same place. Ahead each ear gets 0.60, a sound from 60 to
+// 90 degrees is in one ear alone, and one behind is quieter than ahead.
+constexpr std::array<std::array<float, 2>, 13> EARS = {{
+    {0.5956f, 0.5956f}, {0.3971f, 0.7797f}, {0.2141f, 0.9211f}, {0.0747f, 0.9985f}, {0.0f, 1.0f},
+    {0.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, 0.9582f}, {0.0192f, 0.8851f}, {0.0788f, 0.7859f},
+    {0.1671f, 0.6672f}, {0.2782f, 0.5370f}, {0.4044f, 0.4044f},
+}};
+
+// The ears' gains for a sound in this direction (radians from ahead,
+// towards the right), linear between the measured ones.
+void pan(float angle, float gain, float& left, float& right)
 {
-    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * std::numbers::pi_v<float> / 4.0f;
-    left = gain * std::cos(angle);
-    right = gain * std::sin(angle);
+    const float degrees = std::min(std::abs(angle) * 180.0f / std::numbers::pi_v<float>, 180.0f);
+    const auto at = std::min(static_cast<std::size_t>(degrees / 15.0f), EARS.size() - 2);
+    const float part = degrees / 15.0f - static_cast<float>(at);
+    const float near = EARS[at][0] + (EARS[at + 1][0] - EARS[at][0]) * part;
+    const float far = EARS[at][1] + (EARS[at + 1][1] - EARS[at][1]) * part;
+    left = gain * (angle < 0.0f ? far : near);
+    right = gain * (angle < 0.0f ? near : far);
 }
 
 } // namespace
@@ -44,8 +62,12 @@ void Mixer::setListener(const glm::vec3& position, const glm::vec3& forward, con
 {
     listener = position;
     const glm::vec3 side = glm::cross(forward, up);
-    if (const float length = glm::length(side); length > 0.0f && std::isfinite(length))
+    const float length = glm::length(side);
+    const float ahead = glm::length(forward);
+    if (length > 0.0f && std::isfinite(length) && ahead > 0.0f && std::isfinite(ahead)) {
         rightward = side / length;
+        facing = forward / ahead;
+    }
 }
 
 void Mixer::play(Effect effect, float gain)
@@ -121,8 +143,9 @@ void Mixer::earGains(const Voice& voice, float& left, float& right) const
         return;
     }
     const float clamped = std::clamp(distance, HUM_NEAR_DISTANCE, HUM_FAR_DISTANCE);
-    const float side = distance > 0.0f ? glm::dot(away / distance, rightward) : 0.0f;
-    pan(side, gain * HUM_NEAR_DISTANCE / clamped, left, right);
+    // Straight above, below or at the listener counts as ahead.
+    const float angle = std::atan2(glm::dot(away, rightward), glm::dot(away, facing));
+    pan(distance > 0.0f ? angle : 0.0f, gain * HUM_NEAR_DISTANCE / clamped, left, right);
 }
 
 void Mixer::mixVoice(Voice& voice, float* out, std::size_t frames)

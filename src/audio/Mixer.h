@@ -4,9 +4,8 @@
 // Soft does for the other backend: an effect plays at the listener at its
 // gain, the wind loops at its gain and playback rate, and each hum loops
 // where its hazard is, fading with distance as OpenAL's inverse distance
-// clamped between HUM_NEAR_DISTANCE and HUM_FAR_DISTANCE, panned by which
-// side of the view it is on (equal power: a sound ahead or at the listener
-// is 3 dB down in each ear, as OpenAL Soft's stereo output puts it).
+// clamped between HUM_NEAR_DISTANCE and HUM_FAR_DISTANCE, panned by its
+// direction from the view as OpenAL Soft's stereo output pans (measured).
 //
 //     Mixer mixer(44100);
 //     mixer.play(Effect::jump, 1.0f);
@@ -69,6 +68,7 @@ private:
     float volume = 1.0f;
     glm::vec3 listener{0.0f};
     glm::vec3 rightward{1.0f, 0.0f, 0.0f};
+    glm::vec3 facing{0.0f, 0.0f, -1.0f};
     std::array<Voice, EFFECT_VOICES> effects{};
     std::size_t oldestEffect = 0;
     Voice wind;

@@ -1,7 +1,7 @@
 // Our own mixer (the SDL backend's), checked as numbers against what the
-// OpenAL backend asks of OpenAL Soft: effects at the listener, the wind's
-// gain and playback rate, the hums' inverse distance clamped and their side,
-// the volume, and the loops stopping with it.
+// OpenAL backend gets from OpenAL Soft: effects at the listener, the wind's
+// gain and playback rate, the hums' inverse distance clamped and their
+// panning, the volume, and the loops stopping with it.
 #include "audio/Mixer.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@
 namespace velorun {
 namespace {
 
-constexpr float CENTRE = 0.70710678f; // each ear's share of a sound ahead
+// Each ear's share of a sound ahead, and of one behind, as OpenAL Soft's
+// stereo output gives them.
+constexpr float CENTRE = 0.5956f;
+constexpr float BEHIND = 0.4044f;
 
 struct Mixed {
     std::vector<float> left, right;
@@ -122,7 +125,12 @@ TEST(Mixer, AHumFadesAsOpenAlsInverseDistanceClampedAndSitsOnItsSide)
     EXPECT_LT(rms(right.left), 1e-6f);
     const Mixed left = heard(-RIGHT * HUM_NEAR_DISTANCE);
     EXPECT_LT(rms(left.right), 1e-6f);
-    EXPECT_GT(rms(left.left), 0.0f);
+    EXPECT_NEAR(rms(left.left) / ahead, 1.0f / CENTRE, 1e-3f);
+    // Behind, quieter in both ears; straight above counts as ahead.
+    const Mixed behind = heard(-FORWARD * HUM_NEAR_DISTANCE);
+    EXPECT_NEAR(rms(behind.left) / ahead, BEHIND / CENTRE, 1e-3f);
+    EXPECT_NEAR(rms(behind.right) / ahead, BEHIND / CENTRE, 1e-3f);
+    EXPECT_NEAR(rms(heard(UP * HUM_NEAR_DISTANCE).right) / ahead, 1.0f, 1e-3f);
 }
 
 TEST(Mixer, TheVolumeScalesEverythingAndZeroStopsTheLoops)

@@ -1,5 +1,6 @@
 #include "audio/Audio.h"
 
+#include "audio/OpenWithinBound.h"
 #include "audio/QuietStderr.h"
 #include "audio/Sounds.h"
 
@@ -8,34 +9,16 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace velorun {
 
 namespace {
-
-// Effects that may sound at once (a landing, the jump off it, the goal);
-// a further one takes the place of the oldest.
-constexpr std::size_t EFFECT_VOICES = 6;
-// A hum is at full loudness this close (units) and fades with distance
-// beyond it; past HUM_FAR_DISTANCE it fades no further.
-constexpr float HUM_NEAR_DISTANCE = 6.0f;
-constexpr float HUM_FAR_DISTANCE = 80.0f;
-constexpr float HUM_GAIN = 0.8f;
-// A device opens in milliseconds. One that does not answer (the player's own
-// OpenAL configuration writing the wave-file output to a named pipe nobody
-// reads, a sound server that hangs) must not keep the game from starting.
-constexpr auto OPEN_BOUND = std::chrono::seconds(2);
 
 enum Buffer : std::size_t { JUMP, LANDING, DEATH, GOAL, WIND, HUM, BUFFER_COUNT };
 
@@ -80,55 +63,24 @@ void atListener(ALuint source)
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
 }
 
-// The device and its context as opened on a helper thread. The helper owns
-// what it opens until the game takes it; when the game stopped waiting, the
-// helper, should it ever answer, closes what it opened itself.
-struct Opening {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    bool abandoned = false;
+// A device and its context on it (either may be null).
+struct Opened {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
 };
 
-void openOn(const std::shared_ptr<Opening>& opening)
+Opened openDefault()
 {
     ALCdevice* device = alcOpenDevice(nullptr);
-    ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
-    const std::lock_guard lock(opening->mutex);
-    if (opening->abandoned) {
-        if (context != nullptr)
-            alcDestroyContext(context);
-        if (device != nullptr)
-            alcCloseDevice(device);
-        return;
-    }
-    opening->device = device;
-    opening->context = context;
-    opening->done = true;
-    opening->answered.notify_one();
+    return {device, device != nullptr ? alcCreateContext(device, nullptr) : nullptr};
 }
 
-// Opens the default device and a context on it within OPEN_BOUND (either may
-// come back null); why not, when it did not answer in time (the helper is
-// left to itself, detached), empty otherwise.
-std::string openWithinBound(ALCdevice*& device, ALCcontext*& context)
+void closeOpened(const Opened& opened)
 {
-    const auto opening = std::make_shared<Opening>();
-    try {
-        std::thread(openOn, opening).detach();
-    } catch (const std::system_error&) {
-        return "no thread could be started to open the audio output device";
-    }
-    std::unique_lock lock(opening->mutex);
-    if (!opening->answered.wait_for(lock, OPEN_BOUND, [&] { return opening->done; })) {
-        opening->abandoned = true;
-        return "the audio output device did not answer within " + std::to_string(OPEN_BOUND.count()) + " seconds";
-    }
-    device = opening->device;
-    context = opening->context;
-    return {};
+    if (opened.context != nullptr)
+        alcDestroyContext(opened.context);
+    if (opened.device != nullptr)
+        alcCloseDevice(opened.device);
 }
 
 } // namespace
@@ -224,10 +176,13 @@ bool Audio::start(std::string& problem)
     auto opened = std::make_unique<Device>();
     {
         const QuietStderr quiet;
-        if (std::string unanswered = openWithinBound(opened->device, opened->context); !unanswered.empty()) {
+        Opened handle;
+        if (std::string unanswered = openWithinBound<Opened>(openDefault, closeOpened, handle); !unanswered.empty()) {
             problem = std::move(unanswered);
             return false;
         }
+        opened->device = handle.device;
+        opened->context = handle.context;
     }
     if (opened->device == nullptr) {
         problem = "no audio output device could be opened";

@@ -1,9 +1,10 @@
 #pragma once
-// The game's audio output: one device with its context (OpenAL Soft), the
-// sounds of Sounds.h in buffers made at start, a few sources that play them.
-// Nothing outside this layer includes an OpenAL header. Positions and
-// directions are in world units and axes (+y down, as everywhere); the
-// listener is set once a frame.
+// The game's audio output: one device, the sounds of Sounds.h made at start,
+// a few voices that play them. One backend file each: Audio.cpp over OpenAL
+// Soft (Linux), Audio_sdl.cpp over SDL2's audio with our own Mixer
+// (Windows), Audio_silent.cpp; nothing outside this layer includes their
+// headers. Positions and directions are in world units and axes (+y down,
+// as everywhere); the listener is set once a frame.
 //
 //     Audio audio;
 //     std::string problem;

@@ -1,8 +1,8 @@
 #include "audio/Audio.h"
 
-// The audio layer of a build made without OpenAL Soft (a Windows build whose
-// dependencies could not include it): the game plays as on a machine without
-// an audio device, and says so once.
+// The audio layer of a Windows build made without SDL2 (its dependencies
+// built by hand without it): the game plays as on a machine without an
+// audio device, and says so once.
 
 namespace velorun {
 
@@ -14,7 +14,7 @@ Audio::~Audio() = default;
 
 bool Audio::start(std::string& problem)
 {
-    problem = "this build of the game was made without OpenAL Soft";
+    problem = "this build of the game was made without SDL2's audio";
     return false;
 }
 

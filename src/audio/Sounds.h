@@ -13,6 +13,7 @@
 // the landing and the hum are low, the wind is low-passed noise, the jump
 // sweeps through JUMP_LOW_HZ..JUMP_HIGH_HZ and the goal is a chime from
 // GOAL_FIRST_HZ up.
+#include <cstddef>
 #include <vector>
 
 namespace velorun {
@@ -35,6 +36,15 @@ inline constexpr float WIND_TOP_SPEED = 80.0f;
 inline constexpr float WIND_MAX_GAIN = 0.7f;
 inline constexpr float WIND_MIN_PITCH = 0.6f;
 inline constexpr float WIND_MAX_PITCH = 2.2f;
+
+// Effects that may sound at once (a landing, the jump off it, the goal);
+// a further one takes the place of the oldest.
+inline constexpr std::size_t EFFECT_VOICES = 6;
+// A hum is at full loudness this close (units) and fades with distance
+// beyond it; past HUM_FAR_DISTANCE it fades no further.
+inline constexpr float HUM_NEAR_DISTANCE = 6.0f;
+inline constexpr float HUM_FAR_DISTANCE = 80.0f;
+inline constexpr float HUM_GAIN = 0.8f;
 
 using Samples = std::vector<float>;
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows package's programs under Wine, measured against the Linux
 # build's: runs replay bit for bit across the two systems both ways, the
-# checker says the same, and the game opens its window, draws the level and
-# ends with Escape.
+# checker says the same, the game opens its window, draws the level and
+# ends with Escape, and its sounds reach the output.
 #
 #   tests/windows/wine-checks.sh ZIP LINUX_BUILD [OUT]
 #
@@ -230,6 +230,72 @@ else
   line="$("$sim_linux" "$maker/models/course.obj" --replay "$kept" 2>&1)" || true
   [[ "$line" == *", as recorded" ]] && pass "the Windows game's run, Linux replay: ${line%%,*}, as recorded" ||
     fail "the Windows game's run, Linux replay: $line"
+fi
+
+# 8. The game's sounds reach the output. SDL's disk writer
+# (SDL_AUDIODRIVER=disk) takes what would play, as the game asks for it
+# (32-bit floats, stereo, 44.1 kHz), into a raw file, at the pace a sound
+# card would. On the flat course above, standing is silent and a jump is
+# heard (its blip, then its landing); muted, nothing is heard however long
+# the game runs.
+peak_between() { # raw-file from-byte to-byte -> the largest |sample| there
+  od -An -v -tf4 -j "$2" -N "$(($3 - $2))" "$1" |
+    awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > most) most = v } } END { printf "%.6f\n", most + 0 }'
+}
+listen() { # raw-file -> sets pressed: the bytes written when Space went down
+  rm -f "$1"
+  pressed=""
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" \
+    wine ./velorun.exe --level "$(winepath -w "$maker/models/course.obj" 2>/dev/null)" \
+    >"$work/game.out" 2>"$work/game.err" &
+  local pid=$! window="" i
+  for i in $(seq 1 120); do
+    window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
+    sleep 0.5
+  done
+  if [ -n "$window" ]; then
+    # Landed from the spawn and standing.
+    sleep 5
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    pressed="$(stat -c %s "$1" 2>/dev/null || echo 0)"
+    xdotool keydown --window "$window" space
+    sleep 0.3
+    xdotool keyup --window "$window" space
+    sleep 2
+    xdotool key --window "$window" Escape
+  fi
+  for i in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+# A second of the output, in bytes.
+second=$((44100 * 2 * 4))
+rm -rf "$runs"
+listen played.raw
+size="$(stat -c %s played.raw 2>/dev/null || echo 0)"
+if [ -z "$pressed" ]; then
+  fail "velorun.exe opened no window for the sound check: $(tail -n 3 "$work/game.err")"
+elif grep -q '^No sound' "$work/game.err"; then
+  fail "no sound through SDL's disk writer: $(grep '^No sound' "$work/game.err" | tr -d '\r')"
+elif [ "$pressed" -lt "$second" ] || [ "$size" -le "$pressed" ]; then
+  fail "SDL's disk writer took $pressed bytes before the jump and $size in all: the output did not run"
+else
+  before="$(peak_between played.raw $((pressed - second)) "$pressed")"
+  after="$(peak_between played.raw "$pressed" "$size")"
+  awk -v b="$before" -v a="$after" 'BEGIN { exit !(b < 0.0001 && a > 0.01) }' &&
+    pass "the Windows game's sound reaches SDL's disk writer: silent standing (peak $before), a jump heard (peak $after), $size bytes" ||
+    fail "SDL's disk writer: peak $before in the second before the jump, $after after it"
+fi
+echo '{"mute": true}' >"$(winepath -u "$app_data")/velorun/settings.json"
+listen muted.raw
+rm "$(winepath -u "$app_data")/velorun/settings.json"
+size="$(stat -c %s muted.raw 2>/dev/null || echo 0)"
+if [ -z "$pressed" ] || [ "$size" -lt "$second" ]; then
+  fail "muted, SDL's disk writer took $size bytes: the game or its output did not run"
+else
+  peak="$(peak_between muted.raw 0 "$size")"
+  awk -v p="$peak" 'BEGIN { exit !(p == 0) }' && pass "muted, the Windows game is silent ($size bytes, a jump among them)" ||
+    fail "muted, the Windows game was heard: peak $peak"
 fi
 
 if [ "$failures" -ne 0 ]; then

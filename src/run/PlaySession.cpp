@@ -5,7 +5,7 @@
 #include "physics/PhysicsNode.h"
 #include "physics/Player.h"
 #include "physics/RigidActor.h"
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
@@ -247,7 +247,7 @@ void PlaySession::noteTick()
         return;
     lastSplit = SplitMark{static_cast<int>(splits.size()), splits.back(), std::nullopt};
     if (bestSplits.size() >= splits.size())
-        lastSplit->difference = runMilliseconds(splits.back()) - runMilliseconds(bestSplits[splits.size() - 1]);
+        lastSplit->difference = shownDifference(splits.back(), bestSplits[splits.size() - 1]);
 }
 
 std::optional<SplitMark> PlaySession::splitShown() const
@@ -309,7 +309,7 @@ void PlaySession::finishRun()
     const double time = simulation->finishTime();
     const auto measure = [&] {
         if (best)
-            difference = runMilliseconds(time) - runMilliseconds(*best);
+            difference = shownDifference(time, *best);
     };
     if (debugSeen || !setup.store || !setup.levelChecksum) {
         measure();

@@ -15,8 +15,8 @@
 #include "run/RunFile.h"
 #include "run/RunStore.h"
 #include "run/Simulation.h"
+#include "run/RunTime.h"
 #include "run/Tick.h"
-#include "text/Hud.h"
 
 #include <glm/glm.hpp>
 

@@ -8,7 +8,7 @@
 #include "framework/RegularFile.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 #include "physics/PhysicsEngine.h"
 #include "scene/FPCamera.h"
 

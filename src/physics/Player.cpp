@@ -2,6 +2,7 @@
 
 #include "PhysicsEngine.h"
 #include "RigidDynamic.h"
+#include "framework/Clock.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
@@ -56,8 +57,7 @@ void Player::onUpdate(float dt)
         skipInterpolation();
     }
 
-    // A broken frame time moves nothing, here as in the physics step.
-    const float step = std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
+    const float step = usableStep(dt);
     Game* game = Game::instance();
     const auto held = [game](int key) { return game && game->isKeyHeld(key); };
     const glm::quat q = camera->getRotation();

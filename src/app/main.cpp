@@ -12,7 +12,7 @@
 #include "audio/Audio.h"
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
-#include "framework/Framework.h"
+#include "gl/Framework.h"
 #include "framework/XdgFolder.h"
 #include "level/AssetTreeIOSystem.h"
 #include "level/LevelImporter.h"

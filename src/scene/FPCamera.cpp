@@ -16,10 +16,8 @@ constexpr double FOV_ZOOM_FRACTION = 0.625;
 
 void FPCamera::setYawPitch(float yaw, float pitch)
 {
-    // The view steers the run: the same bits on every system.
-    const float s1 = sameSin(yaw / 2.0f), c1 = sameCos(yaw / 2.0f);
-    const float s2 = sameSin(pitch / 2.0f), c2 = sameCos(pitch / 2.0f);
-    rotation = glm::quat(c1 * c2, c1 * s2, s1 * c2, -s1 * s2); // w, x, y, z
+    const SameQuat q = sameViewRotation(yaw, pitch);
+    rotation = glm::quat(q.w, q.x, q.y, q.z);
 }
 
 void FPCamera::setAspectRatio(double ratio)

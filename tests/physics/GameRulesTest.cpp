@@ -84,7 +84,7 @@ TEST(GameRules, TheFirstTouchOfTheGoalFinishesTheRun)
     ASSERT_TRUE(world.game->finished);
     const int64_t first = world.game->finishTicks;
     // Jump and land again: a second touch.
-    world.game->onKey(32, 0, 1, 0);
+    world.press(' ');
     world.frames(90);
     EXPECT_TRUE(world.player->grounded);
     EXPECT_EQ(world.game->finishTicks, first);
@@ -296,8 +296,7 @@ TEST(GameRules, WithoutAGameReportedPairsAreSkippedWithALine)
     trigger.triggerShape = pair.shapes[1];
     trigger.otherShape = pair.shapes[0];
     SimulationEventListener& rules = *world.engine.scene->getSimulationEventCallback();
-    world.game.reset();
-    ASSERT_EQ(Game::instance(), nullptr);
+    world.engine.playRulesFor(nullptr);
     testing::internal::CaptureStderr();
     rules.onContact(header, &pair, 1);
     rules.onTrigger(&trigger, 1);

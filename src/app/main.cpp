@@ -144,6 +144,10 @@ void setInitialGlState()
 // What the frame loop draws with, made once at start-up and kept for the run.
 struct FrameResources {
     std::unique_ptr<PostProcessingShaderPipeline> postProcessing;
+    // The HUD's nodes, the course list and the notice: updated once per drawn
+    // frame (their fades are the frame's, not the run's ticks'), drawn after
+    // the world.
+    PlainNode hudRoot;
     Hud hud{};
     RunHud runHud{};
     DirectionalLight directionalLight;
@@ -333,7 +337,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                  FrameResources& frame, const RunFile* watched, const std::string& watchedName,
                  const Settings& settings, Audio& audio, const RunStore& store)
 {
-    CourseMenu menu(*session.world().contentRoot);
+    CourseMenu menu(frame.hudRoot);
     AnimatedText* notice = nullptr;
     // The title and credits give way to the win text, and to the course list.
     bool titleGivesWay = false;
@@ -384,7 +388,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 return 1;
             }
             if (!session.refused.empty())
-                showNotice(notice, *session.world().contentRoot, std::exchange(session.refused, std::string()));
+                showNotice(notice, frame.hudRoot, std::exchange(session.refused, std::string()));
             // A new run starts like the first one, not owing the restart's
             // own time, and looking where the first one looked.
             frameTime = FIRST_FRAME_TIME;
@@ -453,6 +457,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;
+        frame.hudRoot.update(static_cast<float>(frameTime));
+        camera.advanceZoom(static_cast<float>(frameTime));
         titleGivesWay = game.finished || menu.isOpen();
         frame.hud.timer->setText(runTimerText(session));
         reportWarnings(session);
@@ -471,7 +477,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         playRunSounds(audio, session.takeEvents(), session, camera);
 
         // The scene off screen, the post pass, then the HUD over it.
-        drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing);
+        drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing, &frame.hudRoot);
 
         // Measured before the swap: the swap's wait belongs to the next frame.
         const double now = glfwGetTime();
@@ -622,8 +628,8 @@ int run(int argc, char** argv)
         return 1;
     }
     const std::string& levelPath = level.path;
-    frame.hud = createHud(*contentRoot, &game->finished);
-    frame.runHud = createRunHud(*contentRoot, &game->finished);
+    frame.hud = createHud(frame.hudRoot, &game->finished);
+    frame.runHud = createRunHud(frame.hudRoot, &game->finished);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 

@@ -35,9 +35,9 @@ void FPCamera::keyCallback(int key, int, int action, int)
         zoomHeld = false;
 }
 
-void FPCamera::onUpdate(float dt)
+void FPCamera::advanceZoom(float seconds)
 {
-    const double step = static_cast<double>(dt) * ZOOM_RATE;
+    const double step = static_cast<double>(seconds) * ZOOM_RATE;
     zoom += zoomHeld ? step : -step;
     if (zoom < 0.0)
         zoom = 0.0;

@@ -157,7 +157,6 @@ bool PlaySession::switchLevel(const LevelSource& next)
     const std::unique_ptr<PreparedLevel> level = prepare(next, checksum);
     if (!level)
         return false;
-    ++restarts;
     install(*level, checksum);
     return true;
 }
@@ -193,14 +192,12 @@ bool PlaySession::restart()
             const std::unique_ptr<PreparedLevel> level = prepare(*setup.source, checksum);
             if (!level)
                 return false;
-            ++restarts;
             install(*level, checksum);
             return true;
         }
     }
     // The step's hooks belong to the old engine: gone before it is.
     simulation.reset();
-    ++restarts;
     setup.levelRoot = restartWorld(setup.world, *setup.camera, setup.levelRoot, setup.reloadLevel);
     // Another game may have kept a faster best meanwhile.
     if (setup.store && setup.levelChecksum) {

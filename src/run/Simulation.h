@@ -72,7 +72,6 @@ public:
     // What the player's last ground probe found.
     bool grounded() const;
     bool jumpPending() const;
-    const World& getWorld() const { return world; }
     const std::vector<Checkpoint>& checkpoints() const { return watched; }
     // The run's time at each checkpoint reached, in order (seconds): the
     // first moment of touch along the body's motion in the tick that

@@ -97,7 +97,7 @@ void PlaySession::continueChecking(std::size_t ticks)
 
 void PlaySession::beginRun()
 {
-    simulation = std::make_unique<Simulation>(setup.world, *setup.camera, setup.otherKeys, setup.tickLength);
+    simulation = std::make_unique<Simulation>(setup.world, setup.otherKeys, setup.tickLength);
     if (setup.levelRoot)
         simulation->watchCheckpoints(*setup.levelRoot);
     recording = RunFile{};

@@ -60,8 +60,8 @@ RigidDynamic& bodyOf(const World& world)
 
 } // namespace
 
-Simulation::Simulation(const World& world_, FPCamera& camera_, const KeyState* otherKeys_, float tickLength_)
-    : world(world_), camera(camera_), tickLength(tickLength_ > 0.0f ? tickLength_ : 0.0f), otherKeys(otherKeys_)
+Simulation::Simulation(const World& world_, const KeyState* otherKeys_, float tickLength_)
+    : world(world_), tickLength(tickLength_ > 0.0f ? tickLength_ : 0.0f), otherKeys(otherKeys_)
 {
     // Runs of the variable frame step were recorded without it.
     world.player->landBeforeNextJump = fixedTick();
@@ -108,7 +108,6 @@ void Simulation::command(uint8_t bits, float yaw, float pitch)
     next.yaw = yaw;
     next.pitch = pitch;
     world.player->setCommand(next);
-    camera.setYawPitch(yaw, pitch);
 }
 
 Simulation::Segment Simulation::update(float dt, bool& died)

@@ -1,8 +1,8 @@
 #pragma once
 // Runs a world without a window, one tick at a time, from inputs: each tick
 // hands the player the tick's command (TickCommand: the keys held and
-// pressed, the view) and shows the view on the camera, then runs the Game's
-// update traversal with the tick length. It keeps the numbers a
+// pressed, the view), then runs the Game's update traversal with the tick
+// length. The view drawn is the caller's to set. It keeps the numbers a
 // run is judged by: simulated time (ticks times the tick length, never the
 // wall clock), where the body first touched the goal, deaths and top speed.
 //
@@ -31,13 +31,12 @@ class SimulationEventListener;
 
 class Simulation {
 public:
-    // Watches the world's step until it is destroyed; the world and the
-    // camera must outlive the simulation. Keys a run does not carry (W, S in
+    // Watches the world's step until it is destroyed; the world must
+    // outlive the simulation. Keys a run does not carry (W, S in
     // debug mode) are asked of otherKeys when given (the game's window), else
     // never held.
     // tickLength 0: the variable frames of a version 1 run (step only).
-    Simulation(const World& world, FPCamera& camera, const KeyState* otherKeys = nullptr,
-               float tickLength = TICK_LENGTH);
+    explicit Simulation(const World& world, const KeyState* otherKeys = nullptr, float tickLength = TICK_LENGTH);
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -106,7 +105,6 @@ private:
     void reachCheckpoint(const glm::vec3& from, bool died);
 
     World world;
-    FPCamera& camera;
     float tickLength;
     const KeyState* otherKeys;
     uint8_t keyBits = 0; // the last tick's

@@ -257,7 +257,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     // A version 1 run replays frame by frame with the variable step it was
     // recorded with.
     if (!options.replay.empty() && !recorded.fixedTick()) {
-        Simulation simulation(world, camera, nullptr, 0.0f);
+        Simulation simulation(world, nullptr, 0.0f);
         for (const RunFrame& frame : recorded.frames) {
             simulation.step(frame);
             if (trace.enabled())

@@ -29,7 +29,7 @@
 #include "scene/GameNode.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
-#include "run/RunKeys.h"
+#include "app/RunKeys.h"
 #include "run/RunStore.h"
 #include "run/RunWatch.h"
 #include "run/Simulation.h"

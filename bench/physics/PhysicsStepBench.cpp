@@ -38,10 +38,6 @@ constexpr float QUAD_SIZE = 2.0f; // units
 constexpr float DT = 1.0f / 60.0f;
 constexpr float STRAFE_SPEED = 60.0f; // units/s
 
-struct StrafeRight final : KeyState {
-    bool isHeld(int key) const override { return key == GLFW_KEY_D; }
-};
-
 // Gentle rolling ground, continuous across tiles so that seams line up.
 float groundHeight(float x, float z)
 {
@@ -120,8 +116,8 @@ void BM_PhysicsStepAndPlayer(benchmark::State& state)
     createDeathPlane(engine);
     PlainNode root, level;
     Game game(nullptr, &root, &player, &engine);
-    StrafeRight keys;
-    game.setKeyState(&keys);
+    TickCommand strafeRight;
+    strafeRight.strafeRight = true;
     std::vector<std::unique_ptr<PhysicsNode>> nodes;
     for (int tx = 0; tx < TILES_X; ++tx)
         for (int tz = 0; tz < TILES_Z; ++tz)
@@ -133,6 +129,7 @@ void BM_PhysicsStepAndPlayer(benchmark::State& state)
     // Land the player and settle the boxes (and build the edge info) first.
     body->setGlobalPose(Transform{glm::vec3(0.0f, -1.5f, 0.0f), body->getGlobalPose().q});
     for (int i = 0; i < 60; ++i) {
+        player.setCommand(strafeRight);
         engine.onUpdate(DT);
         player.update(DT);
     }
@@ -144,11 +141,14 @@ void BM_PhysicsStepAndPlayer(benchmark::State& state)
         // Turn the view so the strafe circles, and hold the speed at 60.
         yaw += 0.05f; // a circle of radius 20
         camera.setYawPitch(yaw, 3.14159265f);
+        strafeRight.yaw = yaw;
+        strafeRight.pitch = 3.14159265f;
         const glm::vec3 v = body->getLinearVelocity();
         const glm::vec3 direction = camera.getRotation() * glm::vec3(1.0f, 0.0f, 0.0f);
         body->setLinearVelocity(glm::vec3(direction.x, 0.0f, direction.z) * STRAFE_SPEED + glm::vec3(0, v.y, 0));
 
         const double start = threadCpuMicroseconds();
+        player.setCommand(strafeRight);
         engine.onUpdate(DT);
         player.update(DT);
         samples.push_back(threadCpuMicroseconds() - start);

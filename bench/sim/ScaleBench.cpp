@@ -69,7 +69,7 @@ LoadedLevel load(const std::string& path)
     LevelLoadOptions options;
     options.graphics = false;
     if (GameNode* level = loadLevel(path, options)) {
-        loaded.simulation = std::make_unique<Simulation>(loaded.world, *camera);
+        loaded.simulation = std::make_unique<Simulation>(loaded.world);
         loaded.simulation->addLevel(level);
     }
     return loaded;

@@ -46,7 +46,7 @@ LoadedLevel loadShippedLevel()
     loaded.world = buildHeadlessWorld(*camera);
     loaded.level = loadShippedBodies();
     if (loaded.level) {
-        loaded.simulation = std::make_unique<Simulation>(loaded.world, *camera);
+        loaded.simulation = std::make_unique<Simulation>(loaded.world);
         loaded.simulation->addLevel(loaded.level);
     }
     return loaded;

@@ -61,7 +61,7 @@ double tickCost(float tick)
     LevelLoadOptions options;
     options.graphics = false;
     GameNode* level = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/level.obj", options);
-    Simulation simulation(world, camera, nullptr, tick);
+    Simulation simulation(world, nullptr, tick);
     simulation.addLevel(level);
     std::vector<double> costs;
     for (int i = 0; i < 2000; ++i) {

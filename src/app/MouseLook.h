@@ -2,14 +2,12 @@
 // Mouse look: every frame the cursor's offset from the window centre turns the
 // view, and the cursor goes back to the centre. Moving the mouse right raises
 // yaw, moving it up raises pitch; pitch stays just short of straight down and
-// straight up (world up is -Y, so a level view is pitch pi).
+// straight up (PlayerView.h).
+#include "physics/PlayerView.h"
 
 namespace velorun {
 
 constexpr double MOUSE_RADIANS_PER_PIXEL = 1.0 / 1000.0;
-constexpr float PITCH_MIN = 1.5807964f; // radians, pi/2 + 0.01
-constexpr float PITCH_MAX = 4.7023888f; // radians, 3pi/2 - 0.01
-constexpr float PITCH_LEVEL = 3.14159265f; // radians, pi
 
 // Where the cursor is put back to: the integer half of the window size.
 inline double cursorCentre(int size) { return static_cast<double>(size / 2); }

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "level/ObjectMetadata.h"
+#include "framework/BoundedJson.h"
 #include "framework/FileLimits.h"
 #include "framework/XdgFolder.h"
 #include "framework/RegularFile.h"

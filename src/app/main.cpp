@@ -12,8 +12,8 @@
 #include "audio/Audio.h"
 #include "framework/AssetPath.h"
 #include "framework/Fatal.h"
-#include "framework/Framework.h"
 #include "framework/PrintableText.h"
+#include "gl/Framework.h"
 #include "framework/XdgFolder.h"
 #include "level/AssetTreeIOSystem.h"
 #include "level/LevelFiles.h"
@@ -31,7 +31,7 @@
 #include "scene/GameNode.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
-#include "run/RunKeys.h"
+#include "app/RunKeys.h"
 #include "run/RunStore.h"
 #include "run/RunWatch.h"
 #include "run/Simulation.h"
@@ -146,6 +146,10 @@ void setInitialGlState()
 // What the frame loop draws with, made once at start-up and kept for the run.
 struct FrameResources {
     std::unique_ptr<PostProcessingShaderPipeline> postProcessing;
+    // The HUD's nodes, the course list and the notice: updated once per drawn
+    // frame (their fades are the frame's, not the run's ticks'), drawn after
+    // the world.
+    PlainNode hudRoot;
     Hud hud{};
     RunHud runHud{};
     DirectionalLight directionalLight;
@@ -339,7 +343,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                  FrameResources& frame, const RunFile* watched, const std::string& watchedName,
                  const Settings& settings, Audio& audio, const RunStore& store)
 {
-    CourseMenu menu(*session.world().contentRoot);
+    CourseMenu menu(frame.hudRoot);
     AnimatedText* notice = nullptr;
     // The title and credits give way to the win text, and to the course list.
     bool titleGivesWay = false;
@@ -392,7 +396,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 return 1;
             }
             if (!session.refused.empty())
-                showNotice(notice, *session.world().contentRoot, std::exchange(session.refused, std::string()));
+                showNotice(notice, frame.hudRoot, std::exchange(session.refused, std::string()));
             // A new run starts like the first one, not owing the restart's
             // own time, and looking where the first one looked.
             frameTime = FIRST_FRAME_TIME;
@@ -462,6 +466,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;
+        frame.hudRoot.update(static_cast<float>(frameTime));
+        camera.advanceZoom(static_cast<float>(frameTime));
         titleGivesWay = game.finished || menu.isOpen();
         frame.hud.timer->setText(runTimerText(session));
         reportWarnings(session);
@@ -480,7 +486,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         playRunSounds(audio, session.takeEvents(), session, camera);
 
         // The scene off screen, the post pass, then the HUD over it.
-        drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing);
+        drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing, &frame.hudRoot);
 
         // Measured before the swap: the swap's wait belongs to the next frame.
         const double now = glfwGetTime();
@@ -664,8 +670,8 @@ int run(int argc, char** argv)
         return 1;
     }
     const std::string& levelPath = level.path;
-    frame.hud = createHud(*contentRoot, &game->finished);
-    frame.runHud = createRunHud(*contentRoot, &game->finished);
+    frame.hud = createHud(frame.hudRoot, &game->finished);
+    frame.runHud = createRunHud(frame.hudRoot, &game->finished);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 

@@ -157,6 +157,13 @@ float sameAcos(float x)
     return static_cast<float>(atan2Of(squareRoot((1.0 - d) * (1.0 + d)), d));
 }
 
+SameQuat sameViewRotation(float yaw, float pitch)
+{
+    const float s1 = sameSin(yaw / 2.0f), c1 = sameCos(yaw / 2.0f);
+    const float s2 = sameSin(pitch / 2.0f), c2 = sameCos(pitch / 2.0f);
+    return SameQuat{c1 * s2, s1 * c2, -s1 * s2, c1 * c2};
+}
+
 } // namespace velorun
 
 // Bullet turns a spinning body (a crate knocked over) with the C library's

@@ -19,4 +19,12 @@ float sameCos(float x);
 float sameAtan2(float y, float x);
 float sameAcos(float x);
 
+// The rotation of a view turned by yaw about Y, then pitch about X
+// (angleAxis(yaw, Y) * angleAxis(pitch, X)), as x, y, z, w: the same bits
+// everywhere, since the view steers the run.
+struct SameQuat {
+    float x, y, z, w;
+};
+SameQuat sameViewRotation(float yaw, float pitch);
+
 } // namespace velorun

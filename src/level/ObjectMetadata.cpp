@@ -15,35 +15,6 @@ namespace {
 
 constexpr const char* METADATA_SEPARATOR = "||";
 
-// Raised as one of the JSON library's own errors so that it is reported like
-// any other malformed text.
-class BoundedJsonError : public nlohmann::json::exception {
-public:
-    explicit BoundedJsonError(const std::string& message) : nlohmann::json::exception(0, message.c_str()) {}
-};
-
-// The parser reports the number of containers already open when a new one
-// starts, so the new one sits at depth + 1.
-nlohmann::json parseBounded(const std::string& text, const char* what = "metadata")
-{
-    // The parser takes a NUL byte between values for the end of the text and
-    // would accept "{...}\0{{{" without a word.
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-        throw BoundedJsonError("syntax error at byte " + std::to_string(nul + 1)
-                               + ": a NUL byte, which JSON text cannot hold");
-    const nlohmann::json::parser_callback_t limitDepth = [what](int depth, nlohmann::json::parse_event_t event,
-                                                                nlohmann::json&) {
-        const bool opens = event == nlohmann::json::parse_event_t::object_start
-                           || event == nlohmann::json::parse_event_t::array_start;
-        if (opens && depth + 1 > MAX_METADATA_DEPTH) {
-            throw BoundedJsonError(std::string(what) + " nested deeper than " + std::to_string(MAX_METADATA_DEPTH)
-                                   + " levels");
-        }
-        return true;
-    };
-    return nlohmann::json::parse(text, limitDepth);
-}
-
 // Iterating a JSON value yields an array's elements, an object's member
 // values, a scalar once and null never; each must be a string. Without a
 // problem list an element of another kind throws the library's type error
@@ -99,7 +70,7 @@ ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string
 
     nlohmann::json metadata;
     try {
-        metadata = parseBounded(text);
+        metadata = parseBoundedJson(text);
     } catch (const nlohmann::json::exception& error) {
         // Besides syntax errors the parser raises out_of_range for a number
         // too large for a double ("1e500"): malformed metadata all the same.
@@ -144,11 +115,6 @@ MetadataCheck checkObjectMetadata(const std::string& meshName)
     MetadataCheck check;
     check.metadata = readMetadata(meshName, &check.problems);
     return check;
-}
-
-nlohmann::json parseBoundedJson(const std::string& text, const char* what)
-{
-    return parseBounded(text, what);
 }
 
 FilterData filterDataForFlags(const ObjectFlags& flags)

@@ -5,6 +5,7 @@
 // left to tools (the autopilot's route). Malformed JSON is reported on stderr
 // and the object stays plain; an element that is not a string throws the JSON
 // library's type error, which the importer turns into an orderly stop.
+#include "framework/BoundedJson.h"
 #include "render/ShaderDefines.h"
 #include "physics/FilterData.h"
 
@@ -29,17 +30,9 @@ inline constexpr const char* FLAG_NO_COLL = "NO_COLL";
 // times a split; it collides like any other object.
 inline constexpr const char* FLAG_CHECKPOINT = "CHECKPOINT";
 
-// Metadata nested deeper than this is refused as a parse error: level files
-// are shared between players and a deep nest buys nothing but a big stack.
-inline constexpr int MAX_METADATA_DEPTH = 32;
-
-// The one JSON reader for level metadata, for the importer and for tools
-// (and the player's settings): the JSON library's parser with the depth
-// limit. Throws the library's exceptions (nlohmann::json::exception) for
-// malformed text, numbers beyond a double, a NUL byte anywhere (the parser
-// would take it for the end and ignore what follows), and nests deeper than
-// MAX_METADATA_DEPTH ("<what> nested deeper than 32 levels").
-nlohmann::json parseBoundedJson(const std::string& text, const char* what = "metadata");
+// Metadata nested deeper than this is refused as a parse error (the one JSON
+// reader's limit, which the course list and the level checker read with too).
+inline constexpr int MAX_METADATA_DEPTH = MAX_JSON_DEPTH;
 
 // The display name of a mesh name: the text before the first "||" (all of it
 // without one).

@@ -81,6 +81,12 @@ bool PhysicsEngine::addPhysicsNodes(GameNode* node)
     return all;
 }
 
+void PhysicsEngine::playRulesFor(Game* game)
+{
+    if (eventCallback)
+        static_cast<SimulationEventCallBack&>(*eventCallback).game = game;
+}
+
 void PhysicsEngine::onUpdate(float dt)
 {
     scene->simulate(dt);

@@ -17,6 +17,7 @@
 
 namespace velorun {
 
+class Game;
 class RigidActor;
 
 // Where the visual debugger is offered a connection at start-up.
@@ -44,6 +45,10 @@ public:
     // depth-first in child order. False when any of them could not be added
     // (each reported as by addActor); the others are added all the same.
     bool addPhysicsNodes(GameNode* node);
+
+    // The rules of the run (SimulationEventCallBack) act on this game: its
+    // player dies, it finishes. Before the first step; null: none.
+    void playRulesFor(Game* game);
 
     // One step of exactly dt seconds, then the blocking fetch.
     void onUpdate(float dt) override;

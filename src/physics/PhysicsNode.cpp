@@ -1,8 +1,8 @@
 #include "PhysicsNode.h"
 
 #include "RigidDynamic.h"
+#include "StartupBodies.h"
 
-#include "framework/SameMath.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -14,8 +14,7 @@ namespace {
 
 // Bodies stand up by a quarter turn about +z (a capsule's axis is its local
 // x); the node undoes that turn so a standing body reads as unrotated.
-constexpr float EIGHTH_TURN = 0.7853982f; // radians, half the angle of the quarter turn
-const glm::quat BODY_TO_NODE(sameCos(EIGHTH_TURN), 0.0f, 0.0f, -sameSin(EIGHTH_TURN));
+const glm::quat BODY_TO_NODE(standingRotation().w, 0.0f, 0.0f, -standingRotation().z);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "RigidDynamic.h"
 #include "SimulationEventListener.h"
 #include "TriangleMesh.h"
+#include "framework/Clock.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
@@ -658,9 +659,9 @@ void PhysicsScene::simulate(float dt)
 {
     SceneBackend& b = *backend;
     b.pendingContacts.clear();
-    // Bullet does not step below FLT_EPSILON; neither do we, nor for a time
-    // that is not finite or runs backwards.
-    if (!std::isfinite(dt) || dt < FLT_EPSILON)
+    // Bullet does not step below FLT_EPSILON; neither do we, nor for a broken
+    // time (usableStep).
+    if (usableStep(dt) < FLT_EPSILON)
         return;
     updateStaticMeshEdges();
     b.world->stepSimulation(dt, 0);

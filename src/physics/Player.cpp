@@ -2,13 +2,16 @@
 
 #include "PhysicsEngine.h"
 #include "RigidDynamic.h"
+#include "framework/Clock.h"
+#include "framework/SameMath.h"
 #include "scene/FPCamera.h"
-#include "scene/Game.h"
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace velorun {
 
@@ -20,16 +23,26 @@ Player::Player(RigidActor* actor_, FPCamera* camera_) : PhysicsNode(actor_), cam
     cameraOffset.addChild(camera);
 }
 
+void Player::setCommand(const TickCommand& next)
+{
+    command = next;
+    if (command.jumpPressed)
+        jumpRequested = true;
+    if (actor->getType() == ActorType::RigidDynamic)
+        fallSpeedBefore = static_cast<RigidDynamic*>(actor)->getLinearVelocity().y;
+}
+
 void Player::keyCallback(int key, int, int action, int)
 {
-    if (action != GLFW_PRESS)
-        return;
-    if (key == GLFW_KEY_SPACE) {
-        jumpRequested = true;
-    } else if (key == GLFW_KEY_F12 && cheatEnabled) {
+    if (action == GLFW_PRESS && key == GLFW_KEY_F12 && cheatEnabled) {
         std::cout << "Toggled debug mode!" << std::endl;
         debugMode = !debugMode;
     }
+}
+
+PlayerEvents Player::takeEvents()
+{
+    return std::exchange(events, PlayerEvents{});
 }
 
 void Player::die()
@@ -39,6 +52,7 @@ void Player::die()
     leavingGround = false;
     respawnRequested = true;
     moveDirection = glm::vec3(0.0f);
+    events.died = true;
 }
 
 void Player::onUpdate(float dt)
@@ -56,11 +70,9 @@ void Player::onUpdate(float dt)
         skipInterpolation();
     }
 
-    // A broken frame time moves nothing, here as in the physics step.
-    const float step = std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
-    Game* game = Game::instance();
-    const auto held = [game](int key) { return game && game->isKeyHeld(key); };
-    const glm::quat q = camera->getRotation();
+    const float step = usableStep(dt);
+    const SameQuat view = sameViewRotation(command.yaw, command.pitch);
+    const glm::quat q(view.w, view.x, view.y, view.z);
     // Up is -y. Neither strafe nor level forward is normalised here: only
     // their sum is, below.
     const glm::vec3 forward = q * glm::vec3(0.0f, 0.0f, -1.0f);
@@ -80,16 +92,21 @@ void Player::onUpdate(float dt)
         else
             onGround = false;
     }
+    // A respawn may put the body on the ground: that is no landing.
+    if (onGround && !grounded && !events.died) {
+        events.landed = true;
+        events.landingSpeed = std::max(events.landingSpeed, std::max(0.0f, fallSpeedBefore));
+    }
     grounded = onGround;
 
     moveDirection = glm::vec3(0.0f);
-    if (debugMode && held(GLFW_KEY_W))
+    if (debugMode && command.forward)
         moveDirection += levelForward;
-    if (debugMode && held(GLFW_KEY_S))
+    if (debugMode && command.back)
         moveDirection -= levelForward;
-    if (held(GLFW_KEY_A))
+    if (command.strafeLeft)
         moveDirection -= strafe;
-    if (held(GLFW_KEY_D))
+    if (command.strafeRight)
         moveDirection += strafe;
 
     // A jump asked for in the air waits for the ground.
@@ -108,8 +125,9 @@ void Player::onUpdate(float dt)
         body->addForce(glm::vec3(0.0f, -PLAYER_JUMP_IMPULSE, 0.0f), ForceMode::Impulse);
         onGround = false;
         leavingGround = landBeforeNextJump;
+        events.jumped = true;
     }
-    if (debugMode && held(GLFW_KEY_SPACE))
+    if (debugMode && command.jumpHeld)
         body->addForce(glm::vec3(0.0f, -PLAYER_FLY_IMPULSE, 0.0f), ForceMode::Impulse);
 
     if (!(moveDirection.x == 0.0f && moveDirection.y == 0.0f && moveDirection.z == 0.0f))

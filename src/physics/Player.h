@@ -1,12 +1,15 @@
 #pragma once
-// The player: a PhysicsNode on a dynamic capsule that turns held keys into
-// motion once per tick, after the physics step. In normal play the only
+// The player: a PhysicsNode on a dynamic capsule that turns the tick's command
+// (TickCommand: keys and view) into motion once per tick, after the physics
+// step, probing the ground in its own body's scene, and tells what it did as
+// events (PlayerEvents) where it happens. In normal play the only
 // horizontal input is strafing (A, D) relative to the view, plus jumping;
 // W, S and flying exist only in debug mode, which F12 toggles when the game
 // runs with cheats. Everything the controller applies acts in the next step.
 // Below it hangs the camera rig: "cameraOffset" 0.85 above the body's centre,
 // and under that the camera.
 #include "PhysicsNode.h"
+#include "TickCommand.h"
 #include "scene/KeyCallbackable.h"
 #include "scene/GameNode.h"
 
@@ -52,15 +55,24 @@ public:
     // checkpoint, then the last one reached.
     glm::vec3 respawnPosition = PLAYER_RESPAWN_POSITION;
 
-    // SPACE press buffers a jump; F12 press toggles debug mode with cheats.
+    // The tick's command, before its physics step: a jump press waits for the
+    // ground from now on (a death in the step drops it); the controller below
+    // moves by the rest.
+    void setCommand(const TickCommand& next);
+    // F12 press toggles debug mode with cheats.
     void keyCallback(int key, int scancode, int action, int mods) override;
     // Sends the player back to respawnPosition at the next controller run.
     void die();
     // The controller.
     void onUpdate(float dt) override;
+    // What the player did since the last call.
+    PlayerEvents takeEvents();
 
 private:
     PlainNode cameraOffset;
+    TickCommand command;
+    PlayerEvents events;
+    float fallSpeedBefore = 0.0f; // units/s down as the tick's step began
 };
 
 } // namespace velorun

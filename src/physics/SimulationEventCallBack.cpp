@@ -24,11 +24,10 @@ void applyGoalRule(Game& game, uint32_t c0, uint32_t c1)
         game.finish();
 }
 
-// The rules act on the game; a world stepped without one (a tool, a test)
-// gets its contacts reported and nothing applied.
-Game* gameOrReport(const char* what)
+// The rules act on their world's game; a world stepped without one (a tool,
+// a test) gets its contacts reported and nothing applied.
+Game* gameOrReport(Game* game, const char* what)
 {
-    Game* game = Game::instance();
     if (game == nullptr)
         std::cerr << "No game to apply the rules to; the reported " << what << " are skipped" << std::endl;
     return game;
@@ -44,7 +43,7 @@ void requestResetOf(const PhysicsShape* shape)
 
 void SimulationEventCallBack::onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count)
 {
-    Game* game = gameOrReport("contacts");
+    Game* game = gameOrReport(this->game, "contacts");
     if (game == nullptr)
         return;
     for (uint32_t i = 0; i < count; ++i) {
@@ -63,7 +62,7 @@ void SimulationEventCallBack::onContact(const ContactPairHeader&, const ContactP
 
 void SimulationEventCallBack::onTrigger(TriggerPair* pairs, uint32_t count)
 {
-    Game* game = gameOrReport("triggers");
+    Game* game = gameOrReport(this->game, "triggers");
     if (game == nullptr)
         return;
     for (uint32_t i = 0; i < count; ++i)

@@ -11,6 +11,12 @@
 
 namespace velorun {
 
+glm::quat standingRotation()
+{
+    constexpr float EIGHTH_TURN = 0.7853982f; // radians, half the angle of the quarter turn
+    return glm::quat(sameCos(EIGHTH_TURN), 0.0f, 0.0f, sameSin(EIGHTH_TURN));
+}
+
 RigidDynamic* createPlayerActor(PhysicsEngine& engine)
 {
     Physics& physics = *engine.physics;
@@ -22,10 +28,7 @@ RigidDynamic* createPlayerActor(PhysicsEngine& engine)
 
     RigidDynamic* actor = physics.createRigidDynamic(Transform{});
     actor->attachShape(*shape);
-    // A quarter turn about +z stands the capsule's x axis along y.
-    const float eighthTurn = 0.7853982f;
-    actor->setGlobalPose(Transform{PLAYER_START_POSITION, glm::quat(sameCos(eighthTurn), 0.0f, 0.0f,
-                                                                    sameSin(eighthTurn))});
+    actor->setGlobalPose(Transform{PLAYER_START_POSITION, standingRotation()});
     actor->wakeUp();
     actor->setMass(PLAYER_MASS);
     actor->setRigidDynamicLockFlag(LOCK_ANGULAR_X, true);

@@ -69,7 +69,7 @@ BestReplay::BestReplay(RunFile run, const LevelBodiesLoader& importBodies)
         current = State::noLevel;
         return;
     }
-    simulation = std::make_unique<Simulation>(world, *camera, nullptr, played.fixedTick() ? played.tickLength : 0.0f);
+    simulation = std::make_unique<Simulation>(world, nullptr, played.fixedTick() ? played.tickLength : 0.0f);
     simulation->addLevel(level);
     path.reserve(std::min<std::size_t>(played.stepCount(), 1 << 20));
 }

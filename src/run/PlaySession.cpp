@@ -5,7 +5,7 @@
 #include "physics/PhysicsNode.h"
 #include "physics/Player.h"
 #include "physics/RigidActor.h"
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
@@ -97,7 +97,7 @@ void PlaySession::continueChecking(std::size_t ticks)
 
 void PlaySession::beginRun()
 {
-    simulation = std::make_unique<Simulation>(setup.world, *setup.camera, setup.otherKeys, setup.tickLength);
+    simulation = std::make_unique<Simulation>(setup.world, setup.otherKeys, setup.tickLength);
     if (setup.levelRoot)
         simulation->watchCheckpoints(*setup.levelRoot);
     recording = RunFile{};
@@ -167,7 +167,6 @@ bool PlaySession::switchLevel(const LevelSource& next)
     const std::unique_ptr<PreparedLevel> level = prepare(next, checksum);
     if (!level)
         return false;
-    ++restarts;
     install(*level, checksum);
     return true;
 }
@@ -203,14 +202,12 @@ bool PlaySession::restart()
             const std::unique_ptr<PreparedLevel> level = prepare(*setup.source, checksum);
             if (!level)
                 return false;
-            ++restarts;
             install(*level, checksum);
             return true;
         }
     }
     // The step's hooks belong to the old engine: gone before it is.
     simulation.reset();
-    ++restarts;
     setup.levelRoot = restartWorld(setup.world, *setup.camera, setup.levelRoot, setup.reloadLevel);
     // Another game may have kept a faster best meanwhile.
     if (setup.store && setup.levelChecksum) {
@@ -257,7 +254,7 @@ void PlaySession::noteTick()
         return;
     lastSplit = SplitMark{static_cast<int>(splits.size()), splits.back(), std::nullopt};
     if (bestSplits.size() >= splits.size())
-        lastSplit->difference = runMilliseconds(splits.back()) - runMilliseconds(bestSplits[splits.size() - 1]);
+        lastSplit->difference = shownDifference(splits.back(), bestSplits[splits.size() - 1]);
 }
 
 std::optional<SplitMark> PlaySession::splitShown() const
@@ -319,7 +316,7 @@ void PlaySession::finishRun()
     const double time = simulation->finishTime();
     const auto measure = [&] {
         if (best)
-            difference = runMilliseconds(time) - runMilliseconds(*best);
+            difference = shownDifference(time, *best);
     };
     if (debugSeen || !setup.store || !setup.levelChecksum) {
         measure();

@@ -15,8 +15,8 @@
 #include "run/RunFile.h"
 #include "run/RunStore.h"
 #include "run/Simulation.h"
+#include "run/RunTime.h"
 #include "run/Tick.h"
-#include "text/Hud.h"
 
 #include <glm/glm.hpp>
 
@@ -90,8 +90,6 @@ public:
     const Simulation& run() const { return *simulation; }
     const World& world() const { return setup.world; }
     GameNode* levelRoot() const { return setup.levelRoot; }
-    bool hasRestarted() const { return restarts > 0; }
-    bool debugUsed() const { return debugSeen; }
     // The level file being played, when the session was given it.
     const std::optional<LevelSource>& levelSource() const { return setup.source; }
     std::optional<uint64_t> levelChecksum() const { return setup.levelChecksum; }
@@ -170,7 +168,6 @@ private:
     float alpha = 0.0f;
     bool debugSeen = false;
     bool done = false;
-    int restarts = 0;
 };
 
 } // namespace velorun

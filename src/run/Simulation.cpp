@@ -9,8 +9,6 @@
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -20,18 +18,11 @@ namespace velorun {
 
 namespace {
 
-// Counts deaths where they happen: inside the physics step, the rules call
-// Player::die, which raises respawnRequested until the player's own update
-// later in the same tick carries it out. Watching that flag right after the
-// rules ran sees every death without restating the rules here. Likewise the
-// pair that finished the run: when the scene found it along the tick's
+// The pair that finished the run: when the scene found it along the tick's
 // motion rather than by contact, it says where the touch began.
 class StepWatch final : public SimulationEventListener {
 public:
-    StepWatch(SimulationEventListener* rules_, const Player& player_, const Game& game_)
-        : rules(rules_), player(player_), game(game_)
-    {
-    }
+    StepWatch(SimulationEventListener* rules_, const Game& game_) : rules(rules_), game(game_) {}
 
     void onConstraintBreak() override { rules->onConstraintBreak(); }
     void onWake(RigidActor* const* actors, uint32_t count) override { rules->onWake(actors, count); }
@@ -40,7 +31,6 @@ public:
     {
         const bool finishedBefore = game.finished;
         rules->onContact(header, pairs, count);
-        died = died || player.respawnRequested;
         // The scene tells one pair a call.
         if (!finishedBefore && game.finished && count == 1 && pairs[0].sweptFraction >= 0.0f)
             sweptFinish = pairs[0].sweptFraction;
@@ -50,14 +40,12 @@ public:
 
     SimulationEventListener* original() const { return rules; }
 
-    bool died = false;
     // Where along the tick before the finishing touch began, when the pair
     // that finished the run was found along the motion.
     std::optional<float> sweptFinish;
 
 private:
     SimulationEventListener* rules;
-    const Player& player;
     const Game& game;
 };
 
@@ -72,35 +60,19 @@ RigidDynamic& bodyOf(const World& world)
 
 } // namespace
 
-bool Simulation::HeldKeys::isHeld(int key) const
+Simulation::Simulation(const World& world_, const KeyState* otherKeys_, float tickLength_)
+    : world(world_), tickLength(tickLength_ > 0.0f ? tickLength_ : 0.0f), otherKeys(otherKeys_)
 {
-    switch (key) {
-    case GLFW_KEY_A:
-        return bits & RUN_KEY_A;
-    case GLFW_KEY_D:
-        return bits & RUN_KEY_D;
-    case GLFW_KEY_SPACE:
-        return bits & RUN_KEY_SPACE;
-    default:
-        return others != nullptr && others->isHeld(key);
-    }
-}
-
-Simulation::Simulation(const World& world_, FPCamera& camera_, const KeyState* otherKeys, float tickLength_)
-    : world(world_), camera(camera_), tickLength(tickLength_ > 0.0f ? tickLength_ : 0.0f)
-{
-    keys.others = otherKeys;
-    world.game->setKeyState(&keys);
     // Runs of the variable frame step were recorded without it.
     world.player->landBeforeNextJump = fixedTick();
+    world.player->takeEvents();
     PhysicsScene& scene = *world.engine->scene;
-    stepWatch = std::make_unique<StepWatch>(scene.getSimulationEventCallback(), *world.player, *world.game);
+    stepWatch = std::make_unique<StepWatch>(scene.getSimulationEventCallback(), *world.game);
     scene.setSimulationEventCallback(stepWatch.get());
 }
 
 Simulation::~Simulation()
 {
-    world.game->setKeyState(nullptr);
     auto& watch = static_cast<StepWatch&>(*stepWatch);
     if (world.engine->scene->getSimulationEventCallback() == &watch)
         world.engine->scene->setSimulationEventCallback(watch.original());
@@ -118,32 +90,29 @@ void Simulation::watchCheckpoints(const GameNode& levelRoot)
     watched = fixedTick() ? findCheckpoints(levelRoot) : std::vector<Checkpoint>{};
 }
 
-void Simulation::deliverKeys(uint8_t bits)
+void Simulation::command(uint8_t bits, float yaw, float pitch)
 {
-    // Key events first, as the window delivers them while polling: a press
-    // when a key goes down, a release when it comes up. A jump is a press
-    // event; one may come without the key staying down (a tap).
-    const uint8_t before = keys.bits;
-    keys.bits = bits & (RUN_KEY_A | RUN_KEY_D | RUN_KEY_SPACE);
-    const struct {
-        int key;
-        uint8_t bit;
-    } watched[] = {{GLFW_KEY_A, RUN_KEY_A}, {GLFW_KEY_D, RUN_KEY_D}, {GLFW_KEY_SPACE, RUN_KEY_SPACE}};
-    for (const auto& [key, bit] : watched) {
-        const bool wasDown = before & bit;
-        const bool isDown = keys.bits & bit;
-        const bool pressed = (!wasDown && isDown) || (key == GLFW_KEY_SPACE && (bits & RUN_KEY_SPACE_PRESSED));
-        if (pressed)
-            world.game->dispatchKey(key, 0, GLFW_PRESS, 0);
-        if (wasDown && !isDown)
-            world.game->dispatchKey(key, 0, GLFW_RELEASE, 0);
-    }
+    // GLFW's codes for W and S, the letters' own: asked of the window.
+    constexpr int KEY_W = 'W';
+    constexpr int KEY_S = 'S';
+    const uint8_t before = keyBits;
+    keyBits = bits & (RUN_KEY_A | RUN_KEY_D | RUN_KEY_SPACE);
+    TickCommand next;
+    next.strafeLeft = keyBits & RUN_KEY_A;
+    next.strafeRight = keyBits & RUN_KEY_D;
+    next.jumpHeld = keyBits & RUN_KEY_SPACE;
+    // A tap shorter than a tick is a press without the key staying down.
+    next.jumpPressed = (!(before & RUN_KEY_SPACE) && next.jumpHeld) || (bits & RUN_KEY_SPACE_PRESSED);
+    next.forward = otherKeys != nullptr && otherKeys->isHeld(KEY_W);
+    next.back = otherKeys != nullptr && otherKeys->isHeld(KEY_S);
+    next.yaw = yaw;
+    next.pitch = pitch;
+    world.player->setCommand(next);
 }
 
 Simulation::Segment Simulation::update(float dt, bool& died)
 {
     auto& watch = static_cast<StepWatch&>(*stepWatch);
-    watch.died = false;
     watch.sweptFinish.reset();
     // The motion the step set out to make: the velocity the body entered
     // it with, plus the step's gravity. A collision that cuts the motion
@@ -154,15 +123,16 @@ Simulation::Segment Simulation::update(float dt, bool& died)
     const glm::vec3 velocityIn = velocity() + world.engine->scene->getGravity() * dt;
     segment.to = segment.from + velocityIn * dt;
     world.game->update(dt);
-    died = watch.died;
+    const PlayerEvents happened = world.player->takeEvents();
+    died = happened.died;
+    lastEvents = TickEvents{happened.jumped, happened.landed, happened.landingSpeed, happened.died, false};
     return segment;
 }
 
 void Simulation::tick(const RunTick& input)
 {
-    deliverKeys(input.keys);
-    camera.setYawPitch(input.yaw, input.pitch);
-    beforeLastTick = tickState(*this);
+    command(input.keys, input.yaw, input.pitch);
+    const bool finishedBefore = finished();
     bool died = false;
     const Segment segment = update(tickLength, died);
     ++frames;
@@ -174,6 +144,7 @@ void Simulation::tick(const RunTick& input)
     if (!finished() && world.game->finished)
         locateFinish(segment, static_cast<StepWatch&>(*stepWatch).sweptFinish);
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
+    lastEvents.finished = !finishedBefore && finished();
     // A respawn starts a new path: the finish is never looked for before it.
     if (died)
         recentSegments.clear();
@@ -255,9 +226,8 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
 
 void Simulation::step(const RunFrame& frame)
 {
-    deliverKeys(frame.keys);
-    camera.setYawPitch(frame.yaw, frame.pitch);
-    beforeLastTick = tickState(*this);
+    command(frame.keys, frame.yaw, frame.pitch);
+    const bool finishedBefore = finished();
     bool died = false;
     update(frame.dt, died);
 
@@ -270,6 +240,7 @@ void Simulation::step(const RunFrame& frame)
         timeAtFinish = time;
     }
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
+    lastEvents.finished = !finishedBefore && finished();
     ++frames;
 }
 

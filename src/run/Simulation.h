@@ -1,8 +1,8 @@
 #pragma once
 // Runs a world without a window, one tick at a time, from inputs: each tick
-// delivers the key events since the tick before (through the Game's key
-// dispatch, as the window would), sets the held keys and the view, then runs
-// the Game's update traversal with the tick length. It keeps the numbers a
+// hands the player the tick's command (TickCommand: the keys held and
+// pressed, the view), then runs the Game's update traversal with the tick
+// length. The view drawn is the caller's to set. It keeps the numbers a
 // run is judged by: simulated time (ticks times the tick length, never the
 // wall clock), where the body first touched the goal, deaths and top speed.
 //
@@ -31,13 +31,12 @@ class SimulationEventListener;
 
 class Simulation {
 public:
-    // Takes over the world's held keys and watches its deaths until it is
-    // destroyed (then no key is held); the world and the camera must outlive
-    // the simulation. Keys a run does not carry (W, S in debug mode) are
-    // asked of otherKeys when given (the game's window), else never held.
+    // Watches the world's step until it is destroyed; the world must
+    // outlive the simulation. Keys a run does not carry (W, S in
+    // debug mode) are asked of otherKeys when given (the game's window), else
+    // never held.
     // tickLength 0: the variable frames of a version 1 run (step only).
-    Simulation(const World& world, FPCamera& camera, const KeyState* otherKeys = nullptr,
-               float tickLength = TICK_LENGTH);
+    explicit Simulation(const World& world, const KeyState* otherKeys = nullptr, float tickLength = TICK_LENGTH);
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -72,7 +71,6 @@ public:
     // What the player's last ground probe found.
     bool grounded() const;
     bool jumpPending() const;
-    const World& getWorld() const { return world; }
     const std::vector<Checkpoint>& checkpoints() const { return watched; }
     // The run's time at each checkpoint reached, in order (seconds): the
     // first moment of touch along the body's motion in the tick that
@@ -84,23 +82,20 @@ public:
     std::optional<float> respawnFacing() const { return facingAfterDeath; }
     // What the last tick or frame did that the player hears; asked before
     // the next one.
-    TickEvents events() const { return eventsBetween(beforeLastTick, tickState(*this)); }
+    TickEvents events() const { return lastEvents; }
 
 private:
-    struct HeldKeys final : KeyState {
-        uint8_t bits = 0;
-        const KeyState* others = nullptr;
-        bool isHeld(int key) const override;
-    };
-
     struct Segment {
         glm::vec3 from{0.0f};
         glm::vec3 to{0.0f};
     };
 
-    void deliverKeys(uint8_t bits);
-    // The tick's update, watched: whether the player died, and the motion
-    // the body set out on in the physics step.
+    // The tick's command from a run's key bits and view, handed to the
+    // player before the step: a Space press is a press bit, or Space going
+    // down since the tick before.
+    void command(uint8_t bits, float yaw, float pitch);
+    // The tick's update, watched: whether the player died (its events), and
+    // the motion the body set out on in the physics step.
     Segment update(float dt, bool& died);
     // sweptFraction: the scene found the finishing touch along the motion of
     // the tick before, this far into it.
@@ -110,16 +105,16 @@ private:
     void reachCheckpoint(const glm::vec3& from, bool died);
 
     World world;
-    FPCamera& camera;
     float tickLength;
-    HeldKeys keys;
+    const KeyState* otherKeys;
+    uint8_t keyBits = 0; // the last tick's
     std::unique_ptr<SimulationEventListener> stepWatch;
     int64_t frames = 0;
     double time = 0.0;
     double timeAtFinish = 0.0;
     int64_t finishedAt = -1; // the tick or frame whose update reached the goal
     RunOutcome outcomeSoFar;
-    TickState beforeLastTick; // after its key events, before its update
+    TickEvents lastEvents;
     // The last ticks' motion, newest last, for placing the finish.
     std::deque<Segment> recentSegments;
     static constexpr std::size_t FINISH_LOOK_BACK = 8; // ticks

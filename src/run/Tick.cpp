@@ -1,5 +1,7 @@
 #include "run/Tick.h"
 
+#include "framework/Clock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ FrameClock::FrameClock(double tickLength, int maxTicks_) : tick(tickLength), max
 
 int FrameClock::advance(double frameSeconds)
 {
-    const double length = std::isfinite(frameSeconds) && frameSeconds > 0.0 ? frameSeconds : 0.0;
+    const double length = usableStep(frameSeconds);
     owedBefore = owed;
     lastFrame = length;
     owed += length;

@@ -16,10 +16,8 @@ constexpr double FOV_ZOOM_FRACTION = 0.625;
 
 void FPCamera::setYawPitch(float yaw, float pitch)
 {
-    // The view steers the run: the same bits on every system.
-    const float s1 = sameSin(yaw / 2.0f), c1 = sameCos(yaw / 2.0f);
-    const float s2 = sameSin(pitch / 2.0f), c2 = sameCos(pitch / 2.0f);
-    rotation = glm::quat(c1 * c2, c1 * s2, s1 * c2, -s1 * s2); // w, x, y, z
+    const SameQuat q = sameViewRotation(yaw, pitch);
+    rotation = glm::quat(q.w, q.x, q.y, q.z);
 }
 
 void FPCamera::setAspectRatio(double ratio)
@@ -37,9 +35,9 @@ void FPCamera::keyCallback(int key, int, int action, int)
         zoomHeld = false;
 }
 
-void FPCamera::onUpdate(float dt)
+void FPCamera::advanceZoom(float seconds)
 {
-    const double step = static_cast<double>(dt) * ZOOM_RATE;
+    const double step = static_cast<double>(seconds) * ZOOM_RATE;
     zoom += zoomHeld ? step : -step;
     if (zoom < 0.0)
         zoom = 0.0;

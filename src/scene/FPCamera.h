@@ -29,7 +29,9 @@ public:
     void setAspectRatio(double ratio);
 
     void keyCallback(int key, int scancode, int action, int mods) override;
-    void onUpdate(float dt) override;
+    // The zoom, once per drawn frame of this many seconds (not per tick: a
+    // view, not a part of the run).
+    void advanceZoom(float seconds);
 
     // Projection times view; also remembered as the last one.
     glm::mat4 getViewProjectionMatrix();

@@ -73,15 +73,6 @@ void Game::dispatchKey(int key, int scancode, int action, int mods)
         callback(key, scancode, action, mods);
 }
 
-bool Game::isKeyHeld(int key) const
-{
-    if (keyState)
-        return keyState->isHeld(key);
-    if (window)
-        return glfwGetKey(window, key) == GLFW_PRESS;
-    return false;
-}
-
 void Game::onUpdate(float dt)
 {
     if (contentRoot)

@@ -5,7 +5,6 @@
 // of its own; both traversals go to its content root.
 #include "GameNode.h"
 #include "KeyCallbackable.h"
-#include "KeyState.h"
 
 #include <cstdint>
 #include <functional>
@@ -72,9 +71,6 @@ public:
     // world the key events it carries.
     void dispatchKey(int key, int scancode, int action, int mods);
 
-    // Held keys, from the window unless another source was set.
-    bool isKeyHeld(int key) const;
-    void setKeyState(const KeyState* source) { keyState = source; }
 
     void onUpdate(float dt) override;
     void onDraw() override;
@@ -82,8 +78,6 @@ public:
 private:
     Game(GLFWwindow* window, GameNode* contentRoot, Player* player, PhysicsEngine* physicsEngine,
          GameNode* playerNode, GameNode* engineNode);
-
-    const KeyState* keyState = nullptr;
 };
 
 } // namespace velorun

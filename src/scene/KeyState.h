@@ -2,8 +2,8 @@
 
 namespace velorun {
 
-// Where held keys are read from. The game reads the window; tests and the
-// headless simulator set their own source so the world runs without one.
+// Where held keys are read from: the window in the game (RunKeys, the keys a
+// run does not carry); a tick takes its keys from its command instead.
 class KeyState {
 public:
     // True while the key (a GLFW key code) is held down.

@@ -8,7 +8,7 @@
 namespace velorun {
 
 void drawGameFrame(GameNode& root, FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL,
-                   PostProcessingShaderPipeline& postProcessing)
+                   PostProcessingShaderPipeline& postProcessing, GameNode* hud)
 {
     const FrameView view = setAllFrameUniforms(camera, dirL, pointL);
     postProcessing.sceneMoves = view.previousViewProjection != view.viewProjection;
@@ -16,6 +16,8 @@ void drawGameFrame(GameNode& root, FPCamera& camera, const DirectionalLight& dir
     postProcessing.begin();
     text.holdText();
     root.draw();
+    if (hud)
+        hud->draw();
     postProcessing.end();
     text.drawHeldText();
 }

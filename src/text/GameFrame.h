@@ -18,9 +18,10 @@ class PostProcessingShaderPipeline;
 struct DirectionalLight;
 struct PointLight;
 
-// root is the scene's root (the Game); its draw traversal draws the level and
-// the HUD nodes, whose text is held back until the post pass is done.
+// root is the scene's root (the Game); its draw traversal draws the level,
+// then hud's (when given) the HUD nodes; their text is held back until the
+// post pass is done.
 void drawGameFrame(GameNode& root, FPCamera& camera, const DirectionalLight& dirL, const PointLight& pointL,
-                   PostProcessingShaderPipeline& postProcessing);
+                   PostProcessingShaderPipeline& postProcessing, GameNode* hud = nullptr);
 
 } // namespace velorun

@@ -6,6 +6,7 @@
 #include "AnimatedText.h"
 #include "ConditionalText.h"
 #include "TextNode.h"
+#include "run/RunTime.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,15 +37,6 @@ struct RunHud {
     TextNode* split;            // "CP 2  00:07.533" for a few seconds after a checkpoint
     TextNode* splitDifference;  // "-0.212" (green) or "+0.107" (red) under it, against the best's split
     TextNode* deaths;           // "Deaths 3", empty until the first death
-};
-
-// A checkpoint reached: its number (from 1), the run's time there (seconds),
-// and that time against the best's at the same checkpoint, in the shown
-// milliseconds of both (none: no best, or a best without that split).
-struct SplitMark {
-    int number = 0;
-    double time = 0.0;
-    std::optional<int64_t> difference;
 };
 
 // How red the picture is washed (0 to DEATH_FLASH_STRENGTH) this long after a

@@ -61,6 +61,7 @@ World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDeb
     world.player = bodies.player;
     world.contentRoot = new PlainNode();
     world.game = new Game(window, world.contentRoot, world.player, world.engine);
+    world.engine->playRulesFor(world.game);
     registerReceivers(*world.game, *world.player, camera);
     return world;
 }
@@ -80,6 +81,7 @@ void renewWorld(World& world, FPCamera& camera)
     game.player = bodies.player;
     game.finished = false;
     game.finishTicks = 0;
+    bodies.engine->playRulesFor(&game);
     registerReceivers(game, *bodies.player, camera);
 
     // The camera already hangs below the new player's rig.

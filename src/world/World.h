@@ -25,8 +25,9 @@ struct World {
     Game* game = nullptr;
 };
 
-// Lives until the process ends (or destroyWorld). window may be null (no held
-// keys are read from it then; set a KeyState on the Game instead).
+// Lives until the process ends (or destroyWorld). window may be null (a world
+// without a window: the Game then dispatches no window keys). The engine's
+// rules act on this world's Game.
 // offerDebugger false skips the visual debugger and its start-up lines.
 World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDebugger = true);
 

@@ -76,6 +76,27 @@ TEST(GameRules, FallingOntoTheDeathPlaneRespawnsInThatFrame)
     EXPECT_GE(framesUntilRespawn(world, 120), 0);
 }
 
+// Two worlds side by side (a best replayed beside the game): each world's
+// rules act on its own player and game, whichever Game was made last.
+TEST(GameRules, TwoWorldsEachApplyTheirOwnRules)
+{
+    TestWorld goalWorld;
+    goalWorld.addStaticMesh(makeGrid(-5.0f, -5.0f, 10, 10, 0.0f), GOAL);
+    TestWorld fallWorld;
+    ASSERT_EQ(Game::instance(), fallWorld.game.get());
+    goalWorld.frames(60);
+    EXPECT_TRUE(goalWorld.game->finished);
+    EXPECT_FALSE(fallWorld.game->finished);
+    int fallDeaths = 0;
+    for (int i = 0; i < 120; ++i) {
+        fallWorld.frame();
+        fallDeaths += fallWorld.player->takeEvents().died;
+    }
+    EXPECT_GE(fallDeaths, 1);
+    EXPECT_FALSE(goalWorld.player->takeEvents().died);
+    EXPECT_FALSE(fallWorld.game->finished);
+}
+
 TEST(GameRules, TheFirstTouchOfTheGoalFinishesTheRun)
 {
     TestWorld world;
@@ -84,7 +105,7 @@ TEST(GameRules, TheFirstTouchOfTheGoalFinishesTheRun)
     ASSERT_TRUE(world.game->finished);
     const int64_t first = world.game->finishTicks;
     // Jump and land again: a second touch.
-    world.game->onKey(32, 0, 1, 0);
+    world.press(' ');
     world.frames(90);
     EXPECT_TRUE(world.player->grounded);
     EXPECT_EQ(world.game->finishTicks, first);
@@ -296,8 +317,7 @@ TEST(GameRules, WithoutAGameReportedPairsAreSkippedWithALine)
     trigger.triggerShape = pair.shapes[1];
     trigger.otherShape = pair.shapes[0];
     SimulationEventListener& rules = *world.engine.scene->getSimulationEventCallback();
-    world.game.reset();
-    ASSERT_EQ(Game::instance(), nullptr);
+    world.engine.playRulesFor(nullptr);
     testing::internal::CaptureStderr();
     rules.onContact(header, &pair, 1);
     rules.onTrigger(&trigger, 1);

@@ -15,17 +15,18 @@ namespace {
 constexpr FilterData FLOOR{CAT_SOLID, 0, 0, 0};
 
 // The player standing on a wide floor at y = 0, its view turned so that
-// forward is +z and -y is up (the camera rotation x 1, y 0, z 0, w 0).
+// forward is +z and -y is up (pitch pi: the rotation x 1, y 0, z 0, w 0 to
+// within a float's rounding).
 class PlayerOnFloor : public testing::Test {
 protected:
     PlayerOnFloor()
     {
         world.addStaticMesh(makeGrid(-50.0f, -50.0f, 100, 100, 0.0f), FLOOR);
-        world.camera.setRotation(glm::quat(0.0f, 1.0f, 0.0f, 0.0f));
+        world.pitch = PITCH_LEVEL;
         world.frames(120);
     }
 
-    void press(int key) { world.game->onKey(key, 0, GLFW_PRESS, 0); }
+    void press(int key) { world.press(key); }
     // Frames until the body is back on the floor; returns the highest point
     // above the floor's resting height reached meanwhile.
     float flightHeight()
@@ -68,6 +69,7 @@ TEST_F(PlayerOnFloor, JumpPressedInTheAirFiresOnLanding)
     press(GLFW_KEY_SPACE);
     world.frames(10); // well off the ground
     press(GLFW_KEY_SPACE);
+    world.frame();
     EXPECT_TRUE(world.player->jumpRequested);
     // It fires on the frame that finds the ground, without a second press:
     // an impulse of 15 up on whatever the body's velocity was.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace velorun::test {
 
 GridMesh makeGrid(float x0, float z0, int n, int m, float height)
@@ -37,12 +39,35 @@ TestWorld::TestWorld()
     player = std::make_unique<Player>(playerActor, &camera);
     deathPlane = createDeathPlane(engine);
     game = std::make_unique<Game>(nullptr, &root, player.get(), &engine);
-    game->setKeyState(&keys);
+    engine.playRulesFor(game.get());
     game->addKeyCallback(player.get());
     root.addChild(&level);
 }
 
 TestWorld::~TestWorld() = default;
+
+void TestWorld::frame(float dt)
+{
+    TickCommand command;
+    command.strafeLeft = keys.isHeld('A');
+    command.strafeRight = keys.isHeld('D');
+    command.forward = keys.isHeld('W');
+    command.back = keys.isHeld('S');
+    command.jumpHeld = keys.isHeld(' ');
+    command.jumpPressed = std::exchange(spacePressed, false);
+    command.yaw = yaw;
+    command.pitch = pitch;
+    player->setCommand(command);
+    game->update(dt);
+}
+
+void TestWorld::press(int key)
+{
+    if (key == ' ')
+        spacePressed = true;
+    else
+        game->onKey(key, 0, 1, 0); // a press
+}
 
 void TestWorld::placePlayer(const glm::vec3& position, const glm::vec3& velocity)
 {

@@ -1,10 +1,12 @@
 #pragma once
 // A whole world with no window: engine, player (with camera rig), death
-// plane, content root and Game, with held keys set by the test.
+// plane, content root and Game; each frame commands the player with the keys
+// and the view the test set, and a Space press since the frame before.
 #include "physics/FilterData.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNode.h"
 #include "physics/Player.h"
+#include "physics/PlayerView.h"
 #include "physics/RigidDynamic.h"
 #include "physics/RigidStatic.h"
 #include "scene/FPCamera.h"
@@ -45,8 +47,11 @@ public:
     TestWorld();
     ~TestWorld();
 
-    // One frame of the game's update traversal.
-    void frame(float dt = FRAME) { game->update(dt); }
+    // One frame of the game's update traversal, the player commanded first.
+    void frame(float dt = FRAME);
+    // A key press: Space is the next frame's jump press, any other key goes
+    // through the Game's key dispatch (F12).
+    void press(int key);
     void frames(int count, float dt = FRAME)
     {
         for (int i = 0; i < count; ++i)
@@ -72,6 +77,9 @@ public:
     std::unique_ptr<Player> player;
     std::unique_ptr<Game> game;
     HeldKeys keys;
+    float yaw = 0.0f;   // radians, the view the player steers by
+    float pitch = 0.0f; // radians
+    bool spacePressed = false;
     PlainNode level;
     std::vector<std::unique_ptr<PhysicsNode>> nodes;
 };

@@ -56,7 +56,7 @@ private:
 
 void runVariable(const Script& script, Floor& floor, double fps, const Watch& watch)
 {
-    Simulation simulation(floor.asWorld(), floor.world.camera, nullptr, 0.0f);
+    Simulation simulation(floor.asWorld(), nullptr, 0.0f);
     const double dt = 1.0 / fps;
     for (double t = 0.0; t < script.length; t += dt) {
         RunFrame frame{static_cast<float>(dt), script.yaw(t), 3.14159265f, 0};

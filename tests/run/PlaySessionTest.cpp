@@ -12,7 +12,7 @@
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
 #include "text/TimerText.h"
-#include "run/RunKeys.h"
+#include "app/RunKeys.h"
 #include "run/RunWatch.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"

@@ -5,7 +5,7 @@
 #include "MovementFigures.h"
 
 #include "run/PlaySession.h"
-#include "run/RunKeys.h"
+#include "app/RunKeys.h"
 #include "run/Tick.h"
 
 #include <GLFW/glfw3.h>

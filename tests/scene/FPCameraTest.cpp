@@ -43,13 +43,13 @@ TEST(FPCamera, ZoomFollowsHeldR)
     camera.keyCallback(GLFW_KEY_R, 0, GLFW_REPEAT, 0);
     camera.keyCallback(GLFW_KEY_E, 0, GLFW_RELEASE, 0);
     EXPECT_TRUE(camera.zoomHeld);
-    camera.onUpdate(0.05f);
+    camera.advanceZoom(0.05f);
     EXPECT_NEAR(camera.zoom, 0.5, 1e-6);
     EXPECT_NEAR(camera.fov, 55.0, 1e-5);
-    camera.onUpdate(1.0f);
+    camera.advanceZoom(1.0f);
     EXPECT_EQ(camera.fov, 30.0);
     camera.keyCallback(GLFW_KEY_R, 0, GLFW_RELEASE, 0);
-    camera.onUpdate(0.1f);
+    camera.advanceZoom(0.1f);
     EXPECT_NEAR(camera.fov, 80.0, 1e-9);
 }
 
@@ -58,10 +58,10 @@ TEST(FPCamera, WideSettingZoomsToThreeEighths)
 {
     FPCamera camera;
     camera.wideFov = 96.0;
-    camera.onUpdate(0.0f);
+    camera.advanceZoom(0.0f);
     EXPECT_EQ(camera.fov, 96.0);
     camera.keyCallback(GLFW_KEY_R, 0, GLFW_PRESS, 0);
-    camera.onUpdate(1.0f);
+    camera.advanceZoom(1.0f);
     EXPECT_EQ(camera.fov, 36.0);
 }
 

@@ -16,10 +16,6 @@ struct Receiver : KeyCallbackable {
     std::vector<int>* log;
 };
 
-struct HeldSet : KeyState {
-    bool isHeld(int key) const override { return key == GLFW_KEY_A; }
-};
-
 } // namespace
 
 TEST(Game, BecomesGlobalInstance)
@@ -71,15 +67,4 @@ TEST(Game, F3FlipsOnPressOnlyAndEveryEventReachesEveryReceiver)
     const std::vector<int> expected{1000 + 2921, 2000 + 2921, 1000 + 2922, 2000 + 2922,
                                     1000 + 2920, 2000 + 2920, 1000 + 2921, 2000 + 2921};
     EXPECT_EQ(log, expected);
-}
-
-TEST(Game, HeldKeysComeFromTheSetSourceOrNothingWithoutWindow)
-{
-    PlainNode root;
-    Game game(nullptr, &root);
-    EXPECT_FALSE(game.isKeyHeld(GLFW_KEY_A));
-    HeldSet held;
-    game.setKeyState(&held);
-    EXPECT_TRUE(game.isKeyHeld(GLFW_KEY_A));
-    EXPECT_FALSE(game.isKeyHeld(GLFW_KEY_D));
 }

@@ -54,7 +54,7 @@ TEST(SoakTest, AnHourOfCarelessTicksOnTheShippedLevel)
     options.graphics = false;
     GameNode* level = loadLevel(VELORUN_SOURCE_ROOT "/assets/models/level.obj", options);
     ASSERT_NE(level, nullptr);
-    Simulation simulation(world, *camera);
+    Simulation simulation(world);
     simulation.addLevel(level);
 
     std::mt19937 random(20'240'601); // fixed: a failure replays

@@ -2,12 +2,13 @@
 
 #include "framework/SameMath.h"
 #include "run/Simulation.h"
-#include "app/MouseLook.h"
+#include "physics/PlayerView.h"
 #include "physics/FilterData.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsScene.h"
 #include "physics/PhysicsShape.h"
 #include "physics/Player.h"
+#include "physics/StartupBodies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,6 @@ namespace {
 constexpr float PROFILE_STEP = 0.25f;        // units along the route between ground samples
 constexpr float PROFILE_LOOK_FROM = 3.0f;    // units above the route the ground is looked for from
 constexpr float PROFILE_LOOK_DEPTH = 30.0f;  // units down from there
-constexpr float STANDING_HEIGHT = 0.9f;      // the player's centre above its feet
 constexpr float LANDING_MARGIN = 2.0f;       // units of solid ground wanted on both sides of a landing
 constexpr float PLAN_STEP = 0.5f;            // units between landing points tried
 constexpr float MAX_HOP_BACK = 8.0f;         // units; a landing point may be this far behind
@@ -113,7 +113,7 @@ Autopilot::Autopilot(const std::vector<glm::vec3>& route_, const PhysicsScene& s
                           PROFILE_LOOK_DEPTH, hit, filter) &&
             hit.shape && !(hit.shape->getQueryFilterData().word0 & CAT_DEATH)) {
             sample.safe = true;
-            sample.standingY = hit.position.y - STANDING_HEIGHT;
+            sample.standingY = hit.position.y - PLAYER_STANDING_HEIGHT;
         }
         samples.push_back(sample);
     }
@@ -378,7 +378,7 @@ RunTick Autopilot::nextTick(const Simulation& simulation)
         else
             break;
     }
-    const bool belowRoute = position.y > standingYAt(progressS) + STANDING_HEIGHT;
+    const bool belowRoute = position.y > standingYAt(progressS) + PLAYER_STANDING_HEIGHT;
     if (landedOnce && !target && !belowRoute) {
         // Nowhere to land within reach: stop over the route and wait for the ground.
         wanted = (pointAt(progressS) - flat(position)) * RECOVERY_GAIN * RECOVERY_GAIN -

@@ -11,7 +11,7 @@
 #include "framework/AtomicFile.h"
 #include "run/Simulation.h"
 #include "run/Tick.h"
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 #include "physics/PhysicsEngine.h"
 #include "scene/FPCamera.h"
 
@@ -343,7 +343,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     // A version 1 run replays frame by frame with the variable step it was
     // recorded with.
     if (!options.replay.empty() && !recorded.fixedTick()) {
-        Simulation simulation(world, camera, nullptr, 0.0f);
+        Simulation simulation(world, nullptr, 0.0f);
         for (const RunFrame& frame : recorded.frames) {
             simulation.step(frame);
             if (trace.enabled())

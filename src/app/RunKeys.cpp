@@ -1,4 +1,4 @@
-#include "run/RunKeys.h"
+#include "app/RunKeys.h"
 
 #include "run/RunFile.h"
 

@@ -1,7 +1,7 @@
 // The window's key events as a run's key bits: what the run carries is
 // exactly what the window delivered within the frame.
 #include "run/RunFile.h"
-#include "run/RunKeys.h"
+#include "app/RunKeys.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

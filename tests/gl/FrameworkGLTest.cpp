@@ -1,4 +1,4 @@
-#include "framework/Framework.h"
+#include "gl/Framework.h"
 
 #include "GLContext.h"
 

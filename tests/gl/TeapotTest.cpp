@@ -1,4 +1,4 @@
-#include "framework/Teapot.h"
+#include "gl/Teapot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FrameworkShader.h"
 
-#include "Fatal.h"
+#include "framework/Fatal.h"
 
 #include <string>
 #include <vector>

@@ -239,6 +239,14 @@ def sphere(mesh, centre, radius, segments=64, rings=32):
 # a goal is the same thing wherever it stands.
 
 
+# A checkpoint is one platform of its own: a death after it respawns on its
+# top, at the centre of its bounds, the view along the route's segment nearest
+# there (the first of two as near). Where the route turns on a checkpoint, its
+# point stands a little short of the centre, so that the segment leaving it
+# passes over the centre and the view faces the way on.
+CHECKPOINT = {"ft": ["CHECKPOINT"]}
+
+
 def standing(x, top, z):
     """Player centre when standing at (x, z) on a surface whose top is `top`."""
     return [x, round(top - PLAYER_CENTRE_ABOVE_FEET, 3), z]
@@ -318,7 +326,8 @@ def deadly_floor(meshes, lo, hi, name="Lava_floor"):
 
 def build_course():
     """The first course made: two short gaps, a ramp, crates, a crusher, a
-    long slide into a long jump."""
+    long slide into a long jump. Three platforms are checkpoints, no more
+    than about 5 s of the route apart (see CHECKPOINT)."""
     meshes = []
     start = start_area(meshes)
     route = [standing(0, 1.0, 0)]
@@ -333,13 +342,14 @@ def build_course():
     ramp(meshes, "Ramp_up", (12.0, 0.0, 40.0), (1.0, 0.0), 8.0, [(0.0, 0.0), (16.0, 0.0), (32.0, -4.0)])  # gap 6 from Step_2
     route.append(standing(20, 0.0, 40))
     route.append(standing(43, -3.75, 40))
-    platform(meshes, "High_deck", 58, 40, 12, 12, -4.0)  # gap 8 off the ramp's lip
-    route.append(standing(58, -4.0, 40))
+    platform(meshes, "High_deck", 58, 40, 12, 12, -4.0, metadata=CHECKPOINT)  # gap 8 off the ramp's lip
+    route.append(standing(58, -4.0, 38))
 
     # Turn left (+z) over longer gaps.
     platform(meshes, "Island", 58, 62, 8, 8, -3.0)  # gap 12, one unit down
     route.append(standing(58, -3.0, 62))
-    platform(meshes, "Crate_deck", 58, 84, 20, 16, -3.0)  # gap 10
+    # Its centre, where a death after it respawns, is clear of the crates.
+    platform(meshes, "Crate_deck", 58, 84, 20, 16, -3.0, metadata=CHECKPOINT)  # gap 10
     # The route keeps to the left of the crusher's lane (x 56..60), so a run
     # that follows it needs no timing; going straight through is the gamble.
     route.append(standing(54, -3.0, 84))
@@ -362,8 +372,8 @@ def build_course():
     ramp(meshes, "Ramp_down", (40.0, 0.0, 112.0), (-1.0, 0.0), 8.0, [(0.0, -3.0), (8.0, -3.0), (22.0, 1.0), (26.0, 1.0)])  # gap 12 from Crusher_landing
     route.append(standing(36, -3.0, 112))
     route.append(standing(16, 1.0, 112))
-    platform(meshes, "Far_ledge", -8, 112, 12, 12, 2.0)  # gap 16 off the slide's lip
-    route.append(standing(-8, 2.0, 112))
+    platform(meshes, "Far_ledge", -8, 112, 12, 12, 2.0, metadata=CHECKPOINT)  # gap 16 off the slide's lip
+    route.append(standing(-8, 2.0, 110))
 
     # Turn right (+z): a small stepping stone, then the goal.
     platform(meshes, "Stepping_stone", -8, 138, 8, 8, 1.0)  # gap 16
@@ -739,7 +749,8 @@ def build_first_steps():
 
 def build_frost_ledges():
     """Narrower ledges and longer gaps: a ramp up, a crusher beside the way,
-    a slide into a long jump, and small stones at the end."""
+    a slide into a long jump, and small stones at the end. Two ledges are
+    checkpoints, no more than about 5 s of the route apart."""
     meshes = []
     start = start_area(meshes)
     route = [standing(0, 1.0, 0)]
@@ -751,8 +762,8 @@ def build_frost_ledges():
     ramp(meshes, "Ramp_up", (-14.0, 0.0, 42.0), (-1.0, 0.0), 6.0, [(0.0, 0.0), (8.0, 0.0), (24.0, -4.0)])  # gap 11
     route.append(standing(-18, 0.0, 42))
     route.append(standing(-37, -3.75, 42))
-    platform(meshes, "High_ledge", -54, 42, 8, 8, -4.0)  # gap 12 off the ramp's lip
-    route.append(standing(-57, -4.0, 42))
+    platform(meshes, "High_ledge", -54, 42, 8, 8, -4.0, metadata=CHECKPOINT)  # gap 12 off the ramp's lip
+    route.append(standing(-54, -4.0, 40))
     # Turn right (+z): the crusher falls through the second gap, right of the way.
     platform(meshes, "Ice_shelf", -54, 66, 10, 8, -4.0)  # gap 16
     route.append(standing(-57, -4.0, 66))
@@ -763,8 +774,10 @@ def build_frost_ledges():
     ramp(meshes, "Ramp_down", (-37.0, 0.0, 92.0), (1.0, 0.0), 6.0, [(0.0, -4.0), (6.0, -4.0), (20.0, 0.0), (24.0, 0.0)])  # gap 12
     route.append(standing(-34, -4.0, 92))
     route.append(standing(-15, 0.0, 92))
-    platform(meshes, "Far_ledge", 6, 92, 8, 8, 1.0)  # gap 15 off the slide's lip
-    route.append(standing(6, 1.0, 92))
+    # Its point stands short of the centre: the autopilot, landing there,
+    # finds room to turn and gather speed for the long gap after it.
+    platform(meshes, "Far_ledge", 6, 92, 8, 8, 1.0, metadata=CHECKPOINT)  # gap 15 off the slide's lip
+    route.append(standing(6, 1.0, 90.75))
     # Turn left (+z): a small stone, then the goal.
     platform(meshes, "Ice_stone", 6, 117, 6, 6, 0.0)  # gap 18
     route.append(standing(6, 0.0, 117))
@@ -782,13 +795,12 @@ def build_void_circuit():
     meshes = []
     start = start_area(meshes)
     route = [standing(0, 1.0, 0)]
-    checkpoint = {"ft": ["CHECKPOINT"]}
     # A straight of growing gaps to build speed.
     platform(meshes, "Strip_1", 0, 20, 6, 8, 1.0)  # gap 8
     route.append(standing(0, 1.0, 20))
     platform(meshes, "Strip_2", 0, 44, 6, 8, 0.5)  # gap 16
     route.append(standing(0, 0.5, 44))
-    platform(meshes, "Checkpoint_1", 0, 74, 8, 8, 0.0, material="checkpoint", metadata=checkpoint)  # gap 22
+    platform(meshes, "Checkpoint_1", 0, 74, 8, 8, 0.0, material="checkpoint", metadata=CHECKPOINT)  # gap 22
     route.append(standing(0, 0.0, 74))
     # Turn right (+x): up a ramp, then a long gap beside a crusher.
     ramp(meshes, "Ramp_up", (12.0, 0.0, 74.0), (1.0, 0.0), 6.0, [(0.0, 0.0), (6.0, 0.0), (22.0, -4.0)])  # gap 8
@@ -797,13 +809,13 @@ def build_void_circuit():
     platform(meshes, "Perch", 51, 74, 10, 6, -4.0)  # gap 12 off the ramp's lip
     route.append(standing(51, -4.0, 74))
     crusher(meshes, "Crusher_1", 66.0, 79.0)
-    platform(meshes, "Checkpoint_2", 80, 74, 8, 6, -4.0, material="checkpoint", metadata=checkpoint)  # gap 20 beside the crusher
+    platform(meshes, "Checkpoint_2", 80, 74, 8, 6, -4.0, material="checkpoint", metadata=CHECKPOINT)  # gap 20 beside the crusher
     route.append(standing(80, -4.0, 74))
     # Turn left (+z): a slide down into a long jump, then narrow stones.
     ramp(meshes, "Ramp_down", (80.0, 0.0, 90.0), (0.0, 1.0), 6.0, [(0.0, -4.0), (6.0, -4.0), (20.0, 0.0), (24.0, 0.0)])  # gap 13
     route.append(standing(80, -4.0, 93))
     route.append(standing(80, 0.0, 112))
-    platform(meshes, "Checkpoint_3", 80, 136, 6, 8, 1.0, material="checkpoint", metadata=checkpoint)  # gap 18 off the slide's lip
+    platform(meshes, "Checkpoint_3", 80, 136, 6, 8, 1.0, material="checkpoint", metadata=CHECKPOINT)  # gap 18 off the slide's lip
     route.append(standing(80, 1.0, 136))
     crusher(meshes, "Crusher_2", 85.0, 150.5)
     platform(meshes, "Needle", 80, 164, 5, 6, 0.5)  # gap 21 beside the second crusher
@@ -911,7 +923,8 @@ def scaled_course(copies, seed):
     shipped course, route and all, at the spawn; every other copy is moved
     up or down as a whole, its lone platforms shifted a little across and its
     landmark raised or lowered, and its object names carry the copy's
-    number. Only copy 0 holds a route: a level carries one."""
+    number. Only copy 0 holds a route, a level carries one, and checkpoints:
+    the copies' would never be reached (and be out of the route's order)."""
     rng = random.Random(seed)
     columns = max(1, int(math.ceil(math.sqrt(copies))))
     meshes = []
@@ -924,6 +937,8 @@ def scaled_course(copies, seed):
                 metadata = mesh.name[len(name):]
                 if name == "Start":
                     metadata = ""  # the route stays with copy 0
+                elif metadata == "||" + compact_json(CHECKPOINT):
+                    metadata = ""
                 mesh.name = "%s_%d%s" % (name, k, metadata)
                 offset = cell
                 if name in LONE_PLATFORMS:

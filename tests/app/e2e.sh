@@ -438,7 +438,7 @@ runs)
   ;;
 replay)
   # The reference run watched in the window ends on the win text, at its
-  # recorded pace (29 s of run time), whatever the frame rate.
+  # recorded pace (15 s of run time), whatever the frame rate.
   [ -n "${DISPLAY:-}" ] || { echo "replay check needs an X server (DISPLAY)" >&2; exit 1; }
   # Kept as a run and as the best: --runs lists it, and its name alone is
   # enough to watch it.
@@ -449,7 +449,7 @@ replay)
   cp "$reference_run" "$runs_dir/$checksum.best.vrun"
   cp "$reference_run" "$runs_dir/$checksum-20261214-235959.vrun"
   printf 'x' >>"$runs_dir/$checksum-20261214-235959.vrun"
-  expect_run 0 "$name  00:13.570  best
+  expect_run 0 "$name  00:14.889  best
 $checksum-20261214-235959.vrun  cannot be read: corrupt run file: 1 bytes after the end of the run
 " "" --runs
   start_game --replay "$name"

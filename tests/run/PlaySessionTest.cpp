@@ -385,8 +385,10 @@ TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne
     RunFile reference;
     std::string error;
     ASSERT_TRUE(readRunFile(REFERENCE_RUN, reference, error)) << error;
+    // A slow run, 4 s idle at the start: the best of this game.
+    constexpr int SLOW_START = 480;
     PlaySession& play = start();
-    playToTheGoal(play, 240); // a slow run: the best of this game
+    playToTheGoal(play, SLOW_START);
     const double slow = play.run().finishTime();
     ASSERT_GT(slow, *runTime(reference));
     EXPECT_EQ(play.bestTime(), slow);
@@ -395,7 +397,7 @@ TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne
     play.restart();
     BestOffer offer;
     ASSERT_TRUE(RunStore(folder.string()).offerBest(reference, offer, error)) << error;
-    playToTheGoal(play, 240);
+    playToTheGoal(play, SLOW_START);
     ASSERT_TRUE(play.finishDifference());
     EXPECT_EQ(*play.finishDifference(), runMilliseconds(slow) - runMilliseconds(*runTime(reference)))
         << "measured against the best on disk";
@@ -505,10 +507,10 @@ TEST_F(PlaySessionTest, AWatchedRunIsHeardTheSameWhateverFramesItIsDrawnIn)
         play.tick(tick);
         tickByTick.add(play.takeEvents());
     }
-    // The run's 19 jumps, a landing before each and on the goal; the hardest
+    // The run's 21 jumps, a landing before each and on the goal; the hardest
     // is the spawn's drop onto the start.
-    EXPECT_EQ(tickByTick.jumps, 19);
-    EXPECT_EQ(tickByTick.landings, 20);
+    EXPECT_EQ(tickByTick.jumps, 21);
+    EXPECT_EQ(tickByTick.landings, 22);
     EXPECT_EQ(tickByTick.deaths, 0);
     EXPECT_EQ(tickByTick.goals, 1);
     EXPECT_NEAR(tickByTick.hardestLanding, 29.6f, 0.1f);

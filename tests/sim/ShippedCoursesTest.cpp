@@ -3,7 +3,7 @@
 // import flags), lints clean, has a route the autopilot follows over solid,
 // harmless ground from the respawn point to its goal, reaches its checkpoints
 // in file order, and keeps a reference run that still replays to the goal
-// without a death.
+// without a death, its checkpoints a few seconds of it apart.
 #include "LevelLint.h"
 #include "level/ObjectMetadata.h"
 
@@ -39,6 +39,11 @@ const fs::path RUNS = SOURCE_ROOT / "assets/runs";
 
 constexpr unsigned IMPORT_FLAGS = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_FlipUVs;
 constexpr float PLAYER_CENTRE_ABOVE_FEET = 0.9f;
+// The longest stretch of a reference run between the start, its checkpoints
+// and the goal: what a death costs to replay, about 5 s (the first stretch
+// counts the fall from the spawn too), and the first course's 6.7 s of wide
+// platforms, which needs none.
+constexpr double LONGEST_STRETCH = 7.0; // seconds
 
 struct ListedCourse {
     std::string file; // relative to assets/models/
@@ -184,6 +189,20 @@ Command runCommand(const std::string& command)
 std::string stem(const std::string& file)
 {
     return fs::path(file).stem().string();
+}
+
+// Seconds of each "mm:ss.mmm" in the text after `from`, in order.
+std::vector<double> clockTimes(const std::string& text, std::size_t from)
+{
+    std::vector<double> times;
+    for (std::size_t at = text.find(':', from); at != std::string::npos; at = text.find(':', at + 1)) {
+        if (at < 2 || at + 7 > text.size() || text[at + 3] != '.')
+            continue;
+        const std::string clock = text.substr(at - 2, 9);
+        if (std::all_of(clock.begin(), clock.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }))
+            times.push_back(std::stoi(clock.substr(0, 2)) * 60.0 + std::stod(clock.substr(3)));
+    }
+    return times;
 }
 
 } // namespace
@@ -356,6 +375,20 @@ TEST_P(ShippedCourse, ReferenceRunReplaysToTheGoalWithoutADeath)
     // The verdict ends the first line; a course with checkpoints adds its splits under it.
     const std::string firstLine = result.out.substr(0, result.out.find('\n'));
     EXPECT_TRUE(firstLine.ends_with(", as recorded")) << result.out;
+
+    // Checkpoints close enough that a death never costs much of the course again.
+    const std::vector<double> finish = clockTimes(firstLine, 0);
+    ASSERT_EQ(finish.size(), 1u) << result.out;
+    std::vector<double> respawns{0.0};
+    if (firstLine.size() < result.out.size()) {
+        const std::vector<double> splits = clockTimes(result.out, firstLine.size());
+        EXPECT_EQ(splits.size(), course().where([](const LevelObject& o) { return o.has(FLAG_CHECKPOINT); }).size())
+            << result.out;
+        respawns.insert(respawns.end(), splits.begin(), splits.end());
+    }
+    respawns.push_back(finish.front());
+    for (std::size_t i = 1; i < respawns.size(); ++i)
+        EXPECT_LE(respawns[i] - respawns[i - 1], LONGEST_STRETCH) << "after respawn " << i - 1 << ": " << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, ShippedCourse, testing::ValuesIn(listedCourses()),

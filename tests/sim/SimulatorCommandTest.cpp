@@ -35,8 +35,10 @@ const fs::path SOURCE_ROOT = VELORUN_SOURCE_ROOT;
 const fs::path LEVEL = SOURCE_ROOT / "assets/models/level.obj";
 const fs::path REFERENCE_RUN = SOURCE_ROOT / "assets/runs/level.vrun";
 // The reference run as the variable frame step recorded it (run file
-// version 1), on the same level: players' kept runs of before the fixed tick.
-const fs::path VERSION_1_RUN = SOURCE_ROOT / "tests/sim/data/level-v1.vrun";
+// version 1), and the shipped level as it was then: players' kept runs of
+// before the fixed tick, on the level they were played on.
+const fs::path VERSION_1_LEVEL = SOURCE_ROOT / "tests/sim/data/level-v1/assets/models/level.obj";
+const fs::path VERSION_1_RUN = SOURCE_ROOT / "tests/sim/data/level-v1/level-v1.vrun";
 // Crates in the autopilot's way: knocked over, they spin.
 const fs::path CRATES = SOURCE_ROOT / "tests/sim/data/crates/assets/models/crates.obj";
 
@@ -45,6 +47,12 @@ double shownSeconds(const std::string& line, const std::string& after)
 {
     const std::string clock = line.substr(line.find(after) + after.size(), 9);
     return std::stoi(clock.substr(0, 2)) * 60.0 + std::stod(clock.substr(3));
+}
+
+// The verdict ends the first line; a level with checkpoints prints its splits under it.
+std::string firstLine(const std::string& out)
+{
+    return out.substr(0, out.find('\n'));
 }
 
 struct Result {
@@ -161,7 +169,8 @@ TEST_F(SimulatorCommandTest, AutopilotFinishesInFairTimeAndItsRecordingReplaysBi
     // lines mean the same finish frame, time and position bit for bit.
     const Result replayed = run(quoted(LEVEL) + " --replay " + quoted(recording));
     EXPECT_EQ(replayed.exitCode, 0);
-    EXPECT_EQ(replayed.out, recorded.out.substr(0, recorded.out.size() - 1) + ", as recorded\n");
+    const std::size_t verdict = recorded.out.find('\n');
+    EXPECT_EQ(replayed.out, std::string(recorded.out).insert(verdict, ", as recorded"));
 
     RunFile run;
     std::string error;
@@ -181,16 +190,16 @@ TEST_F(SimulatorCommandTest, TheSameRunAtAnyDrawnFrameRate)
         EXPECT_EQ(result.out, line) << fps << " frames/s";
     }
     const Result replayed = run(quoted(LEVEL) + " --replay " + quoted(REFERENCE_RUN) + " --fps 37");
-    EXPECT_TRUE(replayed.out.ends_with(", as recorded\n")) << replayed.out;
+    EXPECT_TRUE(firstLine(replayed.out).ends_with(", as recorded")) << replayed.out;
 }
 
 TEST_F(SimulatorCommandTest, AVersion1RunStillReplaysAsRecordedWithItsOwnFrames)
 {
-    const Result result = run(quoted(LEVEL) + " --replay " + quoted(VERSION_1_RUN));
+    const Result result = run(quoted(VERSION_1_LEVEL) + " --replay " + quoted(VERSION_1_RUN));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "goal reached in 00:15.983 (frame 958), 959 frames, deaths 0, top speed 60.82 u/s, "
                           "final position (-8.0498476, -0.900000095, 166.968369), as recorded\n");
-    const Result withFps = run(quoted(LEVEL) + " --replay " + quoted(VERSION_1_RUN) + " --fps 60");
+    const Result withFps = run(quoted(VERSION_1_LEVEL) + " --replay " + quoted(VERSION_1_RUN) + " --fps 60");
     EXPECT_EQ(withFps.exitCode, 2);
     EXPECT_EQ(withFps.err, "velorun-sim: " + VERSION_1_RUN.string() +
                                ": a version 1 run holds its own frame times; --fps needs a run of the fixed tick\n");

@@ -78,11 +78,12 @@ for level in assets/models/level.obj crates/assets/models/crates.obj; do
   name="$(basename "$level" .obj)"
   win ./velorun-sim.exe "$level" --autopilot --record "$name-windows.vrun" >/dev/null
   "$sim_linux" "$level" --autopilot --record "$name-linux.vrun" >/dev/null
+  # The verdict ends the first line; a level with checkpoints adds its splits under it.
   line="$("$sim_linux" "$level" --replay "$name-windows.vrun" 2>&1)" || true
-  [[ "$line" == *", as recorded" ]] && pass "$name: Windows autopilot run, Linux replay: as recorded" ||
+  [[ "${line%%$'\n'*}" == *", as recorded" ]] && pass "$name: Windows autopilot run, Linux replay: as recorded" ||
     fail "$name: Windows autopilot run, Linux replay: $line"
   line="$(win ./velorun-sim.exe "$level" --replay "$name-linux.vrun")" || true
-  [[ "$line" == *", as recorded" ]] && pass "$name: Linux autopilot run, Windows replay: as recorded" ||
+  [[ "${line%%$'\n'*}" == *", as recorded" ]] && pass "$name: Linux autopilot run, Windows replay: as recorded" ||
     fail "$name: Linux autopilot run, Windows replay: $line"
   cmp -s "$name-windows.vrun" "$name-linux.vrun" && pass "$name: the two autopilot runs are the same bytes" ||
     echo "note: $name: the two autopilot runs differ in their bytes (each replays on the other system)"

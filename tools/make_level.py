@@ -1065,6 +1065,8 @@ def validate_level(meshes, project_root, course=None):
         texture = materials.get(mesh.material, "missing")
         if texture is not None and texture not in textures:
             problems.append("%s: material %s names no texture this script writes" % (display, mesh.material))
+        if texture is None and "NO_TEXTURE" not in shader:
+            problems.append("%s: material %s has no texture and the shader symbols lack NO_TEXTURE" % (display, mesh.material))
         triangles = []
         for face in mesh.faces:
             corners = [written_position(mesh.positions[p]) for p, _, _ in face]

@@ -705,6 +705,11 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
               (folder.path / "assets/models/pipe_library.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FILE::" + (folder.path / "assets/models/sub/pipe.mtl").string()
                   + ": it is a named pipe, not a regular file\n");
+    // The model reader's error names no line: the scan names it.
+    EXPECT_EQ(lint((folder.path / "assets/models/index_beyond_vertices.obj").string()).err,
+              (folder.path / "assets/models/index_beyond_vertices.obj").string() + ": (level): the game cannot import it: "
+                  + "ERROR::ASSIMP::index_beyond_vertices.obj: line 4: vertex index 9 is beyond the file's 3 "
+                  + "vertices (OBJ: vertex index out of range)\n");
     EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
               (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");

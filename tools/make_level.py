@@ -410,8 +410,8 @@ MATERIALS = [
 ]
 
 
-def write_mtl(materials):
-    lines = ["# Velorun level materials, written by tools/make_level.py; do not edit.", ""]
+def write_mtl(materials, header="written by tools/make_level.py; do not edit."):
+    lines = ["# Velorun level materials, " + header, ""]
     for name, ambient, specular, shininess, texture in materials:
         lines.append("newmtl " + name)
         lines.append("Ka " + " ".join(number(c) for c in ambient))
@@ -424,10 +424,10 @@ def write_mtl(materials):
     return "\n".join(lines)
 
 
-def write_obj(meshes, stem):
+def write_obj(meshes, stem, header="written by tools/make_level.py; do not edit."):
     """Positions, texture coordinates and normals are shared within an object
     where their text is equal, which keeps the big grids small."""
-    lines = ["# Velorun level, written by tools/make_level.py; do not edit.", "mtllib %s.mtl" % stem]
+    lines = ["# Velorun level, " + header, "mtllib %s.mtl" % stem]
     counts = {"v": 0, "vt": 0, "vn": 0}
     for mesh in meshes:
         lines.append("o " + mesh.name)
@@ -1080,6 +1080,8 @@ def validate_level(meshes, project_root, course=None):
         texture = materials.get(mesh.material, "missing")
         if texture is not None and texture not in textures:
             problems.append("%s: material %s names no texture this script writes" % (display, mesh.material))
+        if texture is None and "NO_TEXTURE" not in shader:
+            problems.append("%s: material %s has no texture and the shader symbols lack NO_TEXTURE" % (display, mesh.material))
         triangles = []
         for face in mesh.faces:
             corners = [written_position(mesh.positions[p]) for p, _, _ in face]

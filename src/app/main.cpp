@@ -222,7 +222,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
         options.findAsset = source.findAsset;
         options.problem = oneLine ? &problem : nullptr;
         options.files = &files;
-        options.textureProblems = oneLine ? &textureProblems : nullptr;
+        options.problems = oneLine ? &textureProblems : nullptr;
         root = loadLevel(source.path, options);
     } catch (const LevelLoadError& error) {
         problem = error.what();

@@ -93,7 +93,10 @@ bool readLevelFile(const std::string& path, const std::map<std::string, std::str
         return false;
     }
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
-        file.error = std::string("ERROR::ASSIMP::") + importer.GetErrorString();
+        // The model reader's own error names no line: the scan's suspect does.
+        const std::string error = importer.GetErrorString();
+        file.error = "ERROR::ASSIMP::"
+            + (file.overruns.syntaxSuspect.empty() ? error : file.overruns.syntaxSuspect + " (" + error + ")");
         return false;
     }
     file.scene = scene;

@@ -73,7 +73,7 @@ std::shared_ptr<CTexture> loadTexture(LevelContext& level, const aiMaterial* mat
     const std::string path(name.C_Str());
     if (const int embedded = findEmbeddedTexture(level.scene, path); embedded >= 0)
         return level.textures.embedded(level.scene, embedded);
-    std::vector<std::string>* const problems = level.options.textureProblems;
+    std::vector<std::string>* const problems = level.options.problems;
     if (const std::string file = findLevelTextureFile(path, level.options.findAsset); !file.empty()) {
         if (problems == nullptr)
             return level.textures.fromFile(file);
@@ -113,7 +113,7 @@ std::shared_ptr<Material> makeMaterial(LevelContext& level, const aiMesh& mesh, 
 // takes the ones before it with it.
 std::unique_ptr<PhysicsNode> buildObject(LevelContext& level, const aiMesh& mesh, const std::string& name)
 {
-    const ObjectMetadata metadata = readObjectMetadata(name);
+    const ObjectMetadata metadata = readObjectMetadata(name, level.options.problems);
     if (const std::string problem = meshTriangleProblem(mesh); !problem.empty())
         throw std::runtime_error(problem);
     checkTextureName(level, mesh);

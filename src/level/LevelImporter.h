@@ -34,11 +34,11 @@
 //   its files over their byte budget): throws
 //   LevelLoadError, whose what() is one line naming the file and the object;
 //   the nodes built so far are freed;
-// - malformed metadata and missing textures are reported on stderr and the
-//   object is built plain or untextured; with options.textureProblems, so
-//   is a texture file that cannot be read or decoded, or has a number of
-//   channels the game does not draw (without, that ends the program as
-//   CTexture does).
+// - malformed metadata and missing textures are reported on stderr (in
+//   options.problems when set) and the object is built plain or
+//   untextured; with options.problems, so is a texture file that cannot be
+//   read or decoded, or has a number of channels the game does not draw
+//   (without, that ends the program as CTexture does).
 // Objects naming the same texture file (or embedded texture) share one
 // CTexture (LevelTextures).
 #include "level/LevelLoadError.h"
@@ -72,12 +72,14 @@ struct LevelLoadOptions {
     // imports of its bodies to see the same bytes. Else the files are read
     // for this import alone.
     LevelFiles* files = nullptr;
-    // Set (a level the player chose): the textures the objects are drawn
-    // without, one line each, here rather than on standard error: "Could not
-    // find texture file: <name>" for a missing one, "Could not load texture
-    // file: <file>: <reason>" for one that cannot be read or decoded or has
-    // a number of channels the game does not draw.
-    std::vector<std::string>* textureProblems = nullptr;
+    // Set (a level the player chose): what the level is built despite, one
+    // line each, in file order, here rather than on standard error, for the
+    // player to see: malformed metadata ("[IMPORTANT] Error parsing object
+    // metadata (<name>): <reason>"), and the textures the objects are drawn
+    // without: "Could not find texture file: <name>" for a missing one,
+    // "Could not load texture file: <file>: <reason>" for one that cannot be
+    // read or decoded or has a number of channels the game does not draw.
+    std::vector<std::string>* problems = nullptr;
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").

@@ -115,7 +115,9 @@ std::string LevelTextures::check(const std::string& file)
     else if (channels == 1)
         problem = "has one channel: the game draws it as a red texture";
     else if (channels != 3 && channels != 4)
-        problem = "has " + std::to_string(channels) + " channels: the game stops on it (only 3 or 4 are supported)";
+        problem = "has " + std::to_string(channels)
+                  + " channels (only 3 or 4 are supported): a level you play draws the object untextured, with a line "
+                    "saying why; only the shipped level stops the game at start-up";
     return problem;
 }
 

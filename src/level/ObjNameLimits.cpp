@@ -3,6 +3,9 @@
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 
+#include <algorithm>
+#include <charconv>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -72,6 +75,108 @@ void forEachLine(std::string_view text, Each each)
         start = end + 1;
     }
 }
+
+// A number as the model reader reads coordinates ("+" allowed, no hex).
+bool isNumber(std::string_view word)
+{
+    if (!word.empty() && word[0] == '+')
+        word.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+std::vector<std::string_view> wordsOf(std::string_view rest)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t at = rest.find_first_not_of(WHITESPACE); at != std::string_view::npos;) {
+        const std::size_t end = std::min(rest.find_first_of(WHITESPACE, at), rest.size());
+        words.push_back(rest.substr(at, end - at));
+        at = rest.find_first_not_of(WHITESPACE, end);
+    }
+    return words;
+}
+
+// Follows the lines that hold geometry for the first one the model reader
+// may fail on. A positive face index is only known to be beyond the
+// vertices once the file is read: the reader looks it up at the end.
+class SyntaxScan {
+public:
+    void follow(int number, std::string_view keyword, std::string_view rest)
+    {
+        if (keyword == "v" || keyword == "vt" || keyword == "vn")
+            return coordinates(number, keyword, rest);
+        if (keyword == "f" || keyword == "l" || keyword == "p")
+            return corners(number, rest);
+        if (!keyword.empty() && (keyword[0] == 'f' || keyword[0] == 'l' || keyword[0] == 'p'))
+            suspect(number, quotedWord(keyword) + " is not an OBJ statement: the model reader reads a line starting with '"
+                                + std::string(1, keyword[0]) + "' as a face");
+    }
+
+    // "line N: ..." or "".
+    std::string first() const
+    {
+        std::optional<std::pair<int, std::string>> beyond;
+        const auto past = std::find_if(rising.begin(), rising.end(), [&](const auto& at) { return at.second > vertices; });
+        if (past != rising.end())
+            beyond = std::pair(past->first, "vertex index " + std::to_string(past->second) + " is beyond the file's "
+                                                + vertexCount(vertices));
+        const std::optional<std::pair<int, std::string>>& earlier
+            = !found || (beyond && beyond->first < found->first) ? beyond : found;
+        return earlier ? "line " + std::to_string(earlier->first) + ": " + earlier->second : std::string();
+    }
+
+private:
+    static std::string vertexCount(long long count)
+    {
+        return std::to_string(count) + (count == 1 ? " vertex" : " vertices");
+    }
+    static std::string quotedWord(std::string_view word) { return "\"" + std::string(word) + "\""; }
+
+    void suspect(int number, std::string what)
+    {
+        if (!found)
+            found = std::pair(number, std::move(what));
+    }
+
+    void coordinates(int number, std::string_view keyword, std::string_view rest)
+    {
+        const std::vector<std::string_view> words = wordsOf(rest);
+        for (std::string_view word : words) {
+            if (!isNumber(word))
+                return suspect(number, quotedWord(word) + " is not a number");
+        }
+        if (keyword == "v") {
+            ++vertices;
+            if (words.size() < 3)
+                suspect(number, "a vertex of " + std::to_string(words.size()) + " coordinates; vertices have 3");
+        }
+    }
+
+    void corners(int number, std::string_view rest)
+    {
+        for (std::string_view corner : wordsOf(rest)) {
+            const std::string_view index = corner.substr(0, corner.find('/'));
+            long long value = 0;
+            const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), value);
+            if (error != std::errc() || end != index.data() + index.size())
+                return suspect(number, quotedWord(corner) + " is not a vertex index");
+            if (value == 0)
+                return suspect(number, "vertex index 0: indices count from 1");
+            if (value < 0 && -value > vertices)
+                return suspect(number, "vertex index " + std::to_string(value) + " reaches back past the "
+                                           + vertexCount(vertices) + " before it");
+            if (value > vertices && (rising.empty() || value > rising.back().second))
+                rising.emplace_back(number, value);
+        }
+    }
+
+    long long vertices = 0;
+    std::optional<std::pair<int, std::string>> found;
+    // Lines of indices past the vertices before them, each higher than the
+    // last: the first beyond all the file's vertices is among them.
+    std::vector<std::pair<int, long long>> rising;
+};
 
 void scanMaterialLibrary(const std::string& library, std::string_view text, ObjNameOverruns& overruns,
                          std::set<std::string>& materials)
@@ -227,10 +332,13 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
         return overruns;
     std::vector<std::pair<int, std::string>> libraries; // line, name
     std::vector<NameLine> nameLines;
+    SyntaxScan syntax;
     forEachLine(model, [&](int number, std::string_view line) {
         const auto [keyword, rest] = splitLine(line);
         // The model reader skips a line that does not start with its keyword.
         const bool indented = !line.empty() && WHITESPACE.find(line[0]) != std::string_view::npos;
+        if (!indented)
+            syntax.follow(number, keyword, rest);
         if (indented && (keyword == "o" || keyword == "g") && !rest.empty())
             nameLines.push_back({NameLine::skipped, number, std::string(rest)});
         else if (!indented && (keyword == "o" || keyword == "g") && !rest.empty())
@@ -257,6 +365,8 @@ ObjNameOverruns findObjNameOverruns(Assimp::IOSystem& io, const std::string& obj
             libraries.emplace_back(number, rest);
         }
     });
+    if (const std::string suspect = syntax.first(); !suspect.empty())
+        overruns.syntaxSuspect = std::filesystem::path(objPath).filename().string() + ": " + suspect;
     const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
     // The model reader opens the model's own name with ".mtl" in place of
     // ".obj" when a library it is told of is not there.

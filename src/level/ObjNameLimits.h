@@ -69,6 +69,13 @@ struct ObjNameOverruns {
     // the model reader would take minutes over: "<model>: line N: a face of
     // V vertices; faces may have at most 256", or "".
     std::string faceOverLimit;
+    // The first line of the model the model reader may refuse it for, to
+    // name when it does (its own errors give no line): "<model>: line N: ..."
+    // for a word of a "v", "vt" or "vn" line that is not a number, a vertex
+    // of fewer than 3, a face corner that is not a vertex index or indexes
+    // no vertex (0, beyond the file's vertices, or back past its first), or
+    // a statement it reads as a face ("fill ..."); "" when there is none.
+    std::string syntaxSuspect;
     // In file order, one per "mtllib" line that names one.
     std::vector<ObjMissingLibrary> missingLibraries;
 };

@@ -46,19 +46,27 @@ bool isIdentifier(const std::string& symbol)
     return !symbol.empty() && letter(symbol[0]) && std::all_of(symbol.begin() + 1, symbol.end(), letterOrDigit);
 }
 
-// The game writes each problem as it meets it; a check collects them.
+// The game writes each problem as it meets it (or hands the line to its
+// caller); a check collects the descriptions alone.
 void reportMetadataError(const std::string& displayName, const std::string& description,
-                         std::vector<std::string>* problems)
+                         std::vector<std::string>* problems, std::vector<std::string>* lines)
 {
     if (problems != nullptr) {
         problems->push_back(description);
         return;
     }
-    std::cerr << "[IMPORTANT] Error parsing object metadata (" << printableText(displayName)
-              << "): " << printableText(description) << std::endl;
+    const std::string line
+        = "[IMPORTANT] Error parsing object metadata (" + printableText(displayName) + "): " + printableText(description);
+    if (lines != nullptr)
+        lines->push_back(line);
+    else
+        std::cerr << line << std::endl;
 }
 
-ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string>* problems)
+// problems: a checker's (nothing thrown); lines: the game's own lines, taken
+// by its caller instead of standard error.
+ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string>* problems,
+                            std::vector<std::string>* lines)
 {
     ObjectMetadata result;
     const std::size_t separator = meshName.find(METADATA_SEPARATOR);
@@ -74,7 +82,7 @@ ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string
     } catch (const nlohmann::json::exception& error) {
         // Besides syntax errors the parser raises out_of_range for a number
         // too large for a double ("1e500"): malformed metadata all the same.
-        reportMetadataError(displayName, error.what(), problems);
+        reportMetadataError(displayName, error.what(), problems, lines);
         return result;
     }
 
@@ -92,7 +100,7 @@ ObjectMetadata readMetadata(const std::string& meshName, std::vector<std::string
             reportMetadataError(displayName,
                                 "shader symbol " + nlohmann::json(symbol).dump()
                                     + " is not an identifier ([A-Za-z_][A-Za-z0-9_]*); left out",
-                                problems);
+                                problems, lines);
         }
     }
     return result;
@@ -105,15 +113,15 @@ std::string displayNameOf(const std::string& meshName)
     return meshName.substr(0, meshName.find(METADATA_SEPARATOR));
 }
 
-ObjectMetadata readObjectMetadata(const std::string& meshName)
+ObjectMetadata readObjectMetadata(const std::string& meshName, std::vector<std::string>* lines)
 {
-    return readMetadata(meshName, nullptr);
+    return readMetadata(meshName, nullptr, lines);
 }
 
 MetadataCheck checkObjectMetadata(const std::string& meshName)
 {
     MetadataCheck check;
-    check.metadata = readMetadata(meshName, &check.problems);
+    check.metadata = readMetadata(meshName, &check.problems, nullptr);
     return check;
 }
 

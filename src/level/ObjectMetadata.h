@@ -49,8 +49,9 @@ struct ObjectMetadata {
 // to stderr and gives two empty sets. A shader symbol that is not an
 // identifier ([A-Za-z_][A-Za-z0-9_]*) is reported in the same form and left
 // out; the rest of the metadata holds. Throws nlohmann::json::type_error when
-// an element of "ft" or "sft" is not a string.
-ObjectMetadata readObjectMetadata(const std::string& meshName);
+// an element of "ft" or "sft" is not a string. With lines, those lines are
+// added there instead of written.
+ObjectMetadata readObjectMetadata(const std::string& meshName, std::vector<std::string>* lines = nullptr);
 
 // The same reading for a checker: it writes nothing and never throws for the
 // name's text. Each line readObjectMetadata would write (the text after

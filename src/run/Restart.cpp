@@ -110,6 +110,10 @@ LevelBodiesLoader bodiesOf(const LevelSource& source, std::shared_ptr<LevelFiles
         options.graphics = false;
         options.findAsset = source.findAsset;
         options.files = files.get();
+        // The load that drew the level said what is wrong with it; its
+        // bodies, imported again at every restart, repeat it unheard.
+        std::vector<std::string> repeated;
+        options.problems = &repeated;
         return loadLevel(source.path, options);
     };
 }
@@ -125,7 +129,7 @@ PreparedLevel::PreparedLevel(LevelSource source)
         options.findAsset = from.findAsset;
         options.problem = &problem;
         options.files = files.get();
-        options.textureProblems = &textures;
+        options.problems = &textures;
         loaded = loadLevel(from.path, options);
     } catch (const std::exception& error) {
         throw LevelRefused(error.what());

@@ -74,8 +74,8 @@ public:
     // be taken (runs are then not kept).
     std::optional<uint64_t> checksum() const { return sum; }
     const std::string& checksumProblem() const { return sumProblem; }
-    // The textures its objects are drawn without, one line each
-    // (LevelLoadOptions::textureProblems).
+    // What it is built despite (bad metadata, textures its objects are
+    // drawn without), one line each (LevelLoadOptions::problems).
     const std::vector<std::string>& textureProblems() const { return textures; }
     // Its bodies, as restarts import them.
     LevelBodiesLoader bodies() const { return bodiesOf(from, files); }

@@ -389,7 +389,7 @@ level-errors)
   expect_stop "no level" "ERROR: Could not find level file: assets/models/level.obj" ""
 
   printf 'f 1 2 3\n# a face with no vertices cannot be imported\n' >"$level"
-  expect_stop "not importable" "ERROR: Failed to load level: $level" "ERROR::ASSIMP::OBJ: vertex index out of range
+  expect_stop "not importable" "ERROR: Failed to load level: $level" "ERROR::ASSIMP::level.obj: line 1: vertex index 1 is beyond the file's 0 vertices (OBJ: vertex index out of range)
 	 Path: $level
 "
 
@@ -510,7 +510,7 @@ level-maker)
   timeout 30 "$game" --level "$maker/models/broken.obj" </dev/null >"$work/out" 2>"$work/err"
   code=$?
   [ "$code" -eq 1 ] || fail "refused level: exit code $code, expected 1"
-  want="$maker/models/broken.obj: (level): the game cannot import it: ERROR::ASSIMP::OBJ: vertex index out of range"
+  want="$maker/models/broken.obj: (level): the game cannot import it: ERROR::ASSIMP::broken.obj: line 3: vertex index 2 is beyond the file's 1 vertex (OBJ: vertex index out of range)"
   [ "$(cat "$work/err")" = "$want" ] || fail "refused level: stderr was [$(cat "$work/err")]"
 
   # A texture that cannot be decoded: the level plays on without it, at

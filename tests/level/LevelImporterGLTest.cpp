@@ -315,7 +315,7 @@ TEST_F(LevelImporterGL, UnusableTexturesOfAChosenLevelAreLeftOutWithALine)
                                                   + "o Good\nusemtl good\nf 1/1 2/2 3/3\no Again\nusemtl bad\nf 1/1 2/2 3/3\n");
         LevelLoadOptions options{true, AssetTreeIOSystem::finderFor(path)};
         std::vector<std::string> problems;
-        options.textureProblems = &problems;
+        options.problems = &problems;
         GameNode* root = load(path, options);
         ASSERT_NE(root, nullptr) << errors;
         EXPECT_EQ(errors, "");

@@ -135,6 +135,43 @@ TEST_F(LevelImporter, OneTriangleSitsAtItsCentroidWithCentredVertices)
     EXPECT_EQ(geometry.mesh->getVertices(), centred);
 }
 
+// The model reader's errors name no line; the line the scan finds first
+// that it fails on is named in front of them. Lines it reads past (indented,
+// comments) are counted but not read.
+TEST_F(LevelImporter, ObjErrorsNameTheirLine)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n"; // lines 2 to 4 after "o A"
+    const std::pair<std::string, std::string> cases[] = {
+        {"f 1 2 9\n", "line 5: vertex index 9 is beyond the file's 3 vertices (OBJ: vertex index out of range)"},
+        // The first line past them, not the highest index.
+        {"f 1 2 3\nf 1 2 5\nf 1 2 8\n",
+         "line 6: vertex index 5 is beyond the file's 3 vertices (OBJ: vertex index out of range)"},
+        {"f 1 2 -4\n",
+         "line 5: vertex index -4 reaches back past the 3 vertices before it (OBJ: vertex index out of "
+         "range)"},
+        {"f 0 1 2\n", "line 5: vertex index 0: indices count from 1 (OBJ: Invalid face index.)"},
+        {"f 1 2 x/1\n", "line 5: \"x/1\" is not a vertex index (OBJ: Invalid face index.)"},
+        {"# a comment\n  v 1 1 1\nfoo bar\n",
+         "line 7: \"foo\" is not an OBJ statement: the model reader reads a line starting with 'f' as a face (OBJ: "
+         "Invalid face index.)"},
+        // A vertex it cannot read is not one: the faces after it are beyond.
+        {"v 1 zz 0\nf 1 2 4\n", "line 5: \"zz\" is not a number (OBJ: vertex index out of range)"},
+        {"v 1 0\nf 1 2 4\n", "line 5: a vertex of 2 coordinates; vertices have 3 (OBJ: vertex index out of range)"},
+        {"vt 0 zz\n", "line 5: \"zz\" is not a number (OBJ: Invalid number of components)"},
+    };
+    for (const auto& [faces, reason] : cases) {
+        SCOPED_TRACE(faces);
+        const std::string path = writeFixture(folder, "assets/models/lines.obj", "o A\n" + tri + faces);
+        std::string problem;
+        LevelLoadOptions options = HEADLESS;
+        options.problem = &problem;
+        EXPECT_EQ(keepLevel(loadLevel(path, options)), nullptr);
+        EXPECT_EQ(problem, "ERROR::ASSIMP::lines.obj: " + reason);
+    }
+    // What the model reader reads past names nothing.
+    EXPECT_NE(loadQuietly(writeFixture(folder, "assets/models/fine.obj", "o A\n" + tri + "  v 1 zz\nf 1 2 3\n")), nullptr);
+}
+
 // Each failure of the table stops start-up: a file Assimp cannot read gives
 // null and Assimp's two lines; anything else throws one line naming the file
 // and the object.
@@ -154,7 +191,8 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
     const std::string longTexture = std::string(1030, 't') + ".png";
     const Case cases[] = {
         {"not importable", "level.obj", "f 1 2 3\n# long enough for Assimp to look\n", "",
-         "ERROR::ASSIMP::OBJ: vertex index out of range\n"},
+         "ERROR::ASSIMP::level.obj: line 1: vertex index 1 is beyond the file's 0 vertices (OBJ: vertex index out "
+         "of range)\n"},
         {"metadata element not a string", "level.obj", "o Crate||{\"ft\":[1]}\n" + TRIANGLE,
          "Crate||{\"ft\":[1]}", "[json.exception.type_error.302] type must be string, but is number"},
         {"flat dynamic mesh", "level.obj", "o Flat||{\"ft\":[\"IS_DYNAMIC\"]}\n" + TRIANGLE,

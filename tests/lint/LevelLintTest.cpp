@@ -122,8 +122,17 @@ ObjWriter cleanLevel(const std::string& floorFlags = "", const std::string& goal
     return obj;
 }
 
+// The fixtures' material: textured, so that only the case at hand is reported.
+const std::string PLAIN = "newmtl plain\nKa 0.5 0.5 0.5\nmap_Kd plain.png\n";
+
 class LevelLint : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder.path / "assets/textures");
+        test::writePng((folder.path / "assets/textures/plain.png").string(), 2, 2, 3, std::vector<std::uint8_t>(12, 90));
+    }
+
     std::string write(const std::string& relativePath, const std::string& text) const
     {
         const fs::path path = folder.path / relativePath;
@@ -180,8 +189,7 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         .object("Latin1", square(100, 140, 1), SQUARE_FACES, "latin1")
         .object("Pipe", square(100, 150, 1), SQUARE_FACES, "pipe");
     const std::string level = write("assets/models/fixture.obj", obj.str());
-    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n"
-                                       "newmtl missing\nmap_Kd nothere.png\n"
+    write("assets/models/fixture.mtl", PLAIN + "newmtl missing\nmap_Kd nothere.png\n"
                                        "newmtl outside\nmap_Kd ..\\..\\..\\secret.png\n"
                                        "newmtl rooted\nmap_Kd /etc/velorun/secret.png\n"
                                        "newmtl drive\nmap_Kd C:\\textures\\secret.png\n"
@@ -225,8 +233,9 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         // Never looked for, however it would join a folder.
         f + "Rooted: texture \"/etc/velorun/secret.png\" lies outside assets/",
         f + "Drive: texture \"C:\\\\textures\\\\secret.png\" lies outside assets/",
-        f + "GreyAlpha: texture \"greyalpha.png\" (assets/textures/greyalpha.png) has 2 channels: the game stops on it "
-            "(only 3 or 4 are supported)",
+        f + "GreyAlpha: texture \"greyalpha.png\" (assets/textures/greyalpha.png) has 2 channels (only 3 or 4 are supported): "
+            "a level you play draws the object untextured, with a line saying why; only the shipped level stops the "
+            "game at start-up",
         // The image reader refuses the declared size before it names the format.
         f + "TooWide: texture \"toowide.png\" (assets/textures/toowide.png) cannot be used: unreadable image header "
             "(unknown image type)",
@@ -370,10 +379,57 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
           "0 errors, 1 warning in 3 objects (100356 triangles)"},
          LINT_EXIT_CLEAN},
     };
-    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
-    write("assets/models/marked.mtl", "\xEF\xBB\xBFnewmtl plain\nKa 0.5 0.5 0.5\n");
-    write("outside.mtl", "newmtl plain\n");
+    write("assets/models/fixture.mtl", PLAIN);
+    write("assets/models/marked.mtl", "\xEF\xBB\xBF" + PLAIN);
+    write("outside.mtl", PLAIN);
     fs::create_symlink("../../outside.mtl", folder.path / "assets/models/linked.mtl");
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
+        const Result result = lint(level);
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+            expected.push_back(level + ": " + line);
+        EXPECT_EQ(result.lines, expected) << c.name;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    }
+}
+
+// A material without a texture is drawn with whatever texture was bound
+// last unless the object says NO_TEXTURE: a warning, and the level plays.
+TEST_F(LevelLint, UntexturedMaterialsWithoutNoTextureAreWarnings)
+{
+    const std::string warning = "and its shader symbols lack NO_TEXTURE: it draws with whatever texture was bound "
+                                "last; add NO_TEXTURE or a map_Kd";
+    struct Case {
+        const char* name;
+        std::string obj;
+        std::vector<std::string> lines; // after "FILE: "
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"bare_material",
+         cleanLevel().object("Ledge", square(100, 0, 1), SQUARE_FACES, "bare").str(),
+         {"Ledge: warning: its material \"bare\" has no texture " + warning,
+          "0 errors, 1 warning in 3 objects (6 triangles)"},
+         LINT_EXIT_CLEAN},
+        {"no_texture_symbol",
+         cleanLevel().object(R"(Ledge||{"sft":["NO_TEXTURE"]})", square(100, 0, 1), SQUARE_FACES, "bare").str(),
+         {"no problems in 3 objects (6 triangles)"},
+         LINT_EXIT_CLEAN},
+        // Another symbol does not stop the sampling.
+        {"other_symbol",
+         cleanLevel().object(R"(Lava||{"sft":["ANIM"]})", square(100, 0, 1), SQUARE_FACES, "bare").str(),
+         {"Lava: warning: its material \"bare\" has no texture " + warning,
+          "0 errors, 1 warning in 3 objects (6 triangles)"},
+         LINT_EXIT_CLEAN},
+        // A texture that is not there is its own error, not this warning too.
+        {"texture_not_found",
+         cleanLevel().object("Ledge", square(100, 0, 1), SQUARE_FACES, "missing").str(),
+         {"Ledge: texture \"nothere.png\" is not found inside assets/textures/, assets/models/ or assets/models/textures/",
+          "1 error, 0 warnings in 3 objects (6 triangles)"},
+         LINT_EXIT_PROBLEMS},
+    };
+    write("assets/models/fixture.mtl", PLAIN + "newmtl bare\nKa 0.2 0.2 0.2\nnewmtl missing\nmap_Kd nothere.png\n");
     for (const Case& c : cases) {
         const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
         const Result result = lint(level);
@@ -436,7 +492,7 @@ TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
         {"material_between_objects", "o Lava" + death + "\n" + tri + "usemtl other\no Ledge\n" + tri, {}},
         {"material_inside_a_plain_object", "o Ledge\n" + tri + "usemtl other\n" + tri, {}},
     };
-    write("assets/models/fixture.mtl", "newmtl plain\nnewmtl other\n");
+    write("assets/models/fixture.mtl", PLAIN + "newmtl other\nmap_Kd plain.png\n");
     for (const Case& c : cases) {
         const std::string level = write(std::string("assets/models/") + c.name + ".obj", clean + c.obj);
         const Result result = lint(level);
@@ -520,7 +576,7 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
           "turn the view",
           "0 errors, 2 warnings in 3 objects (6 triangles)"}},
     };
-    write("assets/models/fixture.mtl", "newmtl plain\nKa 0.5 0.5 0.5\n");
+    write("assets/models/fixture.mtl", PLAIN);
     for (const Case& c : cases) {
         const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
         std::vector<std::string> expected;
@@ -539,14 +595,18 @@ TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
                                         .object("Windows", square(100, 0, 1), SQUARE_FACES, "windows")
                                         .object(R"(Odd||{"ft":["Death"]})", square(100, 10, 1), SQUARE_FACES)
                                         .str());
-    write("assets/models/fixture.mtl", "newmtl plain\nnewmtl windows\nmap_Kd .\\sub\\ok.png\n");
+    write("assets/models/fixture.mtl", PLAIN + "newmtl windows\nmap_Kd .\\sub\\ok.png\n");
     fs::create_directories(folder.path / "assets/textures/sub");
     test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 3, std::vector<std::uint8_t>(12, 9));
 
     const Result text = lint(level, {"--textures"});
+    const std::string plain = ": note: texture \"plain.png\" is assets/textures/plain.png";
     const std::vector<std::string> expected{
+        level + ": Start" + plain,
+        level + ": Goal" + plain,
         level + ": Windows: note: texture \".\\\\sub\\\\ok.png\" is assets/textures/sub/ok.png",
         level + ": Odd: metadata: unknown flag \"Death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)",
+        level + ": Odd" + plain,
         level + ": 1 error, 0 warnings in 4 objects (8 triangles)",
     };
     EXPECT_EQ(text.lines, expected);
@@ -557,7 +617,8 @@ TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
     const nlohmann::json entries = nlohmann::json::parse(json.out);
     ASSERT_TRUE(entries.is_array());
     ASSERT_EQ(entries.size(), expected.size() - 1);
-    const std::pair<std::string, std::string> kinds[] = {{"Windows", "note"}, {"Odd", "error"}};
+    const std::pair<std::string, std::string> kinds[] = {
+        {"Start", "note"}, {"Goal", "note"}, {"Windows", "note"}, {"Odd", "error"}, {"Odd", "note"}};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i]["file"], level);
         EXPECT_EQ(entries[i]["object"], kinds[i].first);
@@ -581,7 +642,7 @@ TEST_F(LevelLint, ControlBytesInNamesAreEscapedInTextLines)
                                         .object("C1\xc2\x9b\x7f\x01\xff||{\"ft\":[\"X\"]}", square(100, 10, 1), SQUARE_FACES)
                                         .str());
     const std::string shown = (folder.path / "assets/models/").string() + "\\u001b]0;x\\u0007\\u001b[2J.obj";
-    write("assets/models/fixture.mtl", "newmtl plain\n");
+    write("assets/models/fixture.mtl", PLAIN);
     const Result text = lint(level);
     ASSERT_EQ(text.lines.size(), 3u) << text.out;
     EXPECT_EQ(text.lines[0], shown + ": Red\\u001b]0;x\\u0007\\u001b[2J: metadata: unknown flag \"death\\u0007\" (known: "
@@ -644,6 +705,11 @@ TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
               (folder.path / "assets/models/pipe_library.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FILE::" + (folder.path / "assets/models/sub/pipe.mtl").string()
                   + ": it is a named pipe, not a regular file\n");
+    // The model reader's error names no line: the scan names it.
+    EXPECT_EQ(lint((folder.path / "assets/models/index_beyond_vertices.obj").string()).err,
+              (folder.path / "assets/models/index_beyond_vertices.obj").string() + ": (level): the game cannot import it: "
+                  + "ERROR::ASSIMP::index_beyond_vertices.obj: line 4: vertex index 9 is beyond the file's 3 "
+                  + "vertices (OBJ: vertex index out of range)\n");
     EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
               (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
                   + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");

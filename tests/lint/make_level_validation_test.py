@@ -54,6 +54,7 @@ class MakeLevelValidation(unittest.TestCase):
             (crate("Lower", {"ft": ["death"]}), 'Lower: unknown flag "death"'),
             (crate("Sparkle", {"sft": ["SPARKLE"]}), 'Sparkle: shader symbol "SPARKLE" is not used by the material shaders'),
             (crate("NotIdentifier", {"sft": ["A-B"]}), 'NotIdentifier: shader symbol "A-B" is not used by the material shaders'),
+            (make_level.Mesh("Beacon", "beacon"), "Beacon: material beacon has no texture and the shader symbols lack NO_TEXTURE"),
             (flat("Flat"), "Flat: a triangle has no area ((300.0, 0.0, 0.0), (301.0, 0.0, 0.0), (302.0, 0.0, 0.0))"),
             (ground("Ground", 1001.0), "Ground: a triangle side is 1416 units long; static triangles may be at most 1000"),
         ]

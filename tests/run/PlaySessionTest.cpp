@@ -670,6 +670,29 @@ TEST_F(EditedLevelTest, ARestartTakesTheFileAsItIsNowUnlessItNoLongerLoads)
     }
 }
 
+// Metadata that does not parse: the object plays plain, and the line is
+// said once, for the HUD and standard error alike (the caller writes the
+// warnings), however often the bodies are imported again after it.
+TEST_F(EditedLevelTest, BadMetadataIsShownOnceAndNotRepeatedByRestarts)
+{
+    PlaySession& play = start();
+    vertices = 0;
+    write(false);
+    std::ofstream(path, std::ios::app) << box("Lava||{ft:[\"DEATH\"]}", {20, 1, 20}, {21, 2, 21});
+    play.warnings.clear();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(play.reload());
+    play.restart();
+    play.restart();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string line = "[IMPORTANT] Error parsing object metadata (Lava): [json.exception.parse_error.101] parse "
+                             "error at line 1, column 3: syntax error while parsing object key - invalid literal; last "
+                             "read: '{ft'; expected string literal";
+    EXPECT_EQ(play.refused, line);
+    EXPECT_EQ(std::count(play.warnings.begin(), play.warnings.end(), line), 1) << testing::PrintToString(play.warnings);
+    EXPECT_EQ(play.levelRoot()->children.size(), 3u);
+}
+
 // An editor saving while the game loads (a new file renamed over the old):
 // the checksum, the import and every later import of the bodies read the
 // load's snapshot, so they all see the version it first read.

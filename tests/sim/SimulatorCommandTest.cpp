@@ -6,6 +6,8 @@
 #include "run/Tick.h"
 
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,6 +230,45 @@ TEST_F(SimulatorCommandTest, TraceHasOneLinePerTick)
     EXPECT_NE(lines.back().find("," + x + ","), std::string::npos) << lines.back();
 }
 
+// A played run becomes a route: it starts where the body first stands, on
+// the start, ends where the run ended, on the goal, has a point each step
+// of the way, and the autopilot finishes the course along it.
+TEST_F(SimulatorCommandTest, ARouteRecordedFromARunIsOneTheAutopilotFinishes)
+{
+    const fs::path course = SOURCE_ROOT / "assets/models/first-steps.obj";
+    const fs::path reference = SOURCE_ROOT / "assets/runs/first-steps.vrun";
+    const fs::path routeFile = folder / "route.json";
+    const Result replayed = run(quoted(course) + " --replay " + quoted(reference) + " --route-out " + quoted(routeFile));
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    const std::string text = readText(routeFile);
+    ASSERT_TRUE(text.ends_with("]]}\n") && std::count(text.begin(), text.end(), '\n') == 1) << text;
+    const nlohmann::json route = nlohmann::json::parse(text).at("route");
+    ASSERT_GE(route.size(), 4u) << text;
+    const auto point = [&](std::size_t i) {
+        return glm::vec3(route[i][0].get<float>(), route[i][1].get<float>(), route[i][2].get<float>());
+    };
+    EXPECT_LT(glm::distance(point(0), glm::vec3(0.0f, 0.1f, 0.0f)), 0.1f) << "standing on the start";
+    const std::string final = replayed.out.substr(replayed.out.find("final position (") + 16);
+    const glm::vec3 end(std::stof(final), std::stof(final.substr(final.find(',') + 1)),
+                        std::stof(final.substr(final.find(", ", final.find(',') + 1) + 2)));
+    EXPECT_LT(glm::distance(point(route.size() - 1), end), 0.02f) << "where the run ended, on the goal";
+    for (std::size_t i = 1; i + 1 < route.size(); ++i)
+        EXPECT_GE(glm::distance(point(i - 1), point(i)), 10.0f - 0.02f) << "the default step, point " << i;
+
+    // The course with this route in place of its own.
+    std::string obj = readText(course);
+    const std::size_t carrier = obj.find("o Start||{\"route\":");
+    ASSERT_NE(carrier, std::string::npos);
+    obj.replace(carrier, obj.find('\n', carrier) - carrier, "o Start||" + text.substr(0, text.size() - 1));
+    std::ofstream(folder / "first-steps.obj", std::ios::binary) << obj;
+    fs::copy_file(SOURCE_ROOT / "assets/models/first-steps.mtl", folder / "first-steps.mtl");
+    const Result followed = run(quoted(folder / "first-steps.obj") + " --autopilot");
+    EXPECT_EQ(followed.exitCode, 0) << followed.out << followed.err;
+    EXPECT_NE(followed.out.find("deaths 0"), std::string::npos) << followed.out;
+
+    EXPECT_EQ(run(quoted(course) + " --autopilot --route-out " + quoted(routeFile)).exitCode, 2) << "a replay's only";
+}
+
 TEST_F(SimulatorCommandTest, UnusableLevelsAndCommandLinesExitTwo)
 {
     // Small fixtures: anything a path can name that is not a level or a run,
@@ -397,6 +438,7 @@ TEST_F(SimulatorCommandTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritt
          refused("level.mtl", "the trace file over an input, the level's material library " +
                                   (folder / "level.mtl").string())},
         {level + " --autopilot --record " + quoted(folder / "level.obj"), refused("level.obj", "the run file" + overLevel)},
+        {replay + " --route-out " + quoted(folder / "run.vrun"), refused("run.vrun", "the route file" + overRun)},
         {replay + " --trace " + quoted(folder / "link.obj"), refused("link.obj", "the trace file" + overLevel)},
         {replay + " --trace " + quoted(folder / "hard.vrun"), refused("hard.vrun", "the trace file" + overRun)},
         {level + " --autopilot --trace " + quoted(folder / "new.csv") + " --record " + quoted(folder / "new.csv"),

@@ -110,6 +110,7 @@ std::string plural(std::size_t count, const char* one, const char* many)
 struct LintObject {
     std::string display;
     ObjectFlags flags;
+    ShaderDefines shaderDefines;
     RigidActor* actor = nullptr; // null when it did not cook
 };
 
@@ -129,7 +130,8 @@ private:
     void checkObject(const aiScene& scene, const aiMesh& mesh, unsigned index);
     bool checkVertices(const std::string& object, const aiMesh& mesh);
     void checkCollision(const aiMesh& mesh, LintObject& object);
-    void checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object);
+    void checkTexture(const aiScene& scene, const aiMesh& mesh, const LintObject& object);
+    void checkUntextured(const aiMaterial* material, const LintObject& object);
     void checkLibraries();
     void checkGoal();
     void checkGroundUnder(const glm::vec3& point, float reach, const std::string& object, const std::string& what);
@@ -220,6 +222,7 @@ void Linter::checkObject(const aiScene& scene, const aiMesh& mesh, unsigned inde
     for (const std::string& problem : metadata.problems)
         add(object.display, "metadata: " + problem);
     object.flags = metadata.metadata.flags;
+    object.shaderDefines = metadata.metadata.shaderDefines;
     for (const std::string& flag : object.flags) {
         const auto known = [&](const char* k) { return flag == k; };
         if (std::none_of(std::begin(KNOWN_FLAGS), std::end(KNOWN_FLAGS), known))
@@ -241,7 +244,7 @@ void Linter::checkObject(const aiScene& scene, const aiMesh& mesh, unsigned inde
         add(object.display, problem);
     else if (checkVertices(object.display, mesh))
         checkCollision(mesh, object);
-    checkTexture(scene, mesh, object.display);
+    checkTexture(scene, mesh, object);
     objects.push_back(std::move(object));
 }
 
@@ -307,8 +310,32 @@ void Linter::checkCollision(const aiMesh& mesh, LintObject& object)
                                 + " vertices: it collides as a simpler hull than it is drawn");
 }
 
-void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::string& object)
+// A material without a texture draws with a shader that samples one all the
+// same, unless the object's symbols say NO_TEXTURE: it shows whatever
+// texture the object drawn before it left bound (black, or another's).
+void Linter::checkUntextured(const aiMaterial* material, const LintObject& object)
 {
+    if (object.shaderDefines.contains("NO_TEXTURE"))
+        return;
+    // A library that is not read leaves every material untextured: it is
+    // reported once, with the library.
+    const auto unread = [](const ObjMissingLibrary& missing) { return missing.fallback.empty(); };
+    if (std::any_of(overruns.missingLibraries.begin(), overruns.missingLibraries.end(), unread))
+        return;
+    aiString materialName;
+    if (material != nullptr)
+        material->Get(AI_MATKEY_NAME, materialName);
+    const std::string named(materialName.C_Str());
+    const std::string which = material == nullptr ? "it has no material" : "its material " + quoted(named) + " has no texture";
+    add(object.display,
+        which + " and its shader symbols lack NO_TEXTURE: it draws with whatever texture was bound last; add NO_TEXTURE "
+                "or a map_Kd",
+        LintSeverity::Warning);
+}
+
+void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const LintObject& lintObject)
+{
+    const std::string& object = lintObject.display;
     if (const std::string problem = textureNameProblem(scene, mesh, overruns); !problem.empty()) {
         add(object, problem);
         return;
@@ -317,8 +344,10 @@ void Linter::checkTexture(const aiScene& scene, const aiMesh& mesh, const std::s
                                                                             : nullptr;
     aiString name;
     if (material == nullptr || material->GetTextureCount(aiTextureType_DIFFUSE) == 0
-        || material->GetTexture(aiTextureType_DIFFUSE, 0, &name) != AI_SUCCESS)
+        || material->GetTexture(aiTextureType_DIFFUSE, 0, &name) != AI_SUCCESS) {
+        checkUntextured(material, lintObject);
         return;
+    }
     const std::string written(name.C_Str());
     if (const int embedded = findEmbeddedTexture(scene, written); embedded >= 0) {
         add(object, "texture " + quoted(written) + " is embedded texture " + std::to_string(embedded),

@@ -122,6 +122,61 @@ private:
     bool enabled_ = false;
 };
 
+// A route for the autopilot taken from a played run: the body's centre,
+// where it stands, once it is routeStep units from the point before (the
+// first where it first stands, on the start), and where the run ends.
+// Measured straight, so that waiting (for a crusher) adds no points. The
+// points are the "route" member of a level object's metadata, written
+// compactly to the hundredth of a unit, to fit in its name.
+class RouteRecorder {
+public:
+    explicit RouteRecorder(double step_) : step(step_) {}
+
+    void after(const Simulation& simulation)
+    {
+        last = simulation.position();
+        if (simulation.grounded() && (points.empty() || glm::distance(points.back(), *last) >= step))
+            points.push_back(*last);
+    }
+
+    // The points with where the run ended.
+    std::vector<glm::vec3> route() const
+    {
+        std::vector<glm::vec3> all = points;
+        if (last && (all.empty() || glm::distance(all.back(), *last) > ROUNDING))
+            all.push_back(*last);
+        return all;
+    }
+
+    static std::string text(const std::vector<glm::vec3>& route)
+    {
+        std::string json = "{\"route\":[";
+        for (std::size_t i = 0; i < route.size(); ++i)
+            json += std::string(i == 0 ? "[" : ",[") + rounded(route[i].x) + "," + rounded(route[i].y) + ","
+                    + rounded(route[i].z) + "]";
+        return json + "]}\n";
+    }
+
+private:
+    static constexpr float ROUNDING = 0.01f;
+
+    static std::string rounded(float value)
+    {
+        char text[32];
+        // Plus zero: no "-0" in the file.
+        std::snprintf(text, sizeof text, "%.2f", std::round(static_cast<double>(value) * 100.0) / 100.0 + 0.0);
+        std::string digits = text;
+        digits.erase(digits.find_last_not_of('0') + 1);
+        if (digits.back() == '.')
+            digits.pop_back();
+        return digits == "-0" ? "0" : digits;
+    }
+
+    double step;
+    std::vector<glm::vec3> points;
+    std::optional<glm::vec3> last;
+};
+
 // The ticks' inputs from the autopilot or a recorded run, each traced once
 // it has run; none at the finish or the time limit.
 class SimulatorTicks final : public TickInputs {
@@ -146,6 +201,7 @@ public:
     void finish() { traceLast(); }
 
     Autopilot* pilot = nullptr;
+    RouteRecorder* route = nullptr;
     std::optional<RecordedTicks> recorded;
     int64_t tickLimit = RUN_FILE_MAX_FRAMES;
     bool ended = false;
@@ -155,6 +211,8 @@ private:
     {
         if (last && trace.enabled())
             trace.line(session.run(), last->keys, last->yaw, last->pitch);
+        if (last && route)
+            route->after(session.run());
         last.reset();
     }
 
@@ -171,6 +229,8 @@ struct Options {
     std::string trace;
     double timeLimit = AUTOPILOT_DEFAULT_TIME_LIMIT;
     int fps = 0; // 0: one frame per tick
+    std::string routeOut;
+    double routeStep = ROUTE_DEFAULT_STEP;
 };
 
 // Checked before the range: "nan" is in no range but passes every
@@ -185,6 +245,17 @@ const CLI::Validator FINITE_SECONDS(
         return {};
     },
     "SECONDS");
+
+const CLI::Validator FINITE_UNITS(
+    [](std::string& text) -> std::string {
+        double value = 0.0;
+        const char* end = text.data() + text.size();
+        const auto [stop, status] = std::from_chars(text.data(), end, value);
+        if (status != std::errc{} || stop != end || !std::isfinite(value))
+            return "'" + text + "' is not a number of units";
+        return {};
+    },
+    "UNITS");
 
 // CLI11's range alone says "not in range" of "abc" and "60.5" alike.
 const CLI::Validator FRAMES_A_SECOND(
@@ -253,6 +324,24 @@ std::optional<NamedFile> clobberingOutput(const std::vector<NamedFile>& outputs,
     return std::nullopt;
 }
 
+// The route file, whole or not at all; false with why when its points are
+// more than the autopilot takes or it cannot be written.
+bool writeRoute(const RouteRecorder& recorder, const std::string& path, std::string& problem)
+{
+    const std::vector<glm::vec3> route = recorder.route();
+    if (route.size() < 2) {
+        problem = "the run moves too little for a route of two points";
+        return false;
+    }
+    if (route.size() > ROUTE_MAX_POINTS) {
+        problem = "the route would have " + std::to_string(route.size()) + " points, more than "
+                  + std::to_string(ROUTE_MAX_POINTS) + ": give --route-step more units";
+        return false;
+    }
+    problem = replaceRegularFile(path, RouteRecorder::text(route), "the route file");
+    return problem.empty();
+}
+
 } // namespace
 
 int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& loadLevel, std::ostream& out,
@@ -275,6 +364,13 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
                                       "draw frames of 1/N s, as the game at N frames a second: the run is the same")
                            ->check(FRAMES_A_SECOND);
     app.add_option("--trace", options.trace, "write one CSV line per tick: time, position, velocity, inputs");
+    CLI::Option* routeOut
+        = app.add_option("--route-out", options.routeOut, "write the replayed run's path as a route to this file")
+              ->needs(replay);
+    app.add_option("--route-step", options.routeStep, "units the body moves between two points of --route-out")
+        ->needs(routeOut)
+        ->check(FINITE_UNITS)
+        ->check(CLI::Range(ROUTE_MIN_STEP, ROUTE_MAX_LENGTH));
     autopilot->excludes(replay);
     try {
         app.parse(argc, argv);
@@ -319,6 +415,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
         writtenFiles.push_back({options.trace, "the trace file"});
     if (!options.record.empty())
         writtenFiles.push_back({options.record, "the run file"});
+    if (!options.routeOut.empty())
+        writtenFiles.push_back({options.routeOut, "the route file"});
     if (const std::optional<NamedFile> output = clobberingOutput(writtenFiles, readFiles, problem))
         return unusable(err, output->path, problem);
 
@@ -342,15 +440,22 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
 
     // A version 1 run replays frame by frame with the variable step it was
     // recorded with.
+    std::optional<RouteRecorder> route;
+    if (!options.routeOut.empty())
+        route.emplace(options.routeStep);
     if (!options.replay.empty() && !recorded.fixedTick()) {
         Simulation simulation(world, nullptr, 0.0f);
         for (const RunFrame& frame : recorded.frames) {
             simulation.step(frame);
             if (trace.enabled())
                 trace.line(simulation, frame.keys, frame.yaw, frame.pitch);
+            if (route)
+                route->after(simulation);
         }
         if (!trace.close(problem))
             return unusable(err, options.trace, problem);
+        if (route && !writeRoute(*route, options.routeOut, problem))
+            return unusable(err, options.routeOut, problem);
         const RunOutcome outcome = simulation.outcome();
         out << describe(simulation) << (outcome == recorded.recorded ? ", as recorded" : ", NOT as recorded")
             << std::endl;
@@ -367,6 +472,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     setup.tickLength = options.replay.empty() ? TICK_LENGTH : recorded.tickLength;
     PlaySession session(setup);
     SimulatorTicks inputs(session, trace);
+    inputs.route = route ? &*route : nullptr;
     std::optional<Autopilot> pilot;
     if (!options.replay.empty()) {
         inputs.recorded.emplace(recorded);
@@ -384,6 +490,9 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     inputs.finish();
     if (!trace.close(problem))
         return unusable(err, options.trace, problem);
+
+    if (route && !writeRoute(*route, options.routeOut, problem))
+        return unusable(err, options.routeOut, problem);
 
     const Simulation& simulation = session.run();
     const RunOutcome outcome = simulation.outcome();

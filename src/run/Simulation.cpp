@@ -158,9 +158,28 @@ Simulation::Segment Simulation::update(float dt, bool& died)
     return segment;
 }
 
+bool Simulation::moves(uint8_t bits) const
+{
+    // Debug mode's flight moves the player too (such runs are never kept).
+    return startsTheClock(bits) ||
+           (world.player->debugMode && (keys.isHeld(GLFW_KEY_W) || keys.isHeld(GLFW_KEY_S)));
+}
+
+double Simulation::clockTime() const
+{
+    if (finished())
+        return timeAtFinish;
+    if (!clock.started())
+        return 0.0;
+    if (!fixedTick())
+        return sinceStart;
+    return clockedSeconds(clock.startFor(frames), frames, 0.0, static_cast<double>(tickLength));
+}
+
 void Simulation::tick(const RunTick& input)
 {
     deliverKeys(input.keys);
+    clock.note(frames, moves(input.keys));
     camera.setYawPitch(input.yaw, input.pitch);
     beforeLastTick = tickState(*this);
     bool died = false;
@@ -220,7 +239,9 @@ void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFra
     }
     outcomeSoFar.finishFrame = touchTick;
     outcomeSoFar.finishFraction = fraction;
-    timeAtFinish = (static_cast<double>(touchTick) + static_cast<double>(fraction)) * static_cast<double>(tickLength);
+    timeAtFinish = clockedSeconds(clock.startFor(touchTick), touchTick, static_cast<double>(fraction),
+                                  static_cast<double>(tickLength));
+    momentAtFinish = clockedSeconds(0, touchTick, static_cast<double>(fraction), static_cast<double>(tickLength));
 }
 
 // Asked of the next checkpoint alone: touching one out of order, or one
@@ -248,26 +269,32 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
         fraction = along;
     else if (!scene.firstTouch(body, to, to, *next.actor, along))
         return;
-    const double tick = static_cast<double>(frames - 1) + static_cast<double>(fraction);
-    splitTimes.push_back(tick * static_cast<double>(tickLength));
+    const int64_t tick = frames - 1;
+    splitTimes.push_back(clock.started() ? clockedSeconds(clock.startFor(tick), tick, static_cast<double>(fraction),
+                                                          static_cast<double>(tickLength))
+                                         : 0.0);
     world.player->respawnPosition = next.respawn;
 }
 
 void Simulation::step(const RunFrame& frame)
 {
     deliverKeys(frame.keys);
+    clock.note(frames, moves(frame.keys));
     camera.setYawPitch(frame.yaw, frame.pitch);
     beforeLastTick = tickState(*this);
     bool died = false;
     update(frame.dt, died);
 
     time += static_cast<double>(frame.dt);
+    if (clock.started())
+        sinceStart += static_cast<double>(frame.dt);
     if (died)
         ++outcomeSoFar.deaths;
     if (!finished() && world.game->finished) {
         finishedAt = frames;
         outcomeSoFar.finishFrame = frames;
-        timeAtFinish = time;
+        timeAtFinish = clock.started() ? sinceStart : time;
+        momentAtFinish = time;
     }
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
     ++frames;

@@ -5,6 +5,7 @@
 #include "Tokens.h"
 
 #include "run/LevelChecksum.h"
+#include "run/RunClock.h"
 
 #include <charconv>
 
@@ -27,7 +28,7 @@ nlohmann::json entryJson(const BoardEntry& entry)
     return {
         {"rank", entry.rank},
         {"player", entry.player},
-        {"time", boardTimeText(entry.ticks, entry.fraction)},
+        {"time", boardTimeText(entry.start, entry.ticks, entry.fraction)},
         {"run", std::to_string(entry.run)},
         {"submitted", utcText(entry.submitted)},
         {"splits", nlohmann::json::parse(entry.splits, nullptr, false)},
@@ -99,7 +100,8 @@ Answer BoardService::submitRun(const std::string& authorization, const std::vect
     if (admission.status)
         return errorAnswer(admission.status, admission.error);
     const std::optional<LevelRecord> level = store.levelByChecksum(checksumText(admission.run.levelChecksum));
-    const Submission sent = store.submitRun(player->id, level->id, bytes, admission.run.recorded, unixMsNow());
+    const Submission sent = store.submitRun(player->id, level->id, bytes, admission.run.recorded,
+                                            firstMoveTick(admission.run), unixMsNow());
     if (sent.kind == Submission::Kind::takenByAnother)
         return errorAnswer(409, "this run was submitted by another player");
     const std::optional<RunRecord> stored = store.run(sent.run);
@@ -119,7 +121,8 @@ Answer BoardService::run(const std::string& id)
         {"player", r.player},
         {"level", r.level},
         {"state", r.state},
-        {"time", boardTimeText(r.ticks, r.fraction)},
+        {"time", boardTimeText(r.start, r.ticks, r.fraction)},
+        {"start", r.start},
         {"ticks", r.ticks},
         {"fraction", r.fraction},
         {"deaths", r.deaths},
@@ -148,7 +151,7 @@ Answer BoardService::levels()
     for (const LevelRecord& level : store.levels()) {
         nlohmann::json record = nullptr;
         if (const std::optional<BoardEntry> top = store.record(level.id))
-            record = {{"player", top->player}, {"time", boardTimeText(top->ticks, top->fraction)},
+            record = {{"player", top->player}, {"time", boardTimeText(top->start, top->ticks, top->fraction)},
                       {"run", std::to_string(top->run)}};
         list.push_back({{"checksum", level.checksum}, {"name", level.name}, {"record", record},
                         {"physics", level.physics}, {"retired", level.retired}});
@@ -194,7 +197,7 @@ Answer BoardService::player(const std::string& name)
     for (const RunRecord& r : store.playerRuns(player->id))
         if (!r.hidden)
             runs.push_back({{"id", std::to_string(r.id)}, {"level", r.level}, {"state", r.state},
-                        {"time", boardTimeText(r.ticks, r.fraction)}, {"submitted", utcText(r.submitted)}});
+                        {"time", boardTimeText(r.start, r.ticks, r.fraction)}, {"submitted", utcText(r.submitted)}});
     return {200, {{"name", player->name}, {"runs", runs}}, 0};
 }
 

@@ -15,7 +15,11 @@ namespace {
 constexpr int64_t AROUND = 5; // places shown above and below a player's best
 constexpr int64_t MAX_JOB_ATTEMPTS = 5;
 
-constexpr const char* BOARD_COLUMNS = "r.id, p.name, r.ticks, r.fraction, r.submitted, r.splits";
+constexpr const char* BOARD_COLUMNS = "r.id, p.name, r.ticks, r.fraction, r.submitted, r.splits, r.start_tick";
+// The board's order: the ticks from the first move to the finish, exactly
+// (not rounded milliseconds), then the fraction of the finishing tick; the
+// board's index is built on the same expression, so it serves the order.
+constexpr const char* BOARD_ORDER = "r.ticks - r.start_tick, r.fraction, r.submitted, r.id";
 
 BoardEntry boardEntry(const SqliteStatement& row)
 {
@@ -26,6 +30,7 @@ BoardEntry boardEntry(const SqliteStatement& row)
     entry.fraction = row.real(3);
     entry.submitted = row.integer(4);
     entry.splits = row.text(5);
+    entry.start = row.integer(6);
     return entry;
 }
 
@@ -45,12 +50,13 @@ RunRecord runRecord(const SqliteStatement& row)
     run.splits = row.text(10);
     run.submitted = row.integer(11);
     run.hidden = row.integer(12) != 0;
+    run.start = row.integer(13);
     return run;
 }
 
 constexpr const char* RUN_SELECT =
     "SELECT r.id, p.name, l.checksum, r.sha256, r.state, r.reason, r.ticks, r.fraction, r.deaths, r.top_speed, "
-    "r.splits, r.submitted, r.hidden FROM runs r JOIN players p ON p.id = r.player JOIN levels l ON l.id = r.level ";
+    "r.splits, r.submitted, r.hidden, r.start_tick FROM runs r JOIN players p ON p.id = r.player JOIN levels l ON l.id = r.level ";
 
 LevelRecord levelRecord(const SqliteStatement& row)
 {
@@ -73,7 +79,8 @@ void rank(SqliteDatabase& db, int64_t level, int64_t offset, std::vector<BoardEn
 {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         BoardEntry& entry = entries[i];
-        if (i > 0 && entry.ticks == entries[i - 1].ticks && entry.fraction == entries[i - 1].fraction) {
+        if (i > 0 && entry.ticks - entry.start == entries[i - 1].ticks - entries[i - 1].start &&
+            entry.fraction == entries[i - 1].fraction) {
             entry.rank = entries[i - 1].rank;
             continue;
         }
@@ -82,8 +89,8 @@ void rank(SqliteDatabase& db, int64_t level, int64_t offset, std::vector<BoardEn
             continue;
         }
         SqliteStatement faster(db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                                   "(ticks < ?2 OR (ticks = ?2 AND fraction < ?3))");
-        faster.bind(1, level).bind(2, entry.ticks).bind(3, entry.fraction);
+                                   "(ticks - start_tick < ?2 OR (ticks - start_tick = ?2 AND fraction < ?3))");
+        faster.bind(1, level).bind(2, entry.ticks - entry.start).bind(3, entry.fraction);
         faster.step();
         entry.rank = faster.integer(0) + 1;
     }
@@ -93,7 +100,7 @@ std::vector<BoardEntry> page(SqliteDatabase& db, int64_t level, int64_t offset, 
 {
     SqliteStatement rows(db, (std::string("SELECT ") + BOARD_COLUMNS +
                               " FROM runs r JOIN players p ON p.id = r.player WHERE r.level = ?1 AND r.best = 1 "
-                              "ORDER BY r.ticks, r.fraction, r.submitted, r.id LIMIT ?2 OFFSET ?3")
+                              "ORDER BY " + BOARD_ORDER + " LIMIT ?2 OFFSET ?3")
                                  .c_str());
     rows.bind(1, level).bind(2, limit).bind(3, offset);
     std::vector<BoardEntry> entries;
@@ -299,7 +306,7 @@ int64_t BoardStore::nextCourseOrder()
 }
 
 Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vector<uint8_t>& bytes,
-                                 const RunOutcome& recorded, int64_t now)
+                                 const RunOutcome& recorded, int64_t startTick, int64_t now)
 {
     const std::string sha = sha256Hex(bytes);
     Lease db(*this);
@@ -313,7 +320,7 @@ Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vecto
     SqliteStatement file(*db, "INSERT INTO run_files (sha256, bytes) VALUES (?1, ?2)");
     file.bind(1, sha).bindBlob(2, bytes).run();
     SqliteStatement insert(*db, "INSERT INTO runs (player, level, sha256, state, ticks, fraction, deaths, top_speed, "
-                                "submitted) VALUES (?1, ?2, ?3, 'pending', ?4, ?5, ?6, ?7, ?8)");
+                                "submitted, start_tick) VALUES (?1, ?2, ?3, 'pending', ?4, ?5, ?6, ?7, ?8, ?9)");
     insert.bind(1, player)
         .bind(2, level)
         .bind(3, sha)
@@ -322,6 +329,7 @@ Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vecto
         .bind(6, static_cast<int64_t>(recorded.deaths))
         .bind(7, static_cast<double>(recorded.topSpeed))
         .bind(8, now)
+        .bind(9, startTick)
         .run();
     const int64_t id = (*db).lastInsertId();
     // The tick count is what the file's size says it holds.
@@ -381,13 +389,14 @@ std::vector<BoardEntry> BoardStore::boardPage(int64_t level, int64_t offset, int
 std::optional<std::vector<BoardEntry>> BoardStore::boardAround(int64_t level, int64_t player)
 {
     Lease db(*this);
-    SqliteStatement best(*db, "SELECT ticks, fraction, submitted, id FROM runs WHERE level = ?1 AND player = ?2 AND best = 1");
+    SqliteStatement best(*db, "SELECT ticks - start_tick, fraction, submitted, id FROM runs WHERE level = ?1 AND "
+                              "player = ?2 AND best = 1");
     best.bind(1, level).bind(2, player);
     if (!best.step())
         return std::nullopt;
     // Its place: the board's lines before it in the board's own order.
     SqliteStatement before(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                                "(ticks, fraction, submitted, id) < (?2, ?3, ?4, ?5)");
+                                "(ticks - start_tick, fraction, submitted, id) < (?2, ?3, ?4, ?5)");
     before.bind(1, level).bind(2, best.integer(0)).bind(3, best.real(1)).bind(4, best.integer(2)).bind(5, best.integer(3));
     before.step();
     const int64_t place = before.integer(0);
@@ -480,9 +489,11 @@ void BoardStore::refreshBest(SqliteDatabase& db, int64_t player, int64_t level)
 {
     SqliteStatement clear(db, "UPDATE runs SET best = 0 WHERE player = ?1 AND level = ?2 AND best = 1");
     clear.bind(1, player).bind(2, level).run();
-    SqliteStatement mark(db, "UPDATE runs SET best = 1 WHERE id = (SELECT r.id FROM runs r JOIN players p ON p.id = r.player "
-                             "WHERE r.player = ?1 AND r.level = ?2 AND r.state = 'verified' AND r.hidden = 0 AND "
-                             "p.banned = 0 ORDER BY r.ticks, r.fraction, r.submitted, r.id LIMIT 1)");
+    SqliteStatement mark(db, (std::string("UPDATE runs SET best = 1 WHERE id = (SELECT r.id FROM runs r JOIN players p ON "
+                                          "p.id = r.player WHERE r.player = ?1 AND r.level = ?2 AND "
+                                          "r.state = 'verified' AND r.hidden = 0 AND p.banned = 0 ORDER BY ") +
+                                 BOARD_ORDER + " LIMIT 1)")
+                                    .c_str());
     mark.bind(1, player).bind(2, level).run();
 }
 

@@ -3,13 +3,13 @@
 // verification jobs, in one SQLite database. Writes take the write lock at
 // once and commit before they return, so whatever a caller answers after a
 // write is on disk. Ranks are never stored: a board is the index of each
-// player's best verified run on a level, ordered by time (ticks, then the
-// fraction of the finishing tick), then by submission; a rank is counted
-// from it.
+// player's best verified run on a level, ordered by time (the ticks from its
+// first move to its finish, then the fraction of the finishing tick), then
+// by submission; a rank is counted from it.
 //
 //   BoardStore store("/var/lib/velorun-board/board.db");
 //   const std::optional<std::string> token = store.addPlayer("ada", problem);
-//   const Submission sent = store.submitRun(player, level, bytes, recorded, now);
+//   const Submission sent = store.submitRun(player, level, bytes, recorded, startTick, now);
 //   const std::vector<BoardEntry> top = store.boardPage(level, 0, 50);
 //
 // Every function throws SqliteError when the database fails (disk full, a
@@ -50,6 +50,7 @@ struct RunRecord {
     std::string sha256;
     std::string state; // "pending", "verified", "rejected"
     std::optional<std::string> reason;
+    int64_t start = 0;     // the tick its clock starts at (its first move)
     int64_t ticks = 0;     // the finish tick
     double fraction = 0.0; // of the finish tick
     int64_t deaths = 0;
@@ -64,7 +65,8 @@ struct BoardEntry {
     int64_t rank = 0; // equal times share one
     std::string player;
     int64_t run = 0;
-    int64_t ticks = 0;
+    int64_t start = 0; // the tick its clock starts at
+    int64_t ticks = 0; // the finish tick
     double fraction = 0.0;
     int64_t submitted = 0;
     std::string splits = "[]";
@@ -118,10 +120,11 @@ public:
     std::vector<LevelRecord> levels(); // by course order
     int64_t nextCourseOrder();
 
-    // Stores a checked run file (its bytes and the outcome it records) as
-    // pending with a job to verify it, or finds the same file stored before.
+    // Stores a checked run file (its bytes, the outcome it records and the
+    // tick its clock starts at, firstMoveTick) as pending with a job to
+    // verify it, or finds the same file stored before.
     Submission submitRun(int64_t player, int64_t level, const std::vector<uint8_t>& bytes, const RunOutcome& recorded,
-                         int64_t now);
+                         int64_t startTick, int64_t now);
     std::optional<RunRecord> run(int64_t id);
     // The run's file; none when there is no such run.
     std::optional<std::vector<uint8_t>> runBytes(int64_t id);

@@ -1,5 +1,6 @@
 #include "BoardTime.h"
 
+#include "run/RunClock.h"
 #include "run/Tick.h"
 #include "text/TimerText.h"
 
@@ -8,14 +9,17 @@
 
 namespace velorun::board {
 
-double boardSeconds(int64_t finishTick, double fraction)
+double boardSeconds(int64_t startTick, int64_t finishTick, double fraction)
 {
-    // runTime's rule for a run of the fixed tick, from the two numbers the
+    // runTime's rule for a run of the fixed tick, from the three numbers the
     // board keeps rather than the whole file.
-    return (static_cast<double>(finishTick) + fraction) * static_cast<double>(TICK_LENGTH);
+    return clockedSeconds(startTick, finishTick, fraction, static_cast<double>(TICK_LENGTH));
 }
 
-std::string boardTimeText(int64_t finishTick, double fraction) { return formatRunTime(boardSeconds(finishTick, fraction)); }
+std::string boardTimeText(int64_t startTick, int64_t finishTick, double fraction)
+{
+    return formatRunTime(boardSeconds(startTick, finishTick, fraction));
+}
 
 std::string utcText(int64_t unixMs)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A board's time and the physics its boards belong to. Every time the board
-// shows or ranks by comes from boardSeconds, so that when the game's run
-// clock changes (timed from the first move) only this file follows it.
+// shows comes from boardSeconds, the game's own rule (RunClock.h): from the
+// run's first move to its finish.
 #include <cstdint>
 #include <string>
 
@@ -11,11 +11,12 @@ namespace velorun::board {
 // a run's outcome: a new version opens new boards.
 constexpr int64_t GAME_PHYSICS_VERSION = 1;
 
-// The run's time as the game times it, from its finish tick and the
-// fraction of that tick, at the game's tick length.
-double boardSeconds(int64_t finishTick, double fraction);
+// The run's time as the game times it, from its start tick (its first
+// move), its finish tick and the fraction of that tick, at the game's tick
+// length.
+double boardSeconds(int64_t startTick, int64_t finishTick, double fraction);
 // The same in the game's own digits: "00:13.570".
-std::string boardTimeText(int64_t finishTick, double fraction);
+std::string boardTimeText(int64_t startTick, int64_t finishTick, double fraction);
 // Unix milliseconds as UTC, "2027-01-02T13:46:22Z".
 std::string utcText(int64_t unixMs);
 int64_t unixMsNow();

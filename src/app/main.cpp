@@ -258,14 +258,6 @@ double measureFrameTime(double now, double lastTime)
     return std::isfinite(length) && length >= 0.0 ? length : 0.0;
 }
 
-// The run's own time, from its first tick, frozen at the finish: what a kept
-// run is judged by and velorun-sim prints.
-std::string runTimerText(const PlaySession& session)
-{
-    const Simulation& run = session.run();
-    return formatRunTime(run.finished() ? run.finishTime() : run.simulatedTime());
-}
-
 // The best run's body at this run's time. The ghost's node and its shader
 // variant are made the first time there is a best to show, so a game without
 // one draws exactly what it drew before. It goes right after the level, so
@@ -469,7 +461,9 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         frame.hudRoot.update(static_cast<float>(frameTime));
         camera.advanceZoom(static_cast<float>(frameTime));
         titleGivesWay = game.finished || menu.isOpen();
-        frame.hud.timer->setText(runTimerText(session));
+        frame.hud.timer->setText(session.timerText());
+        // Someone watching a run has nothing to start.
+        frame.runHud.startHint->setText(!watch && session.showsStartHint() ? HUD_START_HINT_TEXT : "");
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());

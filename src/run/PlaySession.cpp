@@ -253,15 +253,21 @@ void PlaySession::noteTick()
     if (splits.empty() || (lastSplit && static_cast<std::size_t>(lastSplit->number) == splits.size()))
         return;
     lastSplit = SplitMark{static_cast<int>(splits.size()), splits.back(), std::nullopt};
+    splitSeen = simulation->simulatedTime();
     if (bestSplits.size() >= splits.size())
         lastSplit->difference = shownDifference(splits.back(), bestSplits[splits.size() - 1]);
 }
 
 std::optional<SplitMark> PlaySession::splitShown() const
 {
-    if (!lastSplit || simulation->simulatedTime() - lastSplit->time >= SPLIT_SHOWN_SECONDS)
+    if (!lastSplit || simulation->simulatedTime() - splitSeen >= SPLIT_SHOWN_SECONDS)
         return std::nullopt;
     return lastSplit;
+}
+
+std::string PlaySession::timerText() const
+{
+    return formatRunTime(simulation->clockTime());
 }
 
 std::optional<double> PlaySession::sinceDeath() const
@@ -274,7 +280,7 @@ std::optional<double> PlaySession::sinceDeath() const
 double PlaySession::drawnTime() const
 {
     if (simulation->finished())
-        return simulation->finishTime();
+        return simulation->finishMoment();
     // Bodies are drawn between the last two ticks: a tick behind, plus alpha.
     const double behind = (1.0 - static_cast<double>(alpha)) * clock.tickLength();
     return std::max(0.0, simulation->simulatedTime() - behind);

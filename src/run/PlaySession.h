@@ -113,6 +113,12 @@ public:
     // best's at the same checkpoint as the best stood when it was reached
     // (none without a best, or when the best never reached it).
     std::optional<SplitMark> splitShown() const;
+    // The HUD timer: the run's clock ("00:00.000" until the first move),
+    // frozen at the finish time.
+    std::string timerText() const;
+    // Whether the HUD shows how to start (the hint): the clock has not
+    // started yet.
+    bool showsStartHint() const { return !simulation->clockStarted(); }
     // Run time since the last death; none before the first.
     std::optional<double> sinceDeath() const;
     // The view the last death turned to (a checkpoint's facing along the
@@ -162,6 +168,7 @@ private:
     TickEvents heard; // since the last takeEvents
     std::vector<double> bestSplits;     // the shown best's
     std::optional<SplitMark> lastSplit; // of this run
+    double splitSeen = 0.0;             // simulated time when lastSplit was reached
     std::optional<double> lastDeath;    // run time
     std::optional<float> facing;        // since the last takeRespawnFacing
     FrameClock clock;

@@ -1,5 +1,7 @@
 #include "run/RunFile.h"
 
+#include "run/RunClock.h"
+
 #include "run/Fnv1a.h"
 #include "framework/AtomicFile.h"
 #include "framework/FileLimits.h"
@@ -289,11 +291,12 @@ std::optional<double> runTime(const RunFile& run)
     const int64_t finish = run.recorded.finishFrame;
     if (!run.recorded.reachedGoal() || finish >= static_cast<int64_t>(run.stepCount()))
         return std::nullopt;
+    const int64_t start = firstMoveTick(run);
     if (run.fixedTick())
-        return (static_cast<double>(finish) + static_cast<double>(run.recorded.finishFraction)) *
-               static_cast<double>(run.tickLength);
+        return clockedSeconds(start, finish, static_cast<double>(run.recorded.finishFraction),
+                              static_cast<double>(run.tickLength));
     double time = 0.0;
-    for (int64_t i = 0; i <= finish; ++i)
+    for (int64_t i = start; i <= finish; ++i)
         time += static_cast<double>(run.frames[static_cast<std::size_t>(i)].dt);
     return time;
 }

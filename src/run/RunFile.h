@@ -79,10 +79,11 @@ struct RunFile {
     friend bool operator==(const RunFile&, const RunFile&) = default;
 };
 
-// The time a run is judged by, in seconds, when it reached the goal.
-// Version 2: (finish tick + fraction) x tick length. Version 1: the sum of
-// its frame times up to and including the finish frame, added as the
-// simulator adds them.
+// The time a run is judged by, in seconds, when it reached the goal, from
+// its clock's start (the first move, RunClock.h). Version 2: (finish tick -
+// start tick + fraction) x tick length. Version 1: the sum of its frame
+// times from the start frame up to and including the finish frame, added as
+// the simulator adds them.
 std::optional<double> runTime(const RunFile& run);
 // Whether a run was timed as the game times runs now (version 2 at
 // TICK_LENGTH): only such runs are compared with the game's.

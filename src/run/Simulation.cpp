@@ -90,7 +90,7 @@ void Simulation::watchCheckpoints(const GameNode& levelRoot)
     watched = fixedTick() ? findCheckpoints(levelRoot) : std::vector<Checkpoint>{};
 }
 
-void Simulation::command(uint8_t bits, float yaw, float pitch)
+TickCommand Simulation::command(uint8_t bits, float yaw, float pitch)
 {
     // GLFW's codes for W and S, the letters' own: asked of the window.
     constexpr int KEY_W = 'W';
@@ -108,6 +108,7 @@ void Simulation::command(uint8_t bits, float yaw, float pitch)
     next.yaw = yaw;
     next.pitch = pitch;
     world.player->setCommand(next);
+    return next;
 }
 
 Simulation::Segment Simulation::update(float dt, bool& died)
@@ -129,9 +130,27 @@ Simulation::Segment Simulation::update(float dt, bool& died)
     return segment;
 }
 
+bool Simulation::moves(uint8_t bits, const TickCommand& given) const
+{
+    // Debug mode's flight moves the player too (such runs are never kept).
+    return startsTheClock(bits) || (world.player->debugMode && (given.forward || given.back));
+}
+
+double Simulation::clockTime() const
+{
+    if (finished())
+        return timeAtFinish;
+    if (!clock.started())
+        return 0.0;
+    if (!fixedTick())
+        return sinceStart;
+    return clockedSeconds(clock.startFor(frames), frames, 0.0, static_cast<double>(tickLength));
+}
+
 void Simulation::tick(const RunTick& input)
 {
-    command(input.keys, input.yaw, input.pitch);
+    const TickCommand given = command(input.keys, input.yaw, input.pitch);
+    clock.note(frames, moves(input.keys, given));
     const bool finishedBefore = finished();
     bool died = false;
     const Segment segment = update(tickLength, died);
@@ -191,7 +210,9 @@ void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFra
     }
     outcomeSoFar.finishFrame = touchTick;
     outcomeSoFar.finishFraction = fraction;
-    timeAtFinish = (static_cast<double>(touchTick) + static_cast<double>(fraction)) * static_cast<double>(tickLength);
+    timeAtFinish = clockedSeconds(clock.startFor(touchTick), touchTick, static_cast<double>(fraction),
+                                  static_cast<double>(tickLength));
+    momentAtFinish = clockedSeconds(0, touchTick, static_cast<double>(fraction), static_cast<double>(tickLength));
 }
 
 // Asked of the next checkpoint alone: touching one out of order, or one
@@ -219,25 +240,31 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
         fraction = along;
     else if (!scene.firstTouch(body, to, to, *next.actor, along))
         return;
-    const double tick = static_cast<double>(frames - 1) + static_cast<double>(fraction);
-    splitTimes.push_back(tick * static_cast<double>(tickLength));
+    const int64_t tick = frames - 1;
+    splitTimes.push_back(clock.started() ? clockedSeconds(clock.startFor(tick), tick, static_cast<double>(fraction),
+                                                          static_cast<double>(tickLength))
+                                         : 0.0);
     world.player->respawnPosition = next.respawn;
 }
 
 void Simulation::step(const RunFrame& frame)
 {
-    command(frame.keys, frame.yaw, frame.pitch);
+    const TickCommand given = command(frame.keys, frame.yaw, frame.pitch);
+    clock.note(frames, moves(frame.keys, given));
     const bool finishedBefore = finished();
     bool died = false;
     update(frame.dt, died);
 
     time += static_cast<double>(frame.dt);
+    if (clock.started())
+        sinceStart += static_cast<double>(frame.dt);
     if (died)
         ++outcomeSoFar.deaths;
     if (!finished() && world.game->finished) {
         finishedAt = frames;
         outcomeSoFar.finishFrame = frames;
-        timeAtFinish = time;
+        timeAtFinish = clock.started() ? sinceStart : time;
+        momentAtFinish = time;
     }
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
     lastEvents.finished = !finishedBefore && finished();

@@ -4,11 +4,14 @@
 // pressed, the view), then runs the Game's update traversal with the tick
 // length. The view drawn is the caller's to set. It keeps the numbers a
 // run is judged by: simulated time (ticks times the tick length, never the
-// wall clock), where the body first touched the goal, deaths and top speed.
+// wall clock), where the body first touched the goal, deaths and top speed,
+// and the run's clock, which starts with the first move (RunClock.h).
 //
 // A world made for a version 1 run steps variable frames instead (step),
 // each by its recorded length, exactly as those runs were recorded.
 #include "level/Checkpoints.h"
+#include "physics/TickCommand.h"
+#include "run/RunClock.h"
 #include "run/RunFile.h"
 #include "run/Tick.h"
 #include "run/TickEvents.h"
@@ -57,9 +60,19 @@ public:
     bool fixedTick() const { return tickLength > 0.0f; }
     // Ticks or frames stepped.
     int64_t frameCount() const { return frames; }
-    double simulatedTime() const { return time; } // seconds
+    double simulatedTime() const { return time; } // seconds since the first tick
     bool finished() const { return finishedAt >= 0; }
-    double finishTime() const { return timeAtFinish; } // seconds, valid when finished()
+    // The run's time at the finish, from its clock's start; valid when
+    // finished().
+    double finishTime() const { return timeAtFinish; } // seconds
+    // The same moment in seconds since the first tick, as simulatedTime.
+    double finishMoment() const { return momentAtFinish; }
+    // Whether the run's clock runs (or ran): a first move came, or the run
+    // finished without one (its time then counts from the first tick).
+    bool clockStarted() const { return clock.started() || finished(); }
+    // What the run's clock reads now: 0 before the first move, the finish
+    // time once finished.
+    double clockTime() const;
     // The outcome so far; finalPosition is the body's position now.
     RunOutcome outcome() const;
 
@@ -74,7 +87,8 @@ public:
     const std::vector<Checkpoint>& checkpoints() const { return watched; }
     // The run's time at each checkpoint reached, in order (seconds): the
     // first moment of touch along the body's motion in the tick that
-    // reached it, to a fraction of the tick, as the finish is placed.
+    // reached it, to a fraction of the tick, as the finish is placed; from
+    // the clock's start, 0 for one reached before it.
     const std::vector<double>& splits() const { return splitTimes; }
     // The view a death in the last tick turned to: the yaw along the route
     // at the checkpoint it respawned at; none before any checkpoint, without
@@ -91,9 +105,11 @@ private:
     };
 
     // The tick's command from a run's key bits and view, handed to the
-    // player before the step: a Space press is a press bit, or Space going
-    // down since the tick before.
-    void command(uint8_t bits, float yaw, float pitch);
+    // player before the step (and returned): a Space press is a press bit,
+    // or Space going down since the tick before.
+    TickCommand command(uint8_t bits, float yaw, float pitch);
+    // Whether a tick with these key bits and this command moves the player.
+    bool moves(uint8_t bits, const TickCommand& given) const;
     // The tick's update, watched: whether the player died (its events), and
     // the motion the body set out on in the physics step.
     Segment update(float dt, bool& died);
@@ -112,6 +128,9 @@ private:
     int64_t frames = 0;
     double time = 0.0;
     double timeAtFinish = 0.0;
+    double momentAtFinish = 0.0;
+    RunClock clock;
+    double sinceStart = 0.0; // a version 1 run's frame times from its clock's start, added up
     int64_t finishedAt = -1; // the tick or frame whose update reached the goal
     RunOutcome outcomeSoFar;
     TickEvents lastEvents;

@@ -43,6 +43,10 @@ constexpr float SPLIT_SCALE = 1.0f;
 constexpr float SPLIT_DIFFERENCE_SCALE = 0.75f;
 constexpr float DEATHS_SCALE = 0.6f;
 constexpr glm::vec3 DEATHS_COLOUR{1.0f, 0.55f, 0.5f};
+// The start hint stands below the middle, clear of "You win!" and the
+// finish difference it never shares the screen with.
+constexpr glm::vec2 START_HINT_ANCHOR{0.5f, 0.3f};
+constexpr float START_HINT_SCALE = 0.6f;
 constexpr glm::vec4 FASTER_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};
 constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
 
@@ -110,6 +114,10 @@ RunHud createRunHud(GameNode& parent, const bool* finished)
     hud.deaths = new TextNode("", HUD_FONT_ID, DEATHS_ANCHOR, DEATHS_SCALE, DEATHS_COLOUR);
     place(*hud.deaths, HorizontalAlignment::Left, VerticalAlignment::Top, TEXT_POSITION_PIXELS);
     parent.addChild(hud.deaths);
+
+    hud.startHint = new TextNode("", HUD_FONT_ID, START_HINT_ANCHOR, START_HINT_SCALE, WHITE);
+    place(*hud.startHint, HorizontalAlignment::Center, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.startHint);
     return hud;
 }
 

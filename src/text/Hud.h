@@ -17,6 +17,8 @@ constexpr const char* HUD_TITLE_TEXT = "VELORUN";
 constexpr const char* HUD_CREDITS_TEXT = "A game by the Velorun team";
 constexpr const char* HUD_TIMER_INITIAL_TEXT = "00:00";
 constexpr const char* HUD_WIN_TEXT = "You win!";
+// Shown until the run's clock starts with the first strafe or jump.
+constexpr const char* HUD_START_HINT_TEXT = "Turn to look, A/D to strafe, Space to jump";
 constexpr float HUD_INTRO_HOLD_TIME = 5.0f; // seconds the title and credits stay fully visible
 constexpr float HUD_INTRO_FADE_TIME = 0.5f; // seconds they take to fade out
 
@@ -37,6 +39,7 @@ struct RunHud {
     TextNode* split;            // "CP 2  00:07.533" for a few seconds after a checkpoint
     TextNode* splitDifference;  // "-0.212" (green) or "+0.107" (red) under it, against the best's split
     TextNode* deaths;           // "Deaths 3", empty until the first death
+    TextNode* startHint;        // HUD_START_HINT_TEXT until the clock starts, else empty
 };
 
 // How red the picture is washed (0 to DEATH_FLASH_STRENGTH) this long after a

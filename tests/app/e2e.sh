@@ -449,7 +449,7 @@ replay)
   cp "$reference_run" "$runs_dir/$checksum.best.vrun"
   cp "$reference_run" "$runs_dir/$checksum-20261214-235959.vrun"
   printf 'x' >>"$runs_dir/$checksum-20261214-235959.vrun"
-  expect_run 0 "$name  00:14.889  best
+  expect_run 0 "$name  00:14.214  best
 $checksum-20261214-235959.vrun  cannot be read: corrupt run file: 1 bytes after the end of the run
 " "" --runs
   start_game --replay "$name"

@@ -122,7 +122,8 @@ TEST_F(BoardServiceTest, SubmissionAnswers)
 
     const Answer shown = service.run(first.body["id"]);
     EXPECT_EQ(shown.body["player"], "ada");
-    EXPECT_EQ(shown.body["time"], "00:14.889");
+    EXPECT_EQ(shown.body["time"], "00:14.214") << "from its first move, at tick 81";
+    EXPECT_EQ(shown.body["start"], 81);
     EXPECT_FALSE(shown.body.contains("reason"));
     EXPECT_EQ(service.run("0").status, 404);
     EXPECT_EQ(service.run("1x").status, 404);

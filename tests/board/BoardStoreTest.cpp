@@ -2,7 +2,9 @@
 // moderation, and verification jobs with their leases.
 #include "BoardStore.h"
 
+#include "BoardFiles.h"
 #include "BoardLevels.h"
+#include "BoardTime.h"
 
 #include "BoardTestSupport.h"
 #include "RenderTestSupport.h"
@@ -44,13 +46,13 @@ protected:
         return store.playerByName(name)->id;
     }
 
-    // A run submitted at `when` and verified.
-    int64_t verifiedRun(int64_t who, int64_t tick, float fraction, int64_t when)
+    // A run submitted at `when` and verified; its clock started at tick `start`.
+    int64_t verifiedRun(int64_t who, int64_t tick, float fraction, int64_t when, int64_t start = 0)
     {
         RunOutcome recorded;
         recorded.finishFrame = tick;
         recorded.finishFraction = fraction;
-        const Submission sent = store.submitRun(who, level, madeRunBytes(LEVEL, tick, fraction, static_cast<std::size_t>(tick + 1 + when)), recorded, when);
+        const Submission sent = store.submitRun(who, level, madeRunBytes(LEVEL, tick, fraction, static_cast<std::size_t>(tick + 1 + when)), recorded, start, when);
         EXPECT_EQ(sent.kind, Submission::Kind::created);
         EXPECT_TRUE(store.finishJob(sent.run, Verdict{true, "", "[]", "test"}));
         return sent.run;
@@ -143,9 +145,9 @@ TEST_F(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
     const std::vector<uint8_t> bytes = madeRunBytes(LEVEL, 100, 0.5f);
     RunOutcome recorded;
     recorded.finishFrame = 100;
-    const Submission first = store.submitRun(ada, level, bytes, recorded, 1);
-    const Submission again = store.submitRun(ada, level, bytes, recorded, 2);
-    const Submission other = store.submitRun(bob, level, bytes, recorded, 3);
+    const Submission first = store.submitRun(ada, level, bytes, recorded, 0, 1);
+    const Submission again = store.submitRun(ada, level, bytes, recorded, 0, 2);
+    const Submission other = store.submitRun(bob, level, bytes, recorded, 0, 3);
     EXPECT_EQ(first.kind, Submission::Kind::created);
     EXPECT_EQ(again.kind, Submission::Kind::resent);
     EXPECT_EQ(again.run, first.run);
@@ -165,7 +167,7 @@ TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
     RunOutcome recorded;
     recorded.finishFrame = 100;
     recorded.finishFraction = 0.5f;
-    const Submission tie = store.submitRun(bob, level, madeRunBytes(LEVEL, 100, 0.5f), recorded, 20);
+    const Submission tie = store.submitRun(bob, level, madeRunBytes(LEVEL, 100, 0.5f), recorded, 0, 20);
     store.finishJob(tie.run, Verdict{true, "", "[]", "test"});
 
     using Lines = std::vector<std::pair<int64_t, std::string>>;
@@ -174,6 +176,24 @@ TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
     EXPECT_EQ(ranks(2, 2), (Lines{{2, "bob"}, {4, "dee"}}));
     EXPECT_EQ(store.boardSize(level), 4);
     EXPECT_EQ(store.record(level)->player, "cyd");
+}
+
+TEST_F(BoardStoreTest, TheBoardRanksByTheTicksFromTheFirstMoveThenTheFraction)
+{
+    const int64_t ada = player("ada");
+    verifiedRun(ada, 200, 0.0f, 1);          // 200 ticks from the first
+    verifiedRun(ada, 400, 0.5f, 2, 300);     // 100.5 from its first move: ada's best
+    verifiedRun(player("bob"), 150, 0.0f, 3); // slower than ada, though it finished at an earlier tick
+    verifiedRun(player("cyd"), 399, 0.25f, 4, 299);
+    verifiedRun(player("dee"), 100, 0.5f, 5); // ada's time exactly, by another start
+    using Lines = std::vector<std::pair<int64_t, std::string>>;
+    EXPECT_EQ(ranks(), (Lines{{1, "cyd"}, {2, "ada"}, {2, "dee"}, {4, "bob"}}));
+    const std::vector<BoardEntry> board = store.boardPage(level, 1, 1);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].start, 300);
+    EXPECT_EQ(boardTimeText(board[0].start, board[0].ticks, board[0].fraction), "00:00.837");
+    EXPECT_EQ(store.boardAround(level, ada)->at(1).player, "ada");
+    EXPECT_EQ(boardSeconds(300, 420, 0.0), boardSeconds(0, 120, 0.0));
 }
 
 TEST_F(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
@@ -226,7 +246,7 @@ TEST_F(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
     const int64_t ada = player("ada");
     RunOutcome recorded;
     recorded.finishFrame = 10;
-    const Submission sent = store.submitRun(ada, level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 1);
+    const Submission sent = store.submitRun(ada, level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 0, 1);
     const std::optional<Job> first = store.takeJob(1000, 0, 500, 0.0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->run, sent.run);
@@ -247,7 +267,7 @@ TEST_F(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
 {
     RunOutcome recorded;
     recorded.finishFrame = 10;
-    const Submission sent = store.submitRun(player("ada"), level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 1);
+    const Submission sent = store.submitRun(player("ada"), level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 0, 1);
     int64_t now = 0;
     while (store.takeJob(now, 0, 10, 0.0))
         now += 10;
@@ -262,6 +282,28 @@ TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
     BoardStore again((folder.path / "board.db").string());
     EXPECT_EQ(again.boardSize(level), 1);
     EXPECT_EQ(again.levels().size(), 1u);
+}
+
+TEST_F(BoardStoreTest, ABoardOfTheFirstSchemaKeepsItsRunsTimedFromTheirFirstTick)
+{
+    const std::string path = (folder.path / "old.db").string();
+    {
+        SqliteDatabase old(path);
+        std::vector<Migration> first = boardMigrations();
+        first.resize(1);
+        migrate(old, first);
+        old.exec("INSERT INTO players (id, name, name_key, token_sha256, created) VALUES (1, 'ada', 'ada', 'ff', 0);"
+                 "INSERT INTO levels (id, checksum, name, course_order, physics, model) "
+                 "VALUES (1, '0000000000001234', 'Old', 1, 1, 'level.obj');"
+                 "INSERT INTO run_files (sha256, bytes) VALUES ('aa', x'00');"
+                 "INSERT INTO runs (player, level, sha256, state, ticks, fraction, deaths, top_speed, submitted, best) "
+                 "VALUES (1, 1, 'aa', 'verified', 120, 0.5, 0, 0, 1, 1);");
+    }
+    BoardStore upgraded(path);
+    const std::vector<BoardEntry> board = upgraded.boardPage(1, 0, 10);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].start, 0);
+    EXPECT_EQ(boardTimeText(board[0].start, board[0].ticks, board[0].fraction), "00:01.004");
 }
 
 // A level's model and the libraries it names, also below it, are stored as

@@ -385,13 +385,21 @@ std::string simulatorReplay(const std::string& level, const fs::path& run)
 }
 
 // Tick inputs: `idle` ticks standing, then walking.
+// Stands for `idle` ticks, then walks; with a pause, one tick of walking
+// (which starts the run's clock) comes before the pause's ticks of standing.
 class WalkAfter final : public TickInputs {
 public:
-    explicit WalkAfter(int idle_) : idle(idle_) {}
-    std::optional<RunTick> next(const TickSlot&) override { return idle-- > 0 ? STAND : WALK; }
+    explicit WalkAfter(int idle_, int pause_ = 0) : idle(idle_), pause(pause_) {}
+    std::optional<RunTick> next(const TickSlot&) override
+    {
+        if (idle-- > 0)
+            return STAND;
+        return idle < -1 && pause-- > 0 ? STAND : WALK;
+    }
 
 private:
     int idle;
+    int pause;
 };
 
 TEST_F(CheckpointTest, SplitsAreTheSimulatorsAndAreMeasuredAgainstTheKeptBestsFromItsReplay)
@@ -424,11 +432,13 @@ TEST_F(CheckpointTest, SplitsAreTheSimulatorsAndAreMeasuredAgainstTheKeptBestsFr
         << output;
 
     // A new game takes the best's splits from its replay; a slower run is
-    // behind at each checkpoint by what the HUD shows of both.
+    // behind at each checkpoint by what the HUD shows of both. Standing
+    // longer before the first step costs nothing (the clock starts with it):
+    // the slower run stops a quarter second after it.
     PlaySession& slow = start();
     ASSERT_FALSE(slow.checkingBest());
     ASSERT_TRUE(slow.bestTime());
-    WalkAfter late(150);
+    WalkAfter late(150, 30);
     std::vector<SplitMark> shown;
     for (int i = 0; i < 2000 && !slow.run().finished(); ++i) {
         slow.frame(1.0 / 60.0, late);

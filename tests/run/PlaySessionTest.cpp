@@ -11,6 +11,7 @@
 #include "physics/Player.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
+#include "run/RunClock.h"
 #include "text/TimerText.h"
 #include "app/RunKeys.h"
 #include "run/RunWatch.h"
@@ -318,6 +319,63 @@ void playToTheGoal(PlaySession& play, int idle)
 
 const std::string REFERENCE_RUN = std::string(VELORUN_SOURCE_ROOT) + "/assets/runs/level.vrun";
 
+TEST_F(PlaySessionTest, ARunWhoseFirstKeyComesAtTick300IsTimedFromItInTheHudTheKeptRunAndTheSimulator)
+{
+    PlaySession& play = start();
+    // Looking round first: the clock waits, and the HUD says how to start it.
+    for (int i = 0; i < 300; ++i) {
+        play.tick(RunTick{0.01f * static_cast<float>(i), 3.14f - 0.004f * static_cast<float>(i), 0});
+        ASSERT_EQ(play.timerText(), "00:00.000") << i;
+        ASSERT_TRUE(play.showsStartHint()) << i;
+    }
+    AutopilotTicks driving(play);
+    RunTick first = *driving.next({});
+    first.keys |= RUN_KEY_D;
+    play.tick(first);
+    EXPECT_FALSE(play.showsStartHint());
+    EXPECT_EQ(play.timerText(), formatRunTime(static_cast<double>(TICK_LENGTH)));
+    for (int i = 0; i < 120 * 120 && !play.run().finished(); ++i)
+        play.tick(*driving.next({}));
+    ASSERT_TRUE(play.run().finished());
+
+    const RunOutcome outcome = play.run().outcome();
+    const double time = play.run().finishTime();
+    const double fromTick0 = (static_cast<double>(outcome.finishFrame) + static_cast<double>(outcome.finishFraction)) *
+                             static_cast<double>(TICK_LENGTH);
+    EXPECT_EQ(runMilliseconds(fromTick0) - runMilliseconds(time), 2500);
+    EXPECT_EQ(play.timerText(), formatRunTime(time));
+    EXPECT_EQ(play.bestTime(), time);
+
+    const std::vector<fs::path> runs = keptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    RunFile kept;
+    std::string error;
+    ASSERT_TRUE(readRunFile(runs[0].string(), kept, error)) << error;
+    EXPECT_EQ(firstMoveTick(kept), 300);
+    EXPECT_EQ(runTime(kept), time);
+    EXPECT_EQ(store->best(*checksum, error), kept);
+
+    const auto [code, line] = simulatorReplay(runs[0]);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(line.starts_with("goal reached in " + formatRunTime(time) + " (tick " +
+                                 std::to_string(outcome.finishFrame) + "), "))
+        << line;
+    EXPECT_NE(line.find(", as recorded\n"), std::string::npos) << line;
+
+    // The course driven from the first tick takes longer from its first
+    // move, though less than the best's 2.5 s of looking round: the best
+    // stays, measured by the times from the first move.
+    play.restart();
+    playToTheGoal(play, 0);
+    const double again = play.run().finishTime();
+    ASSERT_LT(again, fromTick0);
+    ASSERT_TRUE(play.finishDifference());
+    EXPECT_EQ(*play.finishDifference(), runMilliseconds(again) - runMilliseconds(time));
+    EXPECT_GT(*play.finishDifference(), 0);
+    EXPECT_EQ(play.bestTime(), time);
+    EXPECT_EQ(store->best(*checksum, error), kept);
+}
+
 TEST_F(PlaySessionTest, AKeptBestIsShownOnlyOnceItsReplayEndsAsTheFileSays)
 {
     RunFile reference;
@@ -385,10 +443,15 @@ TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne
     RunFile reference;
     std::string error;
     ASSERT_TRUE(readRunFile(REFERENCE_RUN, reference, error)) << error;
-    // A slow run, 4 s idle at the start: the best of this game.
+    // A slow run, a tick of D and then 4 s idle (the clock runs from the
+    // first move): the best of this game.
     constexpr int SLOW_START = 480;
     PlaySession& play = start();
-    playToTheGoal(play, SLOW_START);
+    const auto playSlowly = [&play] {
+        play.tick(RunTick{0.0f, 3.14f, RUN_KEY_D});
+        playToTheGoal(play, SLOW_START);
+    };
+    playSlowly();
     const double slow = play.run().finishTime();
     ASSERT_GT(slow, *runTime(reference));
     EXPECT_EQ(play.bestTime(), slow);
@@ -397,7 +460,7 @@ TEST_F(PlaySessionTest, TheBestShownIsTheOneOnDiskWhenAnotherGameKeepsAFasterOne
     play.restart();
     BestOffer offer;
     ASSERT_TRUE(RunStore(folder.string()).offerBest(reference, offer, error)) << error;
-    playToTheGoal(play, SLOW_START);
+    playSlowly();
     ASSERT_TRUE(play.finishDifference());
     EXPECT_EQ(*play.finishDifference(), runMilliseconds(slow) - runMilliseconds(*runTime(reference)))
         << "measured against the best on disk";

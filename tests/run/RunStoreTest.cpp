@@ -169,6 +169,28 @@ TEST_F(RunStoreTest, BestIsReplacedOnlyByAFasterRun)
     EXPECT_FALSE(store.best(LEVEL + 1, error)) << "another level has no best";
 }
 
+TEST_F(RunStoreTest, TheBestIsChosenByTheTimeFromTheFirstMove)
+{
+    // Kept before the clock started with the first move: 10 ticks from the
+    // first, but it stood still for 4 of them.
+    RunFile earlier = finishedRun(10);
+    earlier.ticks[4].keys = RUN_KEY_D;
+    RunFile faster = finishedRun(8); // 7.5 ticks from its first, moving from the first
+    faster.ticks[0].keys = RUN_KEY_A;
+    const RunStore store(folder.string());
+    std::string error;
+    BestOffer offer;
+    ASSERT_TRUE(store.offerBest(earlier, offer, error)) << error;
+    ASSERT_TRUE(store.offerBest(faster, offer, error)) << error;
+    EXPECT_FALSE(offer.improved) << "5.5 ticks from its first move beat 7.5";
+    EXPECT_EQ(store.best(LEVEL, error), earlier);
+    std::string path;
+    ASSERT_TRUE(store.keep(earlier, 0, path, error)) << error;
+    const std::vector<KeptRun> kept = store.listKept(error);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].time, 5.5 * static_cast<double>(TICK_LENGTH)) << "listed by the same time";
+}
+
 TEST_F(RunStoreTest, ABestOfTheVariableStepStaysOnDiskButIsNoLongerThePersonalBest)
 {
     const RunStore store(folder.string());

@@ -5,9 +5,11 @@
 #include "run/RunFile.h"
 #include "run/Simulation.h"
 #include "level/ObjectMetadata.h"
+#include "scene/KeyState.h"
 
 #include "TestWorld.h"
 
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -134,6 +136,31 @@ TEST(SimulationTest, AVersion1WorldsTimeIsTheSumOfFrameTimesAndTheFinishFrameIsK
         sum += static_cast<double>(steps[i % 3]);
     EXPECT_EQ(atFinish, sum);
     EXPECT_EQ(course.simulation->simulatedTime(), sum + 0.5);
+}
+
+TEST(SimulationTest, TheClockStartsWithTheFirstMoveDebugFlightIncluded)
+{
+    struct Window final : KeyState {
+        bool holdsW = false;
+        bool isHeld(int key) const override { return holdsW && key == GLFW_KEY_W; }
+    } window;
+    Course course;
+    course.simulation.reset(); // its hooks go before the next one's
+    course.simulation = std::make_unique<Simulation>(
+        World{&course.world.engine, course.world.player.get(), &course.world.root, course.world.game.get()},
+        &window, TICK_LENGTH);
+    Simulation& run = *course.simulation;
+    const auto tick = [&](uint8_t keys) { run.tick(RunTick{0.0f, 3.14f, keys}); };
+    tick(0);
+    window.holdsW = true;
+    tick(0);
+    EXPECT_FALSE(run.clockStarted()) << "W moves nothing outside debug mode";
+    EXPECT_EQ(run.clockTime(), 0.0);
+    course.world.player->debugMode = true;
+    tick(0);
+    tick(0);
+    EXPECT_TRUE(run.clockStarted()) << "debug mode's W flies";
+    EXPECT_EQ(run.clockTime(), 2.0 * static_cast<double>(TICK_LENGTH));
 }
 
 TEST(SimulationTest, EachDeathIsCountedOnce)

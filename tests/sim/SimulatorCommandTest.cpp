@@ -199,7 +199,7 @@ TEST_F(SimulatorCommandTest, AVersion1RunStillReplaysAsRecordedWithItsOwnFrames)
 {
     const Result result = run(quoted(VERSION_1_LEVEL) + " --replay " + quoted(VERSION_1_RUN));
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "goal reached in 00:15.983 (frame 958), 959 frames, deaths 0, top speed 60.82 u/s, "
+    EXPECT_EQ(result.out, "goal reached in 00:15.300 (frame 958), 959 frames, deaths 0, top speed 60.82 u/s, "
                           "final position (-8.0498476, -0.900000095, 166.968369), as recorded\n");
     const Result withFps = run(quoted(VERSION_1_LEVEL) + " --replay " + quoted(VERSION_1_RUN) + " --fps 60");
     EXPECT_EQ(withFps.exitCode, 2);

@@ -1,7 +1,11 @@
 #include "run/RunWatch.h"
 
+#include "run/LevelChecksum.h"
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <utility>
 
 namespace velorun {
 
@@ -98,6 +102,42 @@ bool RunWatch::recordedView(float& yaw, float& pitch) const
     yaw = before.yaw + (last.yaw - before.yaw) * alpha;
     pitch = before.pitch + (last.pitch - before.pitch) * alpha;
     return true;
+}
+
+LevelFinder::LevelFinder(std::vector<Course> courses_, std::vector<RememberedLevel> remembered_)
+    : courses(std::move(courses_)), remembered(std::move(remembered_))
+{
+}
+
+std::optional<KnownLevel> LevelFinder::find(uint64_t checksum)
+{
+    std::string ignored; // a file that cannot be hashed is no match
+    if (!hashed) {
+        for (const Course& course : courses)
+            courseChecksums.push_back(levelChecksum(course.path, ignored));
+        hashed = true;
+    }
+    for (std::size_t i = 0; i < courses.size(); ++i) {
+        if (courseChecksums[i] == checksum)
+            return KnownLevel{courses[i].name, courses[i].path, true};
+    }
+    for (const RememberedLevel& level : remembered) {
+        if (level.checksum == checksum && levelChecksum(level.path, ignored) == checksum)
+            return KnownLevel{std::filesystem::path(level.path).filename().string(), level.path, false};
+    }
+    return std::nullopt;
+}
+
+LevelFinder gameLevelFinder(const RunStore& store, std::vector<std::string>& problems)
+{
+    std::vector<Course> courses;
+    if (const std::string list = findCourseList(); !list.empty())
+        courses = readCourseList(list, problems);
+    std::string problem;
+    std::vector<RememberedLevel> remembered = store.rememberedLevels(problem);
+    if (!problem.empty())
+        problems.push_back(problem);
+    return LevelFinder(std::move(courses), std::move(remembered));
 }
 
 } // namespace velorun

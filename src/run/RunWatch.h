@@ -4,11 +4,16 @@
 // again and plays it headless up to the point (a restart plays bit for bit
 // like a fresh start), so whatever the viewer does, what is shown is the run
 // as it was.
+#include "level/CourseList.h"
 #include "run/PlaySession.h"
 #include "run/RunFile.h"
+#include "run/RunStore.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace velorun {
 
@@ -66,5 +71,34 @@ private:
     double shown = 0.0;
     double stepped = 0.0;
 };
+
+// A level file a run can be watched on without naming it.
+struct KnownLevel {
+    std::string name; // the course's name, or the remembered file's name
+    std::string path;
+    bool shipped = false; // a course of the list, not a level maker's file
+};
+
+// Finds the level of a run by its checksum among the shipped courses (a
+// course list's) and then the level files a runs folder remembers (newest
+// first). A file is taken only when its files have that checksum now: a
+// remembered level edited since is passed over. Each course's checksum is
+// worked out once, on the first find; a remembered file's when it is asked
+// for.
+class LevelFinder {
+public:
+    LevelFinder(std::vector<Course> courses, std::vector<RememberedLevel> remembered);
+    std::optional<KnownLevel> find(uint64_t checksum);
+
+private:
+    std::vector<Course> courses;
+    std::vector<std::optional<uint64_t>> courseChecksums;
+    std::vector<RememberedLevel> remembered;
+    bool hashed = false;
+};
+
+// The finder of the game's own course list and the store's index; lines
+// about either that could not be read go to problems.
+LevelFinder gameLevelFinder(const RunStore& store, std::vector<std::string>& problems);
 
 } // namespace velorun

@@ -478,7 +478,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             frame.runHud.best->setText(formatReplayStatus(replayStatus));
         }
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
-        playRunSounds(audio, session.takeEvents(), session, camera);
+        const bool standingStill = watch ? watch->isPaused() || watch->ended() : menu.isOpen();
+        playRunSounds(audio, session.takeEvents(), session, camera, standingStill);
 
         // The scene off screen, the post pass, then the HUD over it.
         drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing);

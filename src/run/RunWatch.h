@@ -40,6 +40,8 @@ public:
     double speed() const { return rate; }
     // Steps (ticks, or frames of a version 1 run) played so far.
     std::size_t played() const { return next; }
+    // Every step of the run has been played.
+    bool ended() const { return next >= run.stepCount(); }
     // The recorded view where the world is drawn; false (yaw and pitch
     // unchanged) before the first step.
     bool recordedView(float& yaw, float& pitch) const;

@@ -711,7 +711,9 @@ sound)
   # e2e.sh sound VELORUN VELORUN-SIM SOUND-CHECK: what the game plays while
   # the reference run is watched, recorded by OpenAL Soft's wave-file output:
   # the goal's chime, and a jump at each of the run's jumps (their times from
-  # the simulator's trace). Muted, the same run records silence.
+  # the simulator's trace), and once the run has ended and the chime rung
+  # out, silence: no wind or hum plays on. Muted, the same run records
+  # silence.
   [ -n "${DISPLAY:-}" ] || { echo "sound check needs an X server (DISPLAY)" >&2; exit 1; }
   simulator="$3"
   sound_check="$4"
@@ -726,11 +728,12 @@ sound)
     start_game --replay "$reference_run"
     white="$(wait_for white_pixels 1500 240 400 56 440 384)"
     [ "$white" -gt 1500 ] || fail "muted $muted: the watched run did not end on the win text ($white white pixels)"
-    sleep 1.5 # the chime rings on
+    sleep 3.5 # the chime rings on for 1.3 s, then a second or more of the ended run
     quit_game
     if grep -q . "$work/err"; then fail "muted $muted: stderr was [$(cat "$work/err")]"; fi
     if [ "$muted" = false ]; then
       "$sound_check" heard "$wav" "$work/trace.csv" || fail "the watched run's sounds"
+      "$sound_check" still-end "$wav" || fail "a loop played on after the watched run ended"
     else
       "$sound_check" silent "$wav" || fail "muted, the game was heard"
     fi

@@ -8,6 +8,7 @@
 #include "app/MouseLook.h"
 #include "app/RunSounds.h"
 #include "app/Settings.h"
+#include "app/WatchTimeline.h"
 #include "app/WindowServices.h"
 #include "audio/Audio.h"
 #include "framework/AssetPath.h"
@@ -349,11 +350,21 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     std::optional<RunWatch> watch;
     ReplayStatus replayStatus;
     bool freeView = false; // while watching: the mouse's view, not the recorded one
+    WatchTimeline timeline;
     if (watched != nullptr) {
-        watch.emplace(session, *watched);
+        try {
+            watch.emplace(session, *watched);
+        } catch (const RestartError& error) {
+            std::cerr << "ERROR: Restart failed: " << printableText(error.what()) << std::endl;
+            return 1;
+        }
         replayStatus.name = watchedName;
         replayStatus.steps = watched->stepCount();
         replayStatus.seconds = runLength(*watched);
+        std::vector<double> ticks;
+        for (double time : watch->checkpointTimes())
+            ticks.push_back(time / watch->duration());
+        timeline = createWatchTimeline(*session.world().contentRoot, ticks);
     }
     GhostNode* ghost = nullptr;
     // The run records the view this gives, not the mouse's pixels, so a run
@@ -476,6 +487,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             replayStatus.speed = watch->speed();
             replayStatus.paused = watch->isPaused();
             frame.runHud.best->setText(formatReplayStatus(replayStatus));
+            updateWatchTimeline(timeline, session.run().simulatedTime() / watch->duration());
         }
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
         const bool standingStill = watch ? watch->isPaused() || watch->ended() : menu.isOpen();

@@ -9,7 +9,15 @@
 
 namespace velorun {
 
-RunWatch::RunWatch(PlaySession& session_, const RunFile& run_) : session(session_), run(run_) {}
+RunWatch::RunWatch(PlaySession& session_, const RunFile& run_) : session(session_), run(run_)
+{
+    while (next < run.stepCount())
+        step();
+    checkpoints = session.run().splits();
+    length = session.run().simulatedTime();
+    playFromStart(0);
+    session.takeEvents();
+}
 
 std::optional<RunTick> RunWatch::Steps::next(const TickSlot&)
 {

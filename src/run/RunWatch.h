@@ -23,7 +23,10 @@ constexpr double WATCH_SEEK_SECONDS = 5.0;
 
 class RunWatch {
 public:
-    // The session was made for this run (its tick length, no store).
+    // The session was made for this run (its tick length, no store). The
+    // run is played through once, headless, for the times of its
+    // checkpoints, and then from its start (RestartError when the level
+    // cannot be built again).
     RunWatch(PlaySession& session, const RunFile& run);
 
     // One drawn frame of this many seconds of the viewer's time: the steps of
@@ -40,6 +43,10 @@ public:
     double speed() const { return rate; }
     // Steps (ticks, or frames of a version 1 run) played so far.
     std::size_t played() const { return next; }
+    // The run's time at each checkpoint it reached, and at its last step
+    // (seconds of run time, as Simulation counts them).
+    const std::vector<double>& checkpointTimes() const { return checkpoints; }
+    double duration() const { return length; }
     // Every step of the run has been played.
     bool ended() const { return next >= run.stepCount(); }
     // The recorded view where the world is drawn; false (yaw and pitch
@@ -72,6 +79,8 @@ private:
     // per drawn frame as the time shown so far has room for.
     double shown = 0.0;
     double stepped = 0.0;
+    std::vector<double> checkpoints;
+    double length = 0.0;
 };
 
 // A level file a run can be watched on without naming it.

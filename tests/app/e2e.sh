@@ -474,6 +474,9 @@ replay-courses)
     if [ "$(basename "$run")" = first-steps.vrun ]; then
       white="$(wait_for white_pixels 1500 240 400 56 440 384)"
       [ "$white" -gt 1500 ] || fail "first-steps.vrun did not end on the win text ($white white pixels)"
+      # The timeline above the bottom edge, played to its end: lit all along.
+      lit="$(best_pixels 520 24 380 656)"
+      [ "${lit:-0}" -gt 300 ] || fail "first-steps.vrun: the timeline is not lit to its end (${lit:-0} pixels)"
     fi
     quit_game
     if grep -q . "$work/err"; then fail "$(basename "$run"): stderr was [$(cat "$work/err")]"; fi

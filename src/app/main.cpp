@@ -327,12 +327,7 @@ double runLength(const RunFile& run)
 {
     if (const std::optional<double> time = runTime(run))
         return *time;
-    if (run.fixedTick())
-        return static_cast<double>(run.ticks.size()) * static_cast<double>(run.tickLength);
-    double length = 0.0;
-    for (const RunFrame& frame : run.frames)
-        length += static_cast<double>(frame.dt);
-    return length;
+    return stepsLength(run);
 }
 
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart

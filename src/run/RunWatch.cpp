@@ -9,8 +9,22 @@
 
 namespace velorun {
 
+double stepsLength(const RunFile& run)
+{
+    if (run.fixedTick())
+        return static_cast<double>(run.ticks.size()) * static_cast<double>(run.tickLength);
+    double length = 0.0;
+    for (const RunFrame& frame : run.frames)
+        length += static_cast<double>(frame.dt);
+    return length;
+}
+
 RunWatch::RunWatch(PlaySession& session_, const RunFile& run_) : session(session_), run(run_)
 {
+    if (run.stepCount() > WATCH_SURVEY_MAX_STEPS) {
+        length = stepsLength(run);
+        return;
+    }
     while (next < run.stepCount())
         step();
     checkpoints = session.run().splits();

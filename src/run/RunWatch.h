@@ -20,13 +20,20 @@ namespace velorun {
 constexpr double WATCH_MIN_SPEED = 0.25;
 constexpr double WATCH_MAX_SPEED = 4.0;
 constexpr double WATCH_SEEK_SECONDS = 5.0;
+// Runs of up to this many steps (ten minutes of ticks) are played through
+// headless before they are watched, for their checkpoints' times: a
+// fraction of a second. A longer one starts at once, without them.
+constexpr std::size_t WATCH_SURVEY_MAX_STEPS = 72'000;
+
+// The time all of a run's steps take: its ticks', or its frames' lengths.
+double stepsLength(const RunFile& run);
 
 class RunWatch {
 public:
-    // The session was made for this run (its tick length, no store). The
-    // run is played through once, headless, for the times of its
-    // checkpoints, and then from its start (RestartError when the level
-    // cannot be built again).
+    // The session was made for this run (its tick length, no store). A run
+    // of up to WATCH_SURVEY_MAX_STEPS is played through once, headless, for
+    // the times of its checkpoints, and then from its start (RestartError
+    // when the level cannot be built again).
     RunWatch(PlaySession& session, const RunFile& run);
 
     // One drawn frame of this many seconds of the viewer's time: the steps of
@@ -43,8 +50,9 @@ public:
     double speed() const { return rate; }
     // Steps (ticks, or frames of a version 1 run) played so far.
     std::size_t played() const { return next; }
-    // The run's time at each checkpoint it reached, and at its last step
-    // (seconds of run time, as Simulation counts them).
+    // The run's time at each checkpoint it reached (none for a run too
+    // long to survey), and at its last step (seconds of run time, as
+    // Simulation counts them).
     const std::vector<double>& checkpointTimes() const { return checkpoints; }
     double duration() const { return length; }
     // Every step of the run has been played.

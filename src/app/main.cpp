@@ -584,7 +584,7 @@ LevelSource watchedRunLevel(const RunFile& run, const Options& options, bool& ma
 
 // Checks that a run to watch was recorded on the level as its files are
 // now; the problem in one line, empty when it can be watched.
-std::string checkWatchedRun(const RunFile& run, LevelFiles& levelFiles)
+std::string checkWatchedRun(const RunFile& run, LevelFiles& levelFiles, bool levelNamed)
 {
     std::string problem;
     const std::string& level = levelFiles.model();
@@ -593,6 +593,9 @@ std::string checkWatchedRun(const RunFile& run, LevelFiles& levelFiles)
     const std::optional<uint64_t> checksum = levelChecksum(levelFiles, problem);
     if (!checksum)
         return level + ": " + problem;
+    if (*checksum != run.levelChecksum && !levelNamed)
+        return "recorded on a level that is neither a shipped course nor one played before (as it is now): "
+               "name it with --level";
     if (*checksum != run.levelChecksum)
         return "recorded on another level (not " + level + " as it is now)";
     return {};
@@ -654,7 +657,8 @@ int run(int argc, char** argv)
     // bodies of every restart (and seek) come from the same bytes.
     const auto levelFiles = std::make_shared<LevelFiles>(level.path);
     if (!options.replay.empty()) {
-        if (const std::string problem = checkWatchedRun(watched, *levelFiles); !problem.empty())
+        if (const std::string problem = checkWatchedRun(watched, *levelFiles, !options.level.empty());
+            !problem.empty())
             return watchProblem(problem);
     }
 

@@ -532,6 +532,12 @@ level-maker)
     [ "$white" -gt 1500 ] || fail "the kept run watched without --level did not end on the win text ($white white pixels)"
     quit_game
     if grep -q . "$work/err"; then fail "watched without --level: $(cat "$work/err")"; fi
+    # Edited since, the remembered file is not the run's level any more.
+    cp "$level" "$work/course.obj.saved"
+    echo "# edited" >>"$level"
+    expect_run 1 "" "velorun: $run: recorded on a level that is neither a shipped course nor one played before (as it is now): name it with --level
+" --replay "$run"
+    cp "$work/course.obj.saved" "$level"
   fi
 
   # A level the game refuses: the checker's first error, exit 1.

@@ -40,7 +40,8 @@ std::vector<glm::vec3> hazardsNear(const World& world, const glm::vec3& listener
 
 } // namespace
 
-void playRunSounds(Audio& audio, const TickEvents& events, const PlaySession& session, const FPCamera& camera)
+void playRunSounds(Audio& audio, const TickEvents& events, const PlaySession& session, const FPCamera& camera,
+                   bool standingStill)
 {
     if (!audio.started())
         return;
@@ -59,6 +60,13 @@ void playRunSounds(Audio& audio, const TickEvents& events, const PlaySession& se
     if (events.finished)
         audio.play(Effect::goal);
 
+    // A frozen world would otherwise blow and hum on, at its last speed,
+    // until the game ends.
+    if (standingStill || session.run().finished()) {
+        audio.setWind(0.0f, 1.0f);
+        audio.setHums({});
+        return;
+    }
     const WindLevel wind = windLevel(horizontalSpeed(session.run().velocity()));
     audio.setWind(wind.gain, wind.pitch);
     audio.setHums(hazardsNear(session.world(), listener));

@@ -8,6 +8,7 @@
 #include "app/MouseLook.h"
 #include "app/RunSounds.h"
 #include "app/Settings.h"
+#include "app/WatchTimeline.h"
 #include "app/WindowServices.h"
 #include "audio/Audio.h"
 #include "framework/AssetPath.h"
@@ -52,6 +53,7 @@
 #include <filesystem>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -321,12 +323,7 @@ double runLength(const RunFile& run)
 {
     if (const std::optional<double> time = runTime(run))
         return *time;
-    if (run.fixedTick())
-        return static_cast<double>(run.ticks.size()) * static_cast<double>(run.tickLength);
-    double length = 0.0;
-    for (const RunFrame& frame : run.frames)
-        length += static_cast<double>(frame.dt);
-    return length;
+    return stepsLength(run);
 }
 
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart
@@ -344,11 +341,21 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     std::optional<RunWatch> watch;
     ReplayStatus replayStatus;
     bool freeView = false; // while watching: the mouse's view, not the recorded one
+    WatchTimeline timeline;
     if (watched != nullptr) {
-        watch.emplace(session, *watched);
+        try {
+            watch.emplace(session, *watched);
+        } catch (const RestartError& error) {
+            std::cerr << "ERROR: Restart failed: " << printableText(error.what()) << std::endl;
+            return 1;
+        }
         replayStatus.name = watchedName;
         replayStatus.steps = watched->stepCount();
         replayStatus.seconds = runLength(*watched);
+        std::vector<double> ticks;
+        for (double time : watch->checkpointTimes())
+            ticks.push_back(time / watch->duration());
+        timeline = createWatchTimeline(*session.world().contentRoot, ticks);
     }
     GhostNode* ghost = nullptr;
     // The run records the view this gives, not the mouse's pixels, so a run
@@ -475,9 +482,11 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             replayStatus.speed = watch->speed();
             replayStatus.paused = watch->isPaused();
             frame.runHud.best->setText(formatReplayStatus(replayStatus));
+            updateWatchTimeline(timeline, session.run().simulatedTime() / watch->duration());
         }
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
-        playRunSounds(audio, session.takeEvents(), session, camera);
+        const bool standingStill = watch ? watch->isPaused() || watch->ended() : menu.isOpen();
+        playRunSounds(audio, session.takeEvents(), session, camera, standingStill);
 
         // The scene off screen, the post pass, then the HUD over it.
         drawGameFrame(game, camera, frame.directionalLight, frame.pointLight, *frame.postProcessing, &frame.hudRoot);
@@ -501,9 +510,20 @@ std::string keptRunsText(const RunStore& store, std::string& problem)
         return {};
     if (runs.empty())
         return "No runs kept in " + store.getFolder() + "\n";
+    std::vector<std::string> unread; // a list or index that cannot be read names no course: not worth a line here
+    LevelFinder levels = gameLevelFinder(store, unread);
+    std::map<uint64_t, std::string> names;
     std::string text;
     for (const KeptRun& run : runs) {
         text += printableText(run.name) + "  ";
+        if (run.levelChecksum) {
+            auto name = names.find(*run.levelChecksum);
+            if (name == names.end()) {
+                const std::optional<KnownLevel> level = levels.find(*run.levelChecksum);
+                name = names.emplace(*run.levelChecksum, level ? level->name : "unknown level").first;
+            }
+            text += printableText(name->second) + "  ";
+        }
         text += !run.problem.empty() ? "cannot be read: " + printableText(run.problem) : run.time ? formatRunTime(*run.time) : "no finish";
         text += run.best ? "  best\n" : "\n";
     }
@@ -528,23 +548,54 @@ std::string watchedRunPath(const std::string& given, std::string& taken)
     return kept;
 }
 
-// Reads a run file to watch and checks that it was recorded on the game's
-// level; the problem in one line, empty when it can be watched.
-std::string checkWatchedRun(const std::string& path, LevelFiles& levelFiles, RunFile& run)
+// Reads a run file to watch; the problem in one line, empty when it reads.
+std::string readWatchedRun(const std::string& path, RunFile& run)
 {
     std::string problem;
     std::string taken;
     const std::string found = watchedRunPath(path, taken);
     if (!taken.empty())
         std::cerr << taken << std::endl;
-    if (!readRunFile(found, run, problem))
-        return problem;
+    readRunFile(found, run, problem);
+    return problem;
+}
+
+// The level a watched run was recorded on, when no --level names one: a
+// shipped course or a level file played before whose files have the run's
+// checksum; the shipped level when none has (the check says so then).
+// makersLevel: a level maker's file, whose load problems are given as
+// velorun-lint gives them.
+LevelSource watchedRunLevel(const RunFile& run, const Options& options, bool& makersLevel)
+{
+    if (!options.level.empty())
+        return levelToPlay(options);
+    std::vector<std::string> problems;
+    LevelFinder finder = gameLevelFinder(RunStore(defaultRunsFolder()), problems);
+    for (const std::string& problem : problems)
+        std::cerr << printableText(problem) << std::endl;
+    const std::optional<KnownLevel> found = finder.find(run.levelChecksum);
+    if (!found)
+        return levelToPlay(options);
+    makersLevel = !found->shipped;
+    if (found->shipped)
+        return {found->path, findAssetPath, true};
+    return {found->path, AssetTreeIOSystem::finderFor(found->path), true};
+}
+
+// Checks that a run to watch was recorded on the level as its files are
+// now; the problem in one line, empty when it can be watched.
+std::string checkWatchedRun(const RunFile& run, LevelFiles& levelFiles, bool levelNamed)
+{
+    std::string problem;
     const std::string& level = levelFiles.model();
     if (level.empty())
         return std::string("Could not find level file: ") + LEVEL_FILE;
     const std::optional<uint64_t> checksum = levelChecksum(levelFiles, problem);
     if (!checksum)
         return level + ": " + problem;
+    if (*checksum != run.levelChecksum && !levelNamed)
+        return "recorded on a level that is neither a shipped course nor one played before (as it is now): "
+               "name it with --level";
     if (*checksum != run.levelChecksum)
         return "recorded on another level (not " + level + " as it is now)";
     return {};
@@ -588,18 +639,27 @@ int run(int argc, char** argv)
     if (const std::string missing = missingGameFiles(SHADER_FILES); !missing.empty())
         return failStartup(missing);
 
-    const LevelSource level = levelToPlay(options);
+    // A run to watch is checked before any window opens: a damaged file or a
+    // run of no level found stops here with one line, like velorun-sim's.
+    RunFile watched;
+    const auto watchProblem = [&options](const std::string& problem) {
+        std::cerr << "velorun: " << printableText(options.replay) << ": " << printableText(problem) << std::endl;
+        return 1;
+    };
+    if (!options.replay.empty()) {
+        if (const std::string problem = readWatchedRun(options.replay, watched); !problem.empty())
+            return watchProblem(problem);
+    }
+    bool makersLevel = !options.level.empty();
+    const LevelSource level = options.replay.empty() ? levelToPlay(options)
+                                                     : watchedRunLevel(watched, options, makersLevel);
     // The level's files are read once: its checksum, what is drawn and the
     // bodies of every restart (and seek) come from the same bytes.
     const auto levelFiles = std::make_shared<LevelFiles>(level.path);
-    // A run to watch is checked before any window opens: a damaged file or a
-    // run of another level stops here with one line, like velorun-sim's.
-    RunFile watched;
     if (!options.replay.empty()) {
-        if (const std::string problem = checkWatchedRun(options.replay, *levelFiles, watched); !problem.empty()) {
-            std::cerr << "velorun: " << printableText(options.replay) << ": " << printableText(problem) << std::endl;
-            return 1;
-        }
+        if (const std::string problem = checkWatchedRun(watched, *levelFiles, !options.level.empty());
+            !problem.empty())
+            return watchProblem(problem);
     }
 
     glfwSetErrorCallback(onGlfwError);
@@ -651,10 +711,10 @@ int run(int argc, char** argv)
     glfwSetWindowUserPointer(window, game);
     GameNode* levelRoot = nullptr;
     std::vector<std::string> textureProblems;
-    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, level,
-                                                     !options.level.empty(), *levelFiles, textureProblems);
+    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, level, makersLevel,
+                                                     *levelFiles, textureProblems);
         !levelError.empty()) {
-        if (options.level.empty())
+        if (!makersLevel)
             return failStartup(levelError);
         // A level maker's own level: the checker's first error (the
         // importer's own line when the checker finds none), and no waiting

@@ -24,9 +24,13 @@ constexpr double HUM_LENGTH = 1.0;
 // loop's start, so the end leads into the start as noise does.
 constexpr double WIND_SEAM = 0.25;
 
-// The wind's noise is filtered twice at this frequency: the rush stays
-// mostly below the jump's band, so a jump is heard over any wind.
+// The wind's noise is filtered WIND_POLES times at this frequency: the rush
+// stays mostly below the jump's band, so a jump is heard over any wind, and
+// falls 24 dB an octave above it, so that played at its top pitch nothing of
+// it reaches the hiss above 6 kHz (two poles left it there, 40 to 50 dB
+// under the rush).
 constexpr double WIND_CUTOFF_HZ = 300.0;
+constexpr int WIND_POLES = 4;
 
 // Peaks after normalising, below full scale so that a few sounds at once
 // rarely clip.
@@ -185,11 +189,17 @@ Samples makeWindLoop()
     const std::size_t length = sampleCount(WIND_LENGTH);
     const std::size_t seam = sampleCount(WIND_SEAM);
     Noise noise;
-    LowPass first(WIND_CUTOFF_HZ);
-    LowPass second(WIND_CUTOFF_HZ);
+    std::vector<LowPass> poles(WIND_POLES, LowPass(WIND_CUTOFF_HZ));
+    // The filters' own start-up is not part of the loop.
+    const std::size_t settle = sampleCount(0.1);
     Samples raw(length + seam);
-    for (float& s : raw)
-        s = second(first(noise.next()));
+    for (std::size_t i = 0; i < settle + raw.size(); ++i) {
+        float value = noise.next();
+        for (LowPass& pole : poles)
+            value = pole(value);
+        if (i >= settle)
+            raw[i - settle] = value;
+    }
     Samples samples(length);
     for (std::size_t i = 0; i < length; ++i) {
         float value = raw[i];

@@ -33,7 +33,7 @@ inline constexpr float LANDING_LOUDEST_SPEED = 45.0f;
 // a pitch is not.
 inline constexpr float WIND_CALM_SPEED = 4.0f;
 inline constexpr float WIND_TOP_SPEED = 80.0f;
-inline constexpr float WIND_MAX_GAIN = 0.7f;
+inline constexpr float WIND_MAX_GAIN = 0.45f;
 inline constexpr float WIND_MIN_PITCH = 0.6f;
 inline constexpr float WIND_MAX_PITCH = 2.2f;
 

@@ -45,7 +45,19 @@ PlaySession::PlaySession(SessionSetup setup_) : setup(std::move(setup_))
         if (!problem.empty())
             warnings.push_back("Personal best ignored: " + problem);
     }
+    rememberLevel();
     beginRun();
+}
+
+void PlaySession::rememberLevel()
+{
+    if (!setup.store || !setup.levelChecksum || !setup.source)
+        return;
+    std::string problem;
+    const bool remembered = setup.store->rememberLevel(*setup.levelChecksum, setup.source->path, problem);
+    if (!problem.empty())
+        warnings.push_back((remembered ? "Levels index made anew: " : "Level not remembered for watching its runs: ") +
+                           problem);
 }
 
 void PlaySession::forgetBest()
@@ -158,6 +170,7 @@ void PlaySession::install(PreparedLevel& level, std::optional<uint64_t> checksum
         forgetBest();
     }
     rejected.reset();
+    rememberLevel();
     beginRun();
 }
 

@@ -141,6 +141,9 @@ public:
 private:
     void beginRun();
     void finishRun();
+    // The level's file under its checksum in the store's index, so that
+    // its runs can be watched without naming it.
+    void rememberLevel();
     // The prepared level in the world under its file's checksum, the best
     // of that checksum taken, a new run begun.
     void install(PreparedLevel& level, std::optional<uint64_t> checksum);

@@ -51,12 +51,17 @@ std::string defaultRunsFolder()
 
 namespace {
 
-// "<name>.vrun.tmp-XXXXXX", the X as mkstemp makes them.
+// "<name>.vrun.tmp-XXXXXX" or the level index's "levels.index.tmp-XXXXXX",
+// the X as mkstemp makes them.
 bool isLeftover(const std::string& name)
 {
     static const std::string MARK = ".vrun.tmp-";
+    static const std::string INDEX_MARK = std::string(LEVEL_INDEX_FILE) + ".tmp-";
     constexpr std::size_t SUFFIX = 6;
-    if (name.size() < MARK.size() + SUFFIX || name.compare(name.size() - SUFFIX - MARK.size(), MARK.size(), MARK) != 0)
+    const bool run = name.size() >= MARK.size() + SUFFIX &&
+                     name.compare(name.size() - SUFFIX - MARK.size(), MARK.size(), MARK) == 0;
+    const bool index = name.size() == INDEX_MARK.size() + SUFFIX && name.starts_with(INDEX_MARK);
+    if (!run && !index)
         return false;
     return std::all_of(name.end() - SUFFIX, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
@@ -194,7 +199,9 @@ std::vector<KeptRun> RunStore::listKept(std::string& error) const
         if (!keptRunName(entry.run.name, entry.stamp, entry.suffix))
             continue;
         RunFile run;
+        entry.run.levelChecksum = std::stoull(entry.run.name.substr(0, 16), nullptr, 16);
         if (readRunFile(it->path().string(), run, entry.run.problem)) {
+            entry.run.levelChecksum = run.levelChecksum;
             entry.run.time = runTime(run);
             auto best = bests.find(run.levelChecksum);
             if (best == bests.end()) {
@@ -216,6 +223,95 @@ std::vector<KeptRun> RunStore::listKept(std::string& error) const
     for (Found& entry : found)
         runs.push_back(std::move(entry.run));
     return runs;
+}
+
+namespace {
+
+// An index line can hold a path of up to this many bytes: longer paths are
+// not remembered.
+constexpr std::size_t LEVEL_INDEX_MAX_PATH = 4096;
+constexpr std::size_t LEVEL_INDEX_MAX_BYTES = LEVEL_INDEX_MAX_ENTRIES * (16 + 1 + LEVEL_INDEX_MAX_PATH + 1);
+
+// The index's lines, or false with why it is not an index.
+bool parseLevelIndex(const std::string& text, std::vector<RememberedLevel>& levels, std::string& problem)
+{
+    std::size_t at = 0;
+    std::size_t line = 0;
+    while (at < text.size()) {
+        ++line;
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            problem = "line " + std::to_string(line) + " does not end";
+            return false;
+        }
+        const std::string entry = text.substr(at, end - at);
+        at = end + 1;
+        const bool hex = entry.size() > 18 && std::all_of(entry.begin(), entry.begin() + 16, [](unsigned char c) {
+            return std::isdigit(c) != 0 || (c >= 'a' && c <= 'f');
+        });
+        const std::filesystem::path path = hex ? entry.substr(17) : std::string();
+        if (!hex || entry[16] != ' ' || !path.is_absolute() || levels.size() >= LEVEL_INDEX_MAX_ENTRIES) {
+            problem = "line " + std::to_string(line) + " is not \"<checksum> <absolute path>\"";
+            return false;
+        }
+        levels.push_back({std::stoull(entry.substr(0, 16), nullptr, 16), entry.substr(17)});
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<RememberedLevel> RunStore::rememberedLevels(std::string& error) const
+{
+    error.clear();
+    if (folder.empty())
+        return {};
+    const std::string path = folder + FOLDER_SEPARATOR + LEVEL_INDEX_FILE;
+    std::error_code code;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, code)))
+        return {};
+    const FileRead file = readRegularFile(path, LEVEL_INDEX_MAX_BYTES);
+    std::vector<RememberedLevel> levels;
+    std::string problem = readProblem(file, LEVEL_INDEX_MAX_BYTES);
+    if (problem.empty() && parseLevelIndex(file.bytes, levels, problem))
+        return levels;
+    error = path + ": " + problem + "; the levels it remembered are forgotten";
+    return {};
+}
+
+bool RunStore::rememberLevel(uint64_t checksum, const std::string& given, std::string& error) const
+{
+    error.clear();
+    if (folder.empty()) {
+        error = noFolder();
+        return false;
+    }
+    std::error_code code;
+    const std::string path = std::filesystem::absolute(given, code).string();
+    if (code || path.find_first_of("\n\r") != std::string::npos || path.size() > LEVEL_INDEX_MAX_PATH) {
+        error = "cannot remember the level " + given + ": its path cannot be written in " + LEVEL_INDEX_FILE;
+        return false;
+    }
+    if (!makeFolder(folder, error))
+        return false;
+    const FolderLock lock(folder);
+    std::string damaged;
+    std::vector<RememberedLevel> levels = rememberedLevels(damaged);
+    const RememberedLevel entry{checksum, path};
+    if (!levels.empty() && levels.front() == entry)
+        return true; // played again: nothing new to write
+    std::erase_if(levels, [&path](const RememberedLevel& level) { return level.path == path; });
+    levels.insert(levels.begin(), entry);
+    if (levels.size() > LEVEL_INDEX_MAX_ENTRIES)
+        levels.resize(LEVEL_INDEX_MAX_ENTRIES);
+    std::string text;
+    for (const RememberedLevel& level : levels)
+        text += checksumText(level.checksum) + " " + level.path + "\n";
+    if (!writeFileAtomically(folder + FOLDER_SEPARATOR + LEVEL_INDEX_FILE, std::vector<uint8_t>(text.begin(), text.end()),
+                             error))
+        return false;
+    error = damaged; // made anew: what was lost, in one line
+    return true;
 }
 
 std::string RunStore::bestPath(uint64_t levelChecksum) const

@@ -10,11 +10,13 @@
 #include "framework/AtomicFile.h" // writeFileAtomically
 #include "run/RunFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velorun {
 
@@ -63,9 +65,23 @@ struct BestOffer {
 // A kept run as the runs folder lists it.
 struct KeptRun {
     std::string name;               // its file name in the folder
+    // The level it was recorded on: from the file, or from its name when
+    // the file cannot be read.
+    std::optional<uint64_t> levelChecksum;
     std::optional<double> time;     // none: it did not reach the goal, or cannot be read
     std::string problem;            // why it cannot be read; empty when it can
     bool best = false;              // the same run as its level's best
+};
+
+inline constexpr const char* LEVEL_INDEX_FILE = "levels.index";
+// Files remembered at most; the oldest are forgotten.
+inline constexpr std::size_t LEVEL_INDEX_MAX_ENTRIES = 1000;
+
+struct RememberedLevel {
+    uint64_t checksum = 0;
+    std::string path; // absolute
+
+    friend bool operator==(const RememberedLevel&, const RememberedLevel&) = default;
 };
 
 class RunStore {
@@ -100,6 +116,20 @@ public:
     // in error, when there is no folder or it cannot be listed. Only the
     // header of a file that is no run of the length it claims is read.
     std::vector<KeptRun> listKept(std::string& error) const;
+
+    // Which level file had which checksum when it was played, so that a run
+    // of it can be watched without naming the level: one line per file,
+    // "<checksum> <absolute path>", newest first, in LEVEL_INDEX_FILE. The
+    // remembered files, newest first; none, with a one-line reason in
+    // error, when the index cannot be read or is damaged (it is made anew at
+    // the next rememberLevel). No index yet is no error.
+    std::vector<RememberedLevel> rememberedLevels(std::string& error) const;
+    // Remembers path, made absolute as given (its links and ".." kept),
+    // under checksum, in place of what the index held for that path; the
+    // index is replaced whole (AtomicFile.h), under the folder's lock. False
+    // with a one-line reason; true when written, with the one line of a
+    // damaged index that was dropped for it in error (else empty).
+    bool rememberLevel(uint64_t checksum, const std::string& path, std::string& error) const;
 
 private:
     // The kept best as it is on disk, whatever step it was timed with.

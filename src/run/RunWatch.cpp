@@ -1,11 +1,37 @@
 #include "run/RunWatch.h"
 
+#include "run/LevelChecksum.h"
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <utility>
 
 namespace velorun {
 
-RunWatch::RunWatch(PlaySession& session_, const RunFile& run_) : session(session_), run(run_) {}
+double stepsLength(const RunFile& run)
+{
+    if (run.fixedTick())
+        return static_cast<double>(run.ticks.size()) * static_cast<double>(run.tickLength);
+    double length = 0.0;
+    for (const RunFrame& frame : run.frames)
+        length += static_cast<double>(frame.dt);
+    return length;
+}
+
+RunWatch::RunWatch(PlaySession& session_, const RunFile& run_) : session(session_), run(run_)
+{
+    if (run.stepCount() > WATCH_SURVEY_MAX_STEPS) {
+        length = stepsLength(run);
+        return;
+    }
+    while (next < run.stepCount())
+        step();
+    checkpoints = session.run().splits();
+    length = session.run().simulatedTime();
+    playFromStart(0);
+    session.takeEvents();
+}
 
 std::optional<RunTick> RunWatch::Steps::next(const TickSlot&)
 {
@@ -98,6 +124,42 @@ bool RunWatch::recordedView(float& yaw, float& pitch) const
     yaw = before.yaw + (last.yaw - before.yaw) * alpha;
     pitch = before.pitch + (last.pitch - before.pitch) * alpha;
     return true;
+}
+
+LevelFinder::LevelFinder(std::vector<Course> courses_, std::vector<RememberedLevel> remembered_)
+    : courses(std::move(courses_)), remembered(std::move(remembered_))
+{
+}
+
+std::optional<KnownLevel> LevelFinder::find(uint64_t checksum)
+{
+    std::string ignored; // a file that cannot be hashed is no match
+    if (!hashed) {
+        for (const Course& course : courses)
+            courseChecksums.push_back(levelChecksum(course.path, ignored));
+        hashed = true;
+    }
+    for (std::size_t i = 0; i < courses.size(); ++i) {
+        if (courseChecksums[i] == checksum)
+            return KnownLevel{courses[i].name, courses[i].path, true};
+    }
+    for (const RememberedLevel& level : remembered) {
+        if (level.checksum == checksum && levelChecksum(level.path, ignored) == checksum)
+            return KnownLevel{std::filesystem::path(level.path).filename().string(), level.path, false};
+    }
+    return std::nullopt;
+}
+
+LevelFinder gameLevelFinder(const RunStore& store, std::vector<std::string>& problems)
+{
+    std::vector<Course> courses;
+    if (const std::string list = findCourseList(); !list.empty())
+        courses = readCourseList(list, problems);
+    std::string problem;
+    std::vector<RememberedLevel> remembered = store.rememberedLevels(problem);
+    if (!problem.empty())
+        problems.push_back(problem);
+    return LevelFinder(std::move(courses), std::move(remembered));
 }
 
 } // namespace velorun

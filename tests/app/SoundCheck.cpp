@@ -4,6 +4,9 @@
 //     sound_check heard WAV TRACE   the goal's chime, and the jump's blip at
 //                                   every jump of the run (velorun-sim's trace)
 //     sound_check silent WAV        nothing at all, and for long enough
+//     sound_check still-end WAV     nothing in the last second: once a
+//                                   watched run has ended and its chime
+//                                   has rung out, no loop plays on
 //
 // The recording starts when the game opens its device, some seconds before
 // the run's first tick, and a frame longer than the game catches up loses
@@ -52,6 +55,8 @@ constexpr int KEY_SPACE_PRESSED = 1 << 3;
 // Muted, the recording is silent throughout, and lasts at least this long
 // (seconds): the game ran.
 constexpr double SILENT_AT_LEAST = 5.0;
+// Below this peak a second counts as silent: 80 dB under full scale.
+constexpr float STILL_PEAK = 1e-4f;
 
 // The power of a few frequencies in each look at the recording (Goertzel,
 // Hann window).
@@ -226,13 +231,31 @@ int silent(const test::WavFile& wav)
     return 0;
 }
 
+int stillAtTheEnd(const test::WavFile& wav)
+{
+    const std::size_t second = static_cast<std::size_t>(wav.rate);
+    if (wav.mono.size() < 2 * second) {
+        std::cerr << "FAIL: the recording is too short to hold a run and a second after it\n";
+        return 1;
+    }
+    float peak = 0.0f;
+    for (std::size_t i = wav.mono.size() - second; i < wav.mono.size(); ++i)
+        peak = std::max(peak, std::abs(wav.mono[i]));
+    if (peak > STILL_PEAK) {
+        std::cerr << "FAIL: sound in the last second, after the run ended (peak " << peak << ")\n";
+        return 1;
+    }
+    std::printf("the last second is silent (peak %g)\n", static_cast<double>(peak));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 2 ? argv[1] : "";
-    if (!((mode == "heard" && argc == 4) || (mode == "silent" && argc == 3))) {
-        std::cerr << "usage: sound_check heard WAV TRACE | sound_check silent WAV\n";
+    if (!((mode == "heard" && argc == 4) || ((mode == "silent" || mode == "still-end") && argc == 3))) {
+        std::cerr << "usage: sound_check heard WAV TRACE | sound_check silent WAV | sound_check still-end WAV\n";
         return 2;
     }
     test::WavFile wav;
@@ -241,5 +264,7 @@ int main(int argc, char** argv)
         std::cerr << "FAIL: " << argv[2] << ": " << problem << "\n";
         return 1;
     }
-    return mode == "heard" ? heard(wav, argv[3]) : silent(wav);
+    if (mode == "heard")
+        return heard(wav, argv[3]);
+    return mode == "silent" ? silent(wav) : stillAtTheEnd(wav);
 }

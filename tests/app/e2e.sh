@@ -431,7 +431,7 @@ runs)
   timeout 10 xdotool key BackSpace
   sleep 0.5
   quit_game
-  kept="$(find "$runs_dir" -type f ! -name "$checksum.best.vrun" | wc -l)"
+  kept="$(find "$runs_dir" -type f -name "*.vrun" ! -name "$checksum.best.vrun" | wc -l)"
   [ "$kept" -eq 0 ] || fail "unfinished runs were kept: $(ls "$runs_dir")"
   cmp -s "$reference_run" "$runs_dir/$checksum.best.vrun" || fail "the best run was changed"
   if grep -q . "$work/err"; then fail "warnings: $(cat "$work/err")"; fi
@@ -449,8 +449,8 @@ replay)
   cp "$reference_run" "$runs_dir/$checksum.best.vrun"
   cp "$reference_run" "$runs_dir/$checksum-20261214-235959.vrun"
   printf 'x' >>"$runs_dir/$checksum-20261214-235959.vrun"
-  expect_run 0 "$name  00:14.214  best
-$checksum-20261214-235959.vrun  cannot be read: corrupt run file: 1 bytes after the end of the run
+  expect_run 0 "$name  Molten Crossing  00:14.214  best
+$checksum-20261214-235959.vrun  Molten Crossing  cannot be read: corrupt run file: 1 bytes after the end of the run
 " "" --runs
   start_game --replay "$name"
   # Under the timer, in the personal best's place: how far the run has been played.
@@ -461,6 +461,26 @@ $checksum-20261214-235959.vrun  cannot be read: corrupt run file: 1 bytes after 
   [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"
   quit_game
   [ "$(ls "$runs_dir" | wc -l)" -eq 3 ] || fail "watching kept a run: $(ls "$runs_dir")"
+  ;;
+replay-courses)
+  # Each shipped course's reference run is watched without --level: the
+  # game finds its course by the run's checksum and starts on it (the
+  # shortest is watched to its "You win!").
+  [ -n "${DISPLAY:-}" ] || { echo "replay-courses check needs an X server (DISPLAY)" >&2; exit 1; }
+  for run in "$source_root"/assets/runs/*.vrun; do
+    start_game --replay "$run"
+    progress="$(wait_for best_pixels 200 20 260 40 40 726)"
+    [ "${progress:-0}" -gt 200 ] || fail "$(basename "$run"): no replay progress under the timer ($progress pixels)"
+    if [ "$(basename "$run")" = first-steps.vrun ]; then
+      white="$(wait_for white_pixels 1500 240 400 56 440 384)"
+      [ "$white" -gt 1500 ] || fail "first-steps.vrun did not end on the win text ($white white pixels)"
+      # The timeline above the bottom edge, played to its end: lit all along.
+      lit="$(best_pixels 520 24 380 656)"
+      [ "${lit:-0}" -gt 300 ] || fail "first-steps.vrun: the timeline is not lit to its end (${lit:-0} pixels)"
+    fi
+    quit_game
+    if grep -q . "$work/err"; then fail "$(basename "$run"): stderr was [$(cat "$work/err")]"; fi
+  done
   ;;
 level-maker)
   # A level outside the project, played with --level: edited and loaded
@@ -503,6 +523,21 @@ level-maker)
   if [ -n "$run" ]; then
     timeout 60 "$sim" "$level" --replay "$run" >"$work/sim" 2>&1 || fail "velorun-sim: $(cat "$work/sim")"
     grep -q ", as recorded" "$work/sim" || fail "the kept run does not replay as recorded: $(cat "$work/sim")"
+    # The runs folder remembers the level: --runs names it, and the run is
+    # watched without --level, to its "You win!".
+    expect_run 0 "$(basename "$run")  course.obj  $(sed -n 's/^goal reached in \([0-9:.]*\).*/\1/p' "$work/sim")  best
+" "" --runs
+    start_game --replay "$run"
+    white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
+    [ "$white" -gt 1500 ] || fail "the kept run watched without --level did not end on the win text ($white white pixels)"
+    quit_game
+    if grep -q . "$work/err"; then fail "watched without --level: $(cat "$work/err")"; fi
+    # Edited since, the remembered file is not the run's level any more.
+    cp "$level" "$work/course.obj.saved"
+    echo "# edited" >>"$level"
+    expect_run 1 "" "velorun: $run: recorded on a level that is neither a shipped course nor one played before (as it is now): name it with --level
+" --replay "$run"
+    cp "$work/course.obj.saved" "$level"
   fi
 
   # A level the game refuses: the checker's first error, exit 1.
@@ -685,7 +720,9 @@ sound)
   # e2e.sh sound VELORUN VELORUN-SIM SOUND-CHECK: what the game plays while
   # the reference run is watched, recorded by OpenAL Soft's wave-file output:
   # the goal's chime, and a jump at each of the run's jumps (their times from
-  # the simulator's trace). Muted, the same run records silence.
+  # the simulator's trace), and once the run has ended and the chime rung
+  # out, silence: no wind or hum plays on. Muted, the same run records
+  # silence.
   [ -n "${DISPLAY:-}" ] || { echo "sound check needs an X server (DISPLAY)" >&2; exit 1; }
   simulator="$3"
   sound_check="$4"
@@ -700,11 +737,12 @@ sound)
     start_game --replay "$reference_run"
     white="$(wait_for white_pixels 1500 240 400 56 440 384)"
     [ "$white" -gt 1500 ] || fail "muted $muted: the watched run did not end on the win text ($white white pixels)"
-    sleep 1.5 # the chime rings on
+    sleep 3.5 # the chime rings on for 1.3 s, then a second or more of the ended run
     quit_game
     if grep -q . "$work/err"; then fail "muted $muted: stderr was [$(cat "$work/err")]"; fi
     if [ "$muted" = false ]; then
       "$sound_check" heard "$wav" "$work/trace.csv" || fail "the watched run's sounds"
+      "$sound_check" still-end "$wav" || fail "a loop played on after the watched run ended"
     else
       "$sound_check" silent "$wav" || fail "muted, the game was heard"
     fi

@@ -10,6 +10,7 @@
 #include "physics/Player.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
+#include "run/RunWatch.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 #include "text/TimerText.h"
@@ -431,6 +432,10 @@ TEST_F(CheckpointTest, SplitsAreTheSimulatorsAndAreMeasuredAgainstTheKeptBestsFr
               std::string::npos)
         << output;
 
+    RunFile kept;
+    std::string problem;
+    ASSERT_TRUE(readRunFile(play.keptPath, kept, problem)) << problem;
+
     // A new game takes the best's splits from its replay; a slower run is
     // behind at each checkpoint by what the HUD shows of both. Standing
     // longer before the first step costs nothing (the clock starts with it):
@@ -452,6 +457,17 @@ TEST_F(CheckpointTest, SplitsAreTheSimulatorsAndAreMeasuredAgainstTheKeptBestsFr
         EXPECT_EQ(*shown[n].difference, runMilliseconds(shown[n].time) - runMilliseconds(splits[n])) << n;
         EXPECT_GT(*shown[n].difference, 200) << n;
     }
+
+    // Watched, the kept run's timeline has its ticks at the same splits,
+    // and the watching starts at the start.
+    store.reset(); // watching keeps nothing
+    PlaySession& watched = start();
+    const RunWatch watch(watched, kept);
+    EXPECT_EQ(watch.checkpointTimes(), splits);
+    EXPECT_DOUBLE_EQ(watch.duration(), static_cast<double>(kept.ticks.size()) * static_cast<double>(kept.tickLength));
+    EXPECT_EQ(watch.played(), 0u);
+    EXPECT_EQ(watched.run().simulatedTime(), 0.0);
+    EXPECT_FALSE(watched.run().finished());
 }
 
 TEST(CheckpointFacingTest, TheRoutesNearestLegWithAHorizontalDirection)

@@ -140,7 +140,7 @@ protected:
         std::vector<fs::path> runs;
         if (fs::exists(folder)) {
             for (const auto& entry : fs::directory_iterator(folder)) {
-                if (entry.path().filename().string().find(".best.") == std::string::npos)
+                if (entry.path().extension() == ".vrun" && entry.path().filename().string().find(".best.") == std::string::npos)
                     runs.push_back(entry.path());
             }
         }
@@ -697,6 +697,13 @@ TEST_F(EditedLevelTest, F5LoadsTheEditedLevelUnderThePlayerAndARestartKeepsRunsU
     std::string problem;
     ASSERT_TRUE(readRunFile(runs[0].string(), kept, problem)) << problem;
     EXPECT_EQ(kept.levelChecksum, checksumNow());
+    // The runs folder remembers the file under the checksum it was played
+    // with last, so that the kept run can be watched without naming it.
+    std::string error;
+    const std::vector<RememberedLevel> remembered = store->rememberedLevels(error);
+    ASSERT_EQ(remembered.size(), 1u) << error;
+    EXPECT_EQ(remembered[0].checksum, kept.levelChecksum);
+    EXPECT_EQ(remembered[0].path, fs::absolute(path).string());
     const auto [code, line] = simulatorReplay(runs[0], path);
     EXPECT_EQ(code, 0) << line;
     EXPECT_NE(line.find(", as recorded"), std::string::npos) << line;

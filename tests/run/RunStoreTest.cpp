@@ -2,6 +2,8 @@
 // the best replaced only by a faster run, and clear reasons when the folder
 // cannot be used.
 #include "run/RunStore.h"
+#include "run/LevelChecksum.h"
+#include "run/RunWatch.h"
 #include "framework/FileLimits.h"
 #include "text/TimerText.h"
 
@@ -430,13 +432,15 @@ TEST_F(RunStoreTest, LeftoversOfACrashOlderThanADayAreRemovedAndNothingElse)
         {"0123456789abcdef-20270101-120000.vrun", 9 * 86400, false}, // a kept run
         {"notes.txt.tmp-a1B2c3", 9 * 86400, false},                // not the game's
         {"x.vrun.tmp-a1B2c3.bak", 9 * 86400, false},
+        {"levels.index.tmp-Qw12Er", 2 * 86400, true},
+        {"levels.index", 9 * 86400, false},
     };
     for (const auto& c : cases) {
         std::ofstream(folder / c.name) << "x";
         const timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, (folder / c.name).c_str(), times, 0), 0);
     }
-    EXPECT_EQ(removeLeftovers(folder.string(), now), 2);
+    EXPECT_EQ(removeLeftovers(folder.string(), now), 3);
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
     EXPECT_EQ(removeLeftovers((folder / "missing").string(), now), 0);
@@ -512,6 +516,98 @@ TEST_F(RunStoreTest, KeptRunsAreListedNewestFirstWithTheBestMarked)
     }
     EXPECT_TRUE(RunStore((folder / "none").string()).listKept(error).empty());
     EXPECT_EQ(error, "") << "a folder not made yet has nothing in it";
+}
+
+TEST_F(RunStoreTest, LevelsPlayedAreRememberedNewestFirstOnePathOnce)
+{
+    const RunStore store(folder.string());
+    std::string error;
+    EXPECT_TRUE(store.rememberedLevels(error).empty()); // no index yet: nothing, and no complaint
+    EXPECT_EQ(error, "");
+    ASSERT_TRUE(store.rememberLevel(1, "/levels/a.obj", error)) << error;
+    ASSERT_TRUE(store.rememberLevel(2, "/levels/b.obj", error)) << error;
+    // a.obj edited and played again: its new checksum replaces the old one.
+    ASSERT_TRUE(store.rememberLevel(3, "/levels/a.obj", error)) << error;
+    EXPECT_EQ(error, "");
+    const std::vector<RememberedLevel> want = {{3, "/levels/a.obj"}, {2, "/levels/b.obj"}};
+    EXPECT_EQ(store.rememberedLevels(error), want);
+    EXPECT_EQ(error, "");
+    // As given, made absolute from the working folder.
+    ASSERT_TRUE(store.rememberLevel(4, "mine/./c.obj", error)) << error;
+    EXPECT_EQ(store.rememberedLevels(error).front().path, (fs::current_path() / "mine/./c.obj").string());
+    // A path that cannot be one line is not remembered.
+    EXPECT_FALSE(store.rememberLevel(5, "/levels/two\nlines.obj", error));
+    EXPECT_EQ(store.rememberedLevels(error).size(), 3u);
+    EXPECT_FALSE(RunStore("").rememberLevel(1, "/levels/a.obj", error));
+}
+
+TEST_F(RunStoreTest, ADamagedLevelIndexIsReportedInOneLineThenMadeAnew)
+{
+    const RunStore store(folder.string());
+    const fs::path index = folder / LEVEL_INDEX_FILE;
+    const struct {
+        const char* bytes;
+        const char* problem;
+    } cases[] = {
+        {"0000000000000001 /a.obj", "line 1 does not end"},
+        {"0000000000000001 /a.obj\nnonsense\n", "line 2 is not \"<checksum> <absolute path>\""},
+        {"0000000000000001 a.obj\n", "line 1 is not \"<checksum> <absolute path>\""},
+        {"000000000000000G /a.obj\n", "line 1 is not \"<checksum> <absolute path>\""},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(folder);
+        std::ofstream(index, std::ios::binary) << c.bytes;
+        std::string error;
+        EXPECT_TRUE(store.rememberedLevels(error).empty()) << c.bytes;
+        EXPECT_EQ(error, index.string() + ": " + c.problem + "; the levels it remembered are forgotten");
+        // The next level played makes it anew, and says so once.
+        ASSERT_TRUE(store.rememberLevel(7, "/b.obj", error));
+        EXPECT_EQ(error, index.string() + ": " + c.problem + "; the levels it remembered are forgotten");
+        EXPECT_EQ(store.rememberedLevels(error), (std::vector<RememberedLevel>{{7, "/b.obj"}}));
+        EXPECT_EQ(error, "");
+        fs::remove_all(folder);
+    }
+    // A folder where the index should be: said, and not replaced.
+    fs::create_directories(index);
+    std::string error;
+    EXPECT_TRUE(store.rememberedLevels(error).empty());
+    EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+}
+
+TEST_F(RunStoreTest, ARunsLevelIsFoundAmongCoursesThenRememberedFilesThatStillMatch)
+{
+    fs::create_directories(folder);
+    const auto write = [this](const char* name, const char* text) {
+        std::ofstream(folder / name) << text;
+        std::string error;
+        return *levelChecksum((folder / name).string(), error);
+    };
+    const uint64_t course = write("course.obj", "o Course\n");
+    const uint64_t mine = write("mine.obj", "o Mine\n");
+    const uint64_t copy = write("copy.obj", "o Mine\n"); // the same bytes, remembered later
+    ASSERT_EQ(mine, copy);
+    const uint64_t edited = write("edited.obj", "o Edited\n");
+    const std::vector<RememberedLevel> remembered = {
+        {mine, (folder / "gone.obj").string()},        // newest, but no longer there
+        {mine, (folder / "mine.obj").string()},
+        {mine, (folder / "copy.obj").string()},
+        {course, (folder / "course-copy.obj").string()},
+    };
+    LevelFinder finder({{"The Course", (folder / "course.obj").string()}}, remembered);
+    std::optional<KnownLevel> found = finder.find(course);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "The Course");
+    EXPECT_TRUE(found->shipped);
+    found = finder.find(mine);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, (folder / "mine.obj").string());
+    EXPECT_EQ(found->name, "mine.obj");
+    EXPECT_FALSE(found->shipped);
+    // Remembered under its old checksum, the file changed since: not used.
+    write("mine.obj", "o Mine, edited\n");
+    write("copy.obj", "o Copy, edited\n");
+    EXPECT_FALSE(LevelFinder({}, remembered).find(mine));
+    EXPECT_FALSE(finder.find(edited));
 }
 
 TEST(RunsFolderTest, FollowsXdgDataHomeThenHome)

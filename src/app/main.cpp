@@ -355,7 +355,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         std::vector<double> ticks;
         for (double time : watch->checkpointTimes())
             ticks.push_back(time / watch->duration());
-        timeline = createWatchTimeline(*session.world().contentRoot, ticks);
+        timeline = createWatchTimeline(frame.hudRoot, ticks);
     }
     GhostNode* ghost = nullptr;
     // The run records the view this gives, not the mouse's pixels, so a run
@@ -370,7 +370,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
     bool firstFrame = true;
     reportWarnings(session);
     if (!session.refused.empty())
-        showNotice(notice, *session.world().contentRoot, std::exchange(session.refused, std::string()));
+        showNotice(notice, frame.hudRoot, std::exchange(session.refused, std::string()));
 
     while (!glfwWindowShouldClose(window)) {
         // No clear of the window: the post pass covers every pixel of it.

@@ -78,6 +78,10 @@ public:
     // test); then draws immediately again.
     void drawHeldText();
 
+    // Every line has a dark outline unless this is off (to measure what the
+    // outline costs, or to compare against it).
+    bool outlined = true;
+
     bool isInitialised() const { return initialised; }
     // The glyph table of fontId, or null when none is loaded.
     const GlyphTable* glyphs(int32_t fontId) const;

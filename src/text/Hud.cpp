@@ -24,11 +24,13 @@ constexpr float CREDITS_SCALE = 0.5f;
 constexpr float TIMER_SCALE = 1.0f;
 constexpr float WIN_SCALE = 2.0f;
 
-// The timer's line spans 48 px below its anchor; the speedometer sits on it
-// and the best hangs under it, clear of the window's bottom edge, both
-// smaller so the timer still leads.
-constexpr glm::vec2 SPEED_ANCHOR{50.0f, 140.0f};
-constexpr glm::vec2 BEST_ANCHOR{50.0f, 56.0f};
+// The timer's line spans 48 px below its anchor and is the column's lowest,
+// its own height and more above the window's edge. Above it, each clear of
+// the one below by its outline and a few pixels more: the speedometer (its
+// "/" reaches below the line), the best, then the death count; all smaller
+// so the timer still leads.
+constexpr glm::vec2 SPEED_ANCHOR{50.0f, 150.0f};
+constexpr glm::vec2 BEST_ANCHOR{50.0f, 192.0f};
 constexpr glm::vec2 DIFFERENCE_ANCHOR{0.5f, 0.42f};
 constexpr float SPEED_SCALE = 0.75f;
 constexpr float BEST_SCALE = 0.6f;
@@ -38,7 +40,7 @@ constexpr glm::vec3 BEST_COLOUR{1.0f, 0.85f, 0.35f};
 // finish difference; the death count heads the bottom-left column.
 constexpr glm::vec2 SPLIT_ANCHOR{0.5f, 0.78f};
 constexpr glm::vec2 SPLIT_DIFFERENCE_ANCHOR{0.5f, 0.72f};
-constexpr glm::vec2 DEATHS_ANCHOR{50.0f, 176.0f};
+constexpr glm::vec2 DEATHS_ANCHOR{50.0f, 228.0f};
 constexpr float SPLIT_SCALE = 1.0f;
 constexpr float SPLIT_DIFFERENCE_SCALE = 0.75f;
 constexpr float DEATHS_SCALE = 0.6f;

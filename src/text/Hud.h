@@ -28,7 +28,8 @@ struct Hud {
 
 // What the player's runs add below the design's four texts, drawn after them
 // and hidden with them by F3: the speedometer above the timer, the personal
-// best under it, and the finish time against the best beside "You win!".
+// best and the death count above that, and the finish time against the best
+// beside "You win!".
 struct RunHud {
     TextNode* speed;            // "57 u/s", horizontal speed
     TextNode* best;             // "PB 00:29.017", empty until a best exists

@@ -239,23 +239,15 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
         return;
 
     const glm::vec2 size = windowSize();
-    const float windowScaleNow = windowScale();
-    float glyphScale = 1.0f;
-    const GlyphTable* table = glyphsAtScale(fontId, windowScaleNow, glyphScale);
-    if (!table)
+    const std::optional<TextLayout> laid = layoutLine(text, fontId, {x, y}, scale, horizontalAlignment,
+                                                      verticalAlignment, relativePosition, size);
+    if (!laid) {
         reportMissingFont(fontId);
-    scale *= glyphScale;
-    if (relativePosition != TEXT_POSITION_RELATIVE) {
-        x *= windowScaleNow;
-        y *= windowScaleNow;
-    }
-    if (!table) {
         if (!holding)
             drawLine(nullptr, color, size);
         return;
     }
-    const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
-                                         relativePosition, size);
+    const TextLayout& layout = *laid;
     if (layout.undrawn > 0)
         reportUndrawnCharacters();
     if (holding) {
@@ -263,6 +255,22 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
         return;
     }
     drawLine(&layout, color, size);
+}
+
+std::optional<TextLayout> TextManager::layoutLine(const std::string& text, int32_t fontId, glm::vec2 at, float scale,
+                                                 HorizontalAlignment horizontalAlignment,
+                                                 VerticalAlignment verticalAlignment, int32_t relativePosition,
+                                                 glm::vec2 size)
+{
+    const float windowScaleNow = size.y / TEXT_DESIGN_HEIGHT;
+    float glyphScale = 1.0f;
+    const GlyphTable* table = glyphsAtScale(fontId, window ? windowScaleNow : 1.0f, glyphScale);
+    if (!table)
+        return std::nullopt;
+    if (relativePosition != TEXT_POSITION_RELATIVE && window)
+        at *= windowScaleNow;
+    return layoutText(text, *table, at, scale * glyphScale, horizontalAlignment, verticalAlignment, relativePosition,
+                      size);
 }
 
 // Every text node asks every frame: one line per font is enough to say it.

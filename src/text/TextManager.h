@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,13 @@ public:
     void renderText(std::string text, int32_t fontId, float x, float y, float scale, glm::vec4 color,
                     HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
                     int32_t relativePosition);
+
+    // Where renderText puts a line in a window of this size (pixels): the
+    // glyphs rasterised for its height, pixel positions scaled with it (as
+    // without a window: at 1). None when the font has no table.
+    std::optional<TextLayout> layoutLine(const std::string& text, int32_t fontId, glm::vec2 at, float scale,
+                                         HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
+                                         int32_t relativePosition, glm::vec2 size);
 
     // The frame holds the HUD back while the scene is drawn off screen, and
     // draws it over the finished picture: text that went through the blur

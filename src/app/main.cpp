@@ -290,23 +290,27 @@ void updateGhost(GhostNode*& ghost, GameNode& contentRoot, GameNode* levelRoot, 
 
 // A line for the player over the game, for a few seconds: why a level
 // they asked for (F5, the course list, a restart after an edit) was not
-// loaded. Made the first time there is one.
-void showNotice(AnimatedText*& notice, GameNode& parent, const std::string& text)
+// loaded, in red; or, in white for a shorter while, that F5 loaded it. Made
+// the first time there is one.
+constexpr glm::vec3 NOTICE_COLOUR{1.0f, 0.4f, 0.35f}; // the slower time's red
+constexpr float NOTICE_HOLD_TIME = 6.0f; // seconds
+void showNotice(AnimatedText*& notice, GameNode& parent, const std::string& text,
+                glm::vec3 colour = NOTICE_COLOUR, float holdTime = NOTICE_HOLD_TIME)
 {
     constexpr glm::vec2 NOTICE_ANCHOR{0.5f, 0.9f}; // fractions of the window
     constexpr float NOTICE_SCALE = 0.5f;
-    constexpr float NOTICE_HOLD_TIME = 6.0f; // seconds
     constexpr float NOTICE_FADE_TIME = 0.5f;
-    constexpr glm::vec3 NOTICE_COLOUR{1.0f, 0.4f, 0.35f}; // the slower time's red
     if (notice == nullptr) {
-        notice = new AnimatedText("", NOTICE_HOLD_TIME, NOTICE_FADE_TIME, HUD_FONT_ID, NOTICE_ANCHOR, NOTICE_SCALE,
-                                  NOTICE_COLOUR);
+        notice = new AnimatedText("", holdTime, NOTICE_FADE_TIME, HUD_FONT_ID, NOTICE_ANCHOR, NOTICE_SCALE,
+                                  colour);
         notice->setHorizontalAlignment(HorizontalAlignment::Center);
         notice->setVerticalAlignment(VerticalAlignment::Center);
         notice->setRelativePosition(TEXT_POSITION_RELATIVE);
         parent.addChild(notice);
     }
     notice->setText(text);
+    notice->color = glm::vec4(colour, 1.0f);
+    notice->holdTime = holdTime;
     notice->elapsed = 0.0f;
     notice->alpha = 1.0f;
     notice->fadedOut = false;
@@ -383,7 +387,11 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                     menu.close();
                     newRun = session.switchLevel(menu.chosen().source);
                 } else if (keys.reloadRequested) {
-                    session.reload(); // the player stays as they were, view included
+                    // The player stays as they were, view included.
+                    if (session.reload())
+                        showNotice(notice, *session.world().contentRoot,
+                                   reloadedNotice(session.levelSource()->path), glm::vec3(1.0f),
+                                   RELOADED_NOTICE_SECONDS);
                 } else {
                     newRun = session.restart();
                 }

@@ -2,9 +2,11 @@
 
 #include "TextManager.h"
 #include "TimerText.h"
+#include "framework/PrintableText.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace velorun {
@@ -144,6 +146,11 @@ void updateRunMarks(RunHud& hud, const std::optional<SplitMark>& split, uint32_t
     hud.split->setText(split ? "CP " + std::to_string(split->number) + "  " + formatRunTime(split->time) : "");
     showDifference(*hud.splitDifference, split ? split->difference : std::nullopt);
     hud.deaths->setText(deaths > 0 ? "Deaths " + std::to_string(deaths) : "");
+}
+
+std::string reloadedNotice(const std::string& path)
+{
+    return "Reloaded " + printableText(std::filesystem::path(path).filename().string());
 }
 
 float deathFlash(std::optional<double> sinceDeath)

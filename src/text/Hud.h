@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace velorun {
 
@@ -54,6 +55,11 @@ struct SplitMark {
 constexpr float DEATH_FLASH_SECONDS = 0.3f;
 constexpr float DEATH_FLASH_STRENGTH = 0.55f;
 float deathFlash(std::optional<double> sinceDeath);
+
+// What F5 shows for RELOADED_NOTICE_SECONDS once the level's file at path was
+// loaded again: "Reloaded <file>", the file's name made printable.
+constexpr float RELOADED_NOTICE_SECONDS = 2.0f;
+std::string reloadedNotice(const std::string& path);
 
 // Creates the four nodes on the heap (never freed, like the rest of the
 // scene), sets their alignment and positioning, and appends them to parent in

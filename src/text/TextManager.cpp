@@ -90,6 +90,15 @@ bool TextManager::init()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+
+    const unsigned char covered = 255;
+    glGenTextures(1, &fullCoverage);
+    glBindTexture(GL_TEXTURE_2D, fullCoverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &covered);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
     initialised = true;
     return true;
 }
@@ -271,6 +280,29 @@ std::optional<TextLayout> TextManager::layoutLine(const std::string& text, int32
         at *= windowScaleNow;
     return layoutText(text, *table, at, scale * glyphScale, horizontalAlignment, verticalAlignment, relativePosition,
                       size);
+}
+
+void TextManager::renderPanel(glm::vec2 lowCorner, glm::vec2 highCorner, glm::vec4 color)
+{
+    if (!initialised) {
+        std::cerr << "[ERROR] TextManager not initialized" << std::endl;
+        return;
+    }
+    const Game* game = Game::instance();
+    if (game && !game->showText)
+        return;
+    const glm::vec2 size = windowSize();
+    TextLayout layout;
+    GlyphQuad quad; // no outline: the panel is the dark behind the text
+    quad.textureId = fullCoverage;
+    quad.corner = lowCorner * size;
+    quad.extent = (highCorner - lowCorner) * size;
+    layout.quads.push_back(quad);
+    if (holding) {
+        held.push_back({layout, color, size});
+        return;
+    }
+    drawLine(&layout, color, size);
 }
 
 // Every text node asks every frame: one line per font is enough to say it.

@@ -69,6 +69,10 @@ public:
                     HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
                     int32_t relativePosition);
 
+    // A rectangle of color between two corners given as fractions of the
+    // window, drawn, held and hidden as a line of text is.
+    void renderPanel(glm::vec2 lowCorner, glm::vec2 highCorner, glm::vec4 color);
+
     // Where renderText puts a line in a window of this size (pixels): the
     // glyphs rasterised for its height, pixel positions scaled with it (as
     // without a window: at 1). None when the font has no table.
@@ -116,6 +120,7 @@ private:
     GLuint shaderProgram = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0; // six vertices of (x, y, u, v)
+    GLuint fullCoverage = 0; // one texel, fully covered: a panel's glyph
     GLFWwindow* window = nullptr;
 
     struct HeldLine {

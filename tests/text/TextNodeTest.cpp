@@ -169,3 +169,11 @@ TEST(TextManager, MissingFontNamesTheFileAndTheSetupStep)
                                    "which installs the game's font\n");
     EXPECT_EQ(manager.glyphs(3), nullptr);
 }
+
+// F5's notice names the file alone, and a name from a level maker's disk
+// cannot drive the terminal or break the line when it is logged too.
+TEST(RunHud, TheReloadNoticeNamesTheFileMadePrintable)
+{
+    EXPECT_EQ(reloadedNotice("/home/maker/assets/models/course.obj"), "Reloaded course.obj");
+    EXPECT_EQ(reloadedNotice("levels/bad\x1b]0;x\n.obj"), "Reloaded bad\\u001b]0;x\\n.obj");
+}

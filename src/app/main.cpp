@@ -148,6 +148,7 @@ struct FrameResources {
     std::unique_ptr<PostProcessingShaderPipeline> postProcessing;
     Hud hud{};
     RunHud runHud{};
+    ExtrasHud extras{};
     DirectionalLight directionalLight;
     PointLight pointLight;
 };
@@ -337,6 +338,21 @@ double runLength(const RunFile& run)
     return length;
 }
 
+// The keys the watched run held in the step last played (none before its first).
+uint8_t recordedKeys(const RunFile& run, std::size_t played)
+{
+    if (played == 0)
+        return 0;
+    if (run.fixedTick())
+        return played <= run.ticks.size() ? run.ticks[played - 1].keys : 0;
+    return played <= run.frames.size() ? run.frames[played - 1].keys : 0;
+}
+
+HeldKeys heldKeys(uint8_t bits)
+{
+    return {(bits & RUN_KEY_A) != 0, (bits & RUN_KEY_D) != 0, (bits & RUN_KEY_SPACE) != 0};
+}
+
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart
 // could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
@@ -359,6 +375,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         replayStatus.seconds = runLength(*watched);
     }
     GhostNode* ghost = nullptr;
+    frame.extras.keysShown = settings.showKeys.value_or(watched != nullptr);
+    frame.extras.frameRateShown = settings.showFps;
     // The run records the view this gives, not the mouse's pixels, so a run
     // replays the same whatever the sensitivity it was played with.
     MouseLook look;
@@ -377,6 +395,11 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         // No clear of the window: the post pass covers every pixel of it.
         keys.beginFrame();
         glfwPollEvents();
+
+        // Held now, before the frame's ticks use up its presses.
+        const uint8_t playedKeys = keys.bits();
+        frame.extras.keysShown = frame.extras.keysShown != keys.keysToggled;
+        frame.extras.frameRateShown = frame.extras.frameRateShown != keys.frameRateToggled;
 
         // Moves first: Down and Enter in one frame choose the course below.
         menu.move(keys.listMoves);
@@ -484,6 +507,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             replayStatus.paused = watch->isPaused();
             frame.runHud.best->setText(formatReplayStatus(replayStatus));
         }
+        updateExtrasHud(frame.extras, heldKeys(watch ? recordedKeys(*watched, watch->played()) : playedKeys),
+                        frameTime);
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
         playRunSounds(audio, session.takeEvents(), session, camera);
 
@@ -674,6 +699,7 @@ int run(int argc, char** argv)
     const std::string& levelPath = level.path;
     frame.hud = createHud(*contentRoot, &game->finished);
     frame.runHud = createRunHud(*contentRoot, &game->finished);
+    frame.extras = createExtrasHud(*contentRoot);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 

@@ -50,6 +50,18 @@ constexpr glm::vec3 DEATHS_COLOUR{1.0f, 0.55f, 0.5f};
 constexpr glm::vec4 FASTER_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};
 constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
 
+// The keys display and the frame-rate counter, at the right-hand edge: the
+// keys level with the timer, the rate at the top.
+constexpr float EXTRAS_RIGHT = 1230.0f / 1280.0f; // of the window's width
+constexpr float KEY_SCALE = 0.6f;
+constexpr float KEYS_Y = 80.0f / 768.0f;          // of the window's height
+constexpr float KEY_SPACE_WIDTH = 0.07f;          // between the keys' right edges
+constexpr float FRAME_RATE_Y = 740.0f / 768.0f;
+constexpr float FRAME_RATE_SCALE = 0.5f;
+constexpr glm::vec4 KEY_HELD_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec4 KEY_FREE_COLOUR{1.0f, 1.0f, 1.0f, 0.3f};
+constexpr double FRAME_RATE_PERIOD = 0.5; // seconds
+
 void place(TextNode& node, HorizontalAlignment horizontal, VerticalAlignment vertical, int32_t relative)
 {
     node.setHorizontalAlignment(horizontal);
@@ -151,6 +163,54 @@ void updateRunMarks(RunHud& hud, const std::optional<SplitMark>& split, uint32_t
 std::string reloadedNotice(const std::string& path)
 {
     return "Reloaded " + printableText(std::filesystem::path(path).filename().string());
+}
+
+ExtrasHud createExtrasHud(GameNode& parent)
+{
+    ExtrasHud hud{};
+    auto key = [&](int fromRight) {
+        auto* node = new TextNode("", HUD_FONT_ID,
+                                  {EXTRAS_RIGHT - KEY_SPACE_WIDTH * static_cast<float>(fromRight), KEYS_Y}, KEY_SCALE,
+                                  KEY_FREE_COLOUR);
+        place(*node, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+        parent.addChild(node);
+        return node;
+    };
+    hud.keyA = key(3);
+    hud.keyD = key(2);
+    hud.keySpace = key(0);
+    hud.frameRate = new TextNode("", HUD_FONT_ID, {EXTRAS_RIGHT, FRAME_RATE_Y}, FRAME_RATE_SCALE, WHITE);
+    place(*hud.frameRate, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.frameRate);
+    updateExtrasHud(hud, {}, 0.0);
+    return hud;
+}
+
+void updateExtrasHud(ExtrasHud& hud, HeldKeys keys, double frameSeconds)
+{
+    const struct {
+        TextNode* node;
+        const char* name;
+        bool held;
+    } shownKeys[] = {{hud.keyA, "A", keys.a}, {hud.keyD, "D", keys.d}, {hud.keySpace, "Space", keys.space}};
+    for (const auto& key : shownKeys) {
+        key.node->setText(hud.keysShown ? key.name : "");
+        key.node->color = key.held ? KEY_HELD_COLOUR : KEY_FREE_COLOUR;
+    }
+    if (!hud.frameRateShown) {
+        hud.frameRate->setText("");
+        hud.frames = 0;
+        hud.seconds = 0.0;
+        return;
+    }
+    ++hud.frames;
+    hud.seconds += std::isfinite(frameSeconds) && frameSeconds > 0.0 ? frameSeconds : 0.0;
+    if (hud.seconds >= FRAME_RATE_PERIOD || hud.frameRate->text.empty()) {
+        const double rate = hud.seconds > 0.0 ? static_cast<double>(hud.frames) / hud.seconds : 0.0;
+        hud.frameRate->setText(std::to_string(static_cast<long long>(std::lround(rate))) + " fps");
+        hud.frames = 0;
+        hud.seconds = 0.0;
+    }
 }
 
 float deathFlash(std::optional<double> sinceDeath)

@@ -40,6 +40,33 @@ struct RunHud {
     TextNode* deaths;           // "Deaths 3", empty until the first death
 };
 
+// What a player may add to the HUD, each off until asked for: the keys
+// display at the bottom right (A, D, Space, lit while held) and the frame
+// rate at the top right.
+struct ExtrasHud {
+    TextNode* keyA;
+    TextNode* keyD;
+    TextNode* keySpace;
+    TextNode* frameRate; // "60 fps"
+    bool keysShown = false;
+    bool frameRateShown = false;
+    // Frames and seconds since the counter last changed: it shows the rate
+    // over about half a second, steadier than one frame's.
+    int frames = 0;
+    double seconds = 0.0;
+};
+
+// The run's keys held in this frame.
+struct HeldKeys {
+    bool a = false;
+    bool d = false;
+    bool space = false;
+};
+
+ExtrasHud createExtrasHud(GameNode& parent);
+// This frame's: the run's keys and how long the frame before it took (seconds).
+void updateExtrasHud(ExtrasHud& hud, HeldKeys keys, double frameSeconds);
+
 // A checkpoint reached: its number (from 1), the run's time there (seconds),
 // and that time against the best's at the same checkpoint, in the shown
 // milliseconds of both (none: no best, or a best without that split).

@@ -251,7 +251,7 @@ void CourseMenu::open(std::vector<CourseChoice> offered, const std::string& play
     }
     // Down to the last row in use: the line under the rows when the list scrolls.
     const std::size_t rows = std::min(courses.size(), SHOWN_ROWS) + (courses.size() > SHOWN_ROWS ? 1 : 0);
-    panel->lowCorner.y = FIRST_COURSE_Y - COURSE_SPACING * (static_cast<float>(rows) - 0.5f);
+    panel->lowCorner.y = FIRST_COURSE_Y - COURSE_SPACING * (static_cast<float>(rows) - 0.1f);
     while (lines.size() < SHOWN_ROWS + 2) {
         const bool heading = lines.empty();
         const float y = heading ? HEADING_Y : FIRST_COURSE_Y - COURSE_SPACING * static_cast<float>(lines.size() - 1);

@@ -55,7 +55,8 @@ constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
 constexpr float EXTRAS_RIGHT = 1230.0f / 1280.0f; // of the window's width
 constexpr float KEY_SCALE = 0.6f;
 constexpr float KEYS_Y = 80.0f / 768.0f;          // of the window's height
-constexpr float KEY_SPACE_WIDTH = 0.07f;          // between the keys' right edges
+// The keys' right edges, left of the edge: Space, then D, then A.
+constexpr float KEY_OFFSETS[] = {0.105f, 0.075f, 0.0f};
 constexpr float FRAME_RATE_Y = 740.0f / 768.0f;
 constexpr float FRAME_RATE_SCALE = 0.5f;
 constexpr glm::vec4 KEY_HELD_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
@@ -168,17 +169,17 @@ std::string reloadedNotice(const std::string& path)
 ExtrasHud createExtrasHud(GameNode& parent)
 {
     ExtrasHud hud{};
-    auto key = [&](int fromRight) {
+    auto key = [&](std::size_t slot) {
         auto* node = new TextNode("", HUD_FONT_ID,
-                                  {EXTRAS_RIGHT - KEY_SPACE_WIDTH * static_cast<float>(fromRight), KEYS_Y}, KEY_SCALE,
+                                  {EXTRAS_RIGHT - KEY_OFFSETS[slot], KEYS_Y}, KEY_SCALE,
                                   KEY_FREE_COLOUR);
         place(*node, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
         parent.addChild(node);
         return node;
     };
-    hud.keyA = key(3);
-    hud.keyD = key(2);
-    hud.keySpace = key(0);
+    hud.keyA = key(0);
+    hud.keyD = key(1);
+    hud.keySpace = key(2);
     hud.frameRate = new TextNode("", HUD_FONT_ID, {EXTRAS_RIGHT, FRAME_RATE_Y}, FRAME_RATE_SCALE, WHITE);
     place(*hud.frameRate, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
     parent.addChild(hud.frameRate);

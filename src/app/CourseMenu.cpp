@@ -6,6 +6,7 @@
 #include "run/RunStore.h"
 #include "text/ConditionalText.h"
 #include "text/TextManager.h"
+#include "text/TextPanel.h"
 #include "text/TimerText.h"
 
 #include <algorithm>
@@ -28,6 +29,12 @@ constexpr float FIRST_COURSE_Y = 0.86f;
 constexpr float COURSE_SPACING = 0.055f;
 constexpr float HEADING_SCALE = 1.0f;
 constexpr float COURSE_SCALE = 0.7f;
+// Dark and translucent behind the list, so that white rows read over the
+// bright sky; wider than the rows, with room for another column.
+constexpr glm::vec4 PANEL_COLOUR{0.0f, 0.0f, 0.0f, 0.55f};
+constexpr float PANEL_LEFT = 0.18f;
+constexpr float PANEL_RIGHT = 0.82f;
+constexpr float PANEL_TOP = 0.975f;
 constexpr const char* HEADING_TEXT = "COURSES   Up/Down  Enter  Tab";
 constexpr const char* UNSETTLED_TEXT = "...";
 
@@ -238,6 +245,13 @@ void CourseMenu::open(std::vector<CourseChoice> offered, const std::string& play
     // The heading, the rows, and a line under them saying where they are in
     // a longer list; made when the list is first opened and kept (hidden
     // with the list) from then on.
+    if (!panel) {
+        panel = new TextPanel({PANEL_LEFT, 0.0f}, {PANEL_RIGHT, PANEL_TOP}, PANEL_COLOUR, &shown);
+        parent.addChild(panel);
+    }
+    // Down to the last row in use: the line under the rows when the list scrolls.
+    const std::size_t rows = std::min(courses.size(), SHOWN_ROWS) + (courses.size() > SHOWN_ROWS ? 1 : 0);
+    panel->lowCorner.y = FIRST_COURSE_Y - COURSE_SPACING * (static_cast<float>(rows) - 0.1f);
     while (lines.size() < SHOWN_ROWS + 2) {
         const bool heading = lines.empty();
         const float y = heading ? HEADING_Y : FIRST_COURSE_Y - COURSE_SPACING * static_cast<float>(lines.size() - 1);

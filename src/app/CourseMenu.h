@@ -24,6 +24,7 @@ namespace velorun {
 class ConditionalText;
 class GameNode;
 class RunStore;
+class TextPanel;
 
 struct CourseChoice {
     std::string name;
@@ -149,6 +150,7 @@ private:
     GameNode& parent;
     CourseBests bests;
     std::vector<CourseChoice> courses;
+    TextPanel* panel = nullptr;          // behind the lines, made with them
     std::vector<ConditionalText*> lines; // the heading, the rows, then where the rows are in a longer list
     std::size_t selected = 0;
     std::size_t firstShown = 0;

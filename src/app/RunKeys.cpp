@@ -35,6 +35,12 @@ bool RunKeys::claim(int key, int action)
     case GLFW_KEY_G:
         ghostToggled = ghostToggled != press;
         return true;
+    case GLFW_KEY_K:
+        keysToggled = keysToggled != press;
+        return true;
+    case GLFW_KEY_F6:
+        frameRateToggled = frameRateToggled != press;
+        return true;
     default:
         return false;
     }
@@ -113,6 +119,8 @@ void RunKeys::beginFrame()
 {
     restartRequested = false;
     ghostToggled = false;
+    keysToggled = false;
+    frameRateToggled = false;
     reloadRequested = false;
     listToggled = false;
     listMoves = 0;

@@ -5,7 +5,8 @@
 // counts for the next one even when it was let go again before it (a tap
 // shorter than a tick): a Space press is that tick's press bit, a pressed A
 // or D is held for it. Backspace asks for a restart and G shows or hides the
-// ghost, once per frame. While a recorded run is watched, the player's
+// ghost, once per frame; K and F6 show or hide the keys display and the
+// frame-rate counter. While a recorded run is watched, the player's
 // movement keys and F12 are claimed and do nothing, except that Space pauses;
 // Left and Right seek, Up and Down change the speed, F switches between the
 // recorded view and the mouse's (each counted once per frame). In play, F5
@@ -40,6 +41,10 @@ public:
 
     bool restartRequested = false;
     bool ghostToggled = false;
+    // K and F6, in play and while watching: the HUD's keys display and
+    // frame-rate counter on or off.
+    bool keysToggled = false;
+    bool frameRateToggled = false;
     bool reloadRequested = false;
     bool listToggled = false;
     // Set by the caller while the course list is open.

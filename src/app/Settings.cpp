@@ -152,6 +152,22 @@ const std::vector<Key>& keys()
              return true;
          },
          [](const Settings& settings) { return settings.mute ? "true" : "false"; }},
+        {SETTING_SHOW_KEYS, "true or false",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_boolean())
+                 return false;
+             settings.showKeys = value.get<bool>();
+             return true;
+         },
+         [](const Settings&) { return "false (true while watching a run)"; }},
+        {SETTING_SHOW_FPS, "true or false",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_boolean())
+                 return false;
+             settings.showFps = value.get<bool>();
+             return true;
+         },
+         [](const Settings& settings) { return settings.showFps ? "true" : "false"; }},
     };
     return table;
 }

@@ -14,6 +14,7 @@
 #include "scene/FPCamera.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ inline constexpr const char* SETTING_FULLSCREEN = "fullscreen";
 inline constexpr const char* SETTING_RENDER_SCALE = "renderScale";
 inline constexpr const char* SETTING_VOLUME = "volume";
 inline constexpr const char* SETTING_MUTE = "mute";
+inline constexpr const char* SETTING_SHOW_KEYS = "showKeys";
+inline constexpr const char* SETTING_SHOW_FPS = "showFps";
 
 // Accepted ranges, inclusive. Beyond these the view is unusable (a radian
 // per pixel turns the view round with six pixels of mouse) or the projection
@@ -51,6 +54,10 @@ struct Settings {
     double renderScale = MAX_RENDER_SCALE; // the scene's size against the window's
     double volume = 0.8; // the gain of every sound, 0 (silent) to 1
     bool mute = false; // no sound at all, whatever the volume
+    // The HUD's keys display (K switches it): none given, on only while a
+    // run is watched.
+    std::optional<bool> showKeys = std::nullopt;
+    bool showFps = false; // the HUD's frame-rate counter (F6 switches it)
 };
 
 struct SettingsRead {

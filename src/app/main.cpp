@@ -154,6 +154,7 @@ struct FrameResources {
     PlainNode hudRoot;
     Hud hud{};
     RunHud runHud{};
+    ExtrasHud extras{};
     DirectionalLight directionalLight;
     PointLight pointLight;
 };
@@ -288,23 +289,27 @@ void updateGhost(GhostNode*& ghost, GameNode& contentRoot, GameNode* levelRoot, 
 
 // A line for the player over the game, for a few seconds: why a level
 // they asked for (F5, the course list, a restart after an edit) was not
-// loaded. Made the first time there is one.
-void showNotice(AnimatedText*& notice, GameNode& parent, const std::string& text)
+// loaded, in red; or, in white for a shorter while, that F5 loaded it. Made
+// the first time there is one.
+constexpr glm::vec3 NOTICE_COLOUR{1.0f, 0.4f, 0.35f}; // the slower time's red
+constexpr float NOTICE_HOLD_TIME = 6.0f; // seconds
+void showNotice(AnimatedText*& notice, GameNode& parent, const std::string& text,
+                glm::vec3 colour = NOTICE_COLOUR, float holdTime = NOTICE_HOLD_TIME)
 {
     constexpr glm::vec2 NOTICE_ANCHOR{0.5f, 0.9f}; // fractions of the window
     constexpr float NOTICE_SCALE = 0.5f;
-    constexpr float NOTICE_HOLD_TIME = 6.0f; // seconds
     constexpr float NOTICE_FADE_TIME = 0.5f;
-    constexpr glm::vec3 NOTICE_COLOUR{1.0f, 0.4f, 0.35f}; // the slower time's red
     if (notice == nullptr) {
-        notice = new AnimatedText("", NOTICE_HOLD_TIME, NOTICE_FADE_TIME, HUD_FONT_ID, NOTICE_ANCHOR, NOTICE_SCALE,
-                                  NOTICE_COLOUR);
+        notice = new AnimatedText("", holdTime, NOTICE_FADE_TIME, HUD_FONT_ID, NOTICE_ANCHOR, NOTICE_SCALE,
+                                  colour);
         notice->setHorizontalAlignment(HorizontalAlignment::Center);
         notice->setVerticalAlignment(VerticalAlignment::Center);
         notice->setRelativePosition(TEXT_POSITION_RELATIVE);
         parent.addChild(notice);
     }
     notice->setText(text);
+    notice->color = glm::vec4(colour, 1.0f);
+    notice->holdTime = holdTime;
     notice->elapsed = 0.0f;
     notice->alpha = 1.0f;
     notice->fadedOut = false;
@@ -324,6 +329,21 @@ double runLength(const RunFile& run)
     if (const std::optional<double> time = runTime(run))
         return *time;
     return stepsLength(run);
+}
+
+// The keys the watched run held in the step last played (none before its first).
+uint8_t recordedKeys(const RunFile& run, std::size_t played)
+{
+    if (played == 0)
+        return 0;
+    if (run.fixedTick())
+        return played <= run.ticks.size() ? run.ticks[played - 1].keys : 0;
+    return played <= run.frames.size() ? run.frames[played - 1].keys : 0;
+}
+
+ShownKeys heldKeys(uint8_t bits)
+{
+    return {(bits & RUN_KEY_A) != 0, (bits & RUN_KEY_D) != 0, (bits & RUN_KEY_SPACE) != 0};
 }
 
 // Returns the exit code: 0 after Escape or the close button, 1 when a restart
@@ -358,6 +378,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         timeline = createWatchTimeline(frame.hudRoot, ticks);
     }
     GhostNode* ghost = nullptr;
+    frame.extras.keysShown = settings.showKeys.value_or(watched != nullptr);
+    frame.extras.frameRateShown = settings.showFps;
     // The run records the view this gives, not the mouse's pixels, so a run
     // replays the same whatever the sensitivity it was played with.
     MouseLook look;
@@ -377,6 +399,11 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         keys.beginFrame();
         glfwPollEvents();
 
+        // Held now, before the frame's ticks use up its presses.
+        const uint8_t playedKeys = keys.bits();
+        frame.extras.keysShown = frame.extras.keysShown != keys.keysToggled;
+        frame.extras.frameRateShown = frame.extras.frameRateShown != keys.frameRateToggled;
+
         // Moves first: Down and Enter in one frame choose the course below.
         menu.move(keys.listMoves);
         if (watched == nullptr && (keys.restartRequested || keys.reloadRequested || keys.listChosen)) {
@@ -386,7 +413,11 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                     menu.close();
                     newRun = session.switchLevel(menu.chosen().source);
                 } else if (keys.reloadRequested) {
-                    session.reload(); // the player stays as they were, view included
+                    // The player stays as they were, view included.
+                    if (session.reload())
+                        showNotice(notice, *session.world().contentRoot,
+                                   reloadedNotice(session.levelSource()->path), glm::vec3(1.0f),
+                                   RELOADED_NOTICE_SECONDS);
                 } else {
                     newRun = session.restart();
                 }
@@ -484,6 +515,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
             frame.runHud.best->setText(formatReplayStatus(replayStatus));
             updateWatchTimeline(timeline, session.run().simulatedTime() / watch->duration());
         }
+        updateExtrasHud(frame.extras, heldKeys(watch ? recordedKeys(*watched, watch->played()) : playedKeys),
+                        frameTime);
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
         const bool standingStill = watch ? watch->isPaused() || watch->ended() : menu.isOpen();
         playRunSounds(audio, session.takeEvents(), session, camera, standingStill);
@@ -726,6 +759,7 @@ int run(int argc, char** argv)
     const std::string& levelPath = level.path;
     frame.hud = createHud(frame.hudRoot, &game->finished);
     frame.runHud = createRunHud(frame.hudRoot, &game->finished);
+    frame.extras = createExtrasHud(frame.hudRoot);
     frame.directionalLight = {glm::vec3(0.8f), glm::normalize(glm::vec3(0.0f, 1.0f, -1.0f))};
     frame.pointLight = {glm::vec3(1.0f), glm::vec3(0.0f, -3.0f, 0.0f), glm::vec3(1.0f, 0.4f, 0.1f)};
 

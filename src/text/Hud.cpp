@@ -2,9 +2,11 @@
 
 #include "TextManager.h"
 #include "TimerText.h"
+#include "framework/PrintableText.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace velorun {
@@ -24,11 +26,13 @@ constexpr float CREDITS_SCALE = 0.5f;
 constexpr float TIMER_SCALE = 1.0f;
 constexpr float WIN_SCALE = 2.0f;
 
-// The timer's line spans 48 px below its anchor; the speedometer sits on it
-// and the best hangs under it, clear of the window's bottom edge, both
-// smaller so the timer still leads.
-constexpr glm::vec2 SPEED_ANCHOR{50.0f, 140.0f};
-constexpr glm::vec2 BEST_ANCHOR{50.0f, 56.0f};
+// The timer's line spans 48 px below its anchor and is the column's lowest,
+// its own height and more above the window's edge. Above it, each clear of
+// the one below by its outline and a few pixels more: the speedometer (its
+// "/" reaches below the line), the best, then the death count; all smaller
+// so the timer still leads.
+constexpr glm::vec2 SPEED_ANCHOR{50.0f, 150.0f};
+constexpr glm::vec2 BEST_ANCHOR{50.0f, 192.0f};
 constexpr glm::vec2 DIFFERENCE_ANCHOR{0.5f, 0.42f};
 constexpr float SPEED_SCALE = 0.75f;
 constexpr float BEST_SCALE = 0.6f;
@@ -38,7 +42,7 @@ constexpr glm::vec3 BEST_COLOUR{1.0f, 0.85f, 0.35f};
 // finish difference; the death count heads the bottom-left column.
 constexpr glm::vec2 SPLIT_ANCHOR{0.5f, 0.78f};
 constexpr glm::vec2 SPLIT_DIFFERENCE_ANCHOR{0.5f, 0.72f};
-constexpr glm::vec2 DEATHS_ANCHOR{50.0f, 176.0f};
+constexpr glm::vec2 DEATHS_ANCHOR{50.0f, 228.0f};
 constexpr float SPLIT_SCALE = 1.0f;
 constexpr float SPLIT_DIFFERENCE_SCALE = 0.75f;
 constexpr float DEATHS_SCALE = 0.6f;
@@ -49,6 +53,19 @@ constexpr glm::vec2 START_HINT_ANCHOR{0.5f, 0.3f};
 constexpr float START_HINT_SCALE = 0.6f;
 constexpr glm::vec4 FASTER_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};
 constexpr glm::vec4 SLOWER_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
+
+// The keys display and the frame-rate counter, at the right-hand edge: the
+// keys level with the timer, the rate at the top.
+constexpr float EXTRAS_RIGHT = 1230.0f / 1280.0f; // of the window's width
+constexpr float KEY_SCALE = 0.6f;
+constexpr float KEYS_Y = 80.0f / 768.0f;          // of the window's height
+// The keys' right edges, left of the edge: Space, then D, then A.
+constexpr float KEY_OFFSETS[] = {0.105f, 0.075f, 0.0f};
+constexpr float FRAME_RATE_Y = 740.0f / 768.0f;
+constexpr float FRAME_RATE_SCALE = 0.5f;
+constexpr glm::vec4 KEY_HELD_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec4 KEY_FREE_COLOUR{1.0f, 1.0f, 1.0f, 0.3f};
+constexpr double FRAME_RATE_PERIOD = 0.5; // seconds
 
 void place(TextNode& node, HorizontalAlignment horizontal, VerticalAlignment vertical, int32_t relative)
 {
@@ -150,6 +167,59 @@ void updateRunMarks(RunHud& hud, const std::optional<SplitMark>& split, uint32_t
     hud.split->setText(split ? "CP " + std::to_string(split->number) + "  " + formatRunTime(split->time) : "");
     showDifference(*hud.splitDifference, split ? split->difference : std::nullopt);
     hud.deaths->setText(deaths > 0 ? "Deaths " + std::to_string(deaths) : "");
+}
+
+std::string reloadedNotice(const std::string& path)
+{
+    return "Reloaded " + printableText(std::filesystem::path(path).filename().string());
+}
+
+ExtrasHud createExtrasHud(GameNode& parent)
+{
+    ExtrasHud hud{};
+    auto key = [&](std::size_t slot) {
+        auto* node = new TextNode("", HUD_FONT_ID,
+                                  {EXTRAS_RIGHT - KEY_OFFSETS[slot], KEYS_Y}, KEY_SCALE,
+                                  KEY_FREE_COLOUR);
+        place(*node, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+        parent.addChild(node);
+        return node;
+    };
+    hud.keyA = key(0);
+    hud.keyD = key(1);
+    hud.keySpace = key(2);
+    hud.frameRate = new TextNode("", HUD_FONT_ID, {EXTRAS_RIGHT, FRAME_RATE_Y}, FRAME_RATE_SCALE, WHITE);
+    place(*hud.frameRate, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.frameRate);
+    updateExtrasHud(hud, {}, 0.0);
+    return hud;
+}
+
+void updateExtrasHud(ExtrasHud& hud, ShownKeys keys, double frameSeconds)
+{
+    const struct {
+        TextNode* node;
+        const char* name;
+        bool held;
+    } shownKeys[] = {{hud.keyA, "A", keys.a}, {hud.keyD, "D", keys.d}, {hud.keySpace, "Space", keys.space}};
+    for (const auto& key : shownKeys) {
+        key.node->setText(hud.keysShown ? key.name : "");
+        key.node->color = key.held ? KEY_HELD_COLOUR : KEY_FREE_COLOUR;
+    }
+    if (!hud.frameRateShown) {
+        hud.frameRate->setText("");
+        hud.frames = 0;
+        hud.seconds = 0.0;
+        return;
+    }
+    ++hud.frames;
+    hud.seconds += std::isfinite(frameSeconds) && frameSeconds > 0.0 ? frameSeconds : 0.0;
+    if (hud.seconds >= FRAME_RATE_PERIOD || hud.frameRate->text.empty()) {
+        const double rate = hud.seconds > 0.0 ? static_cast<double>(hud.frames) / hud.seconds : 0.0;
+        hud.frameRate->setText(std::to_string(static_cast<long long>(std::lround(rate))) + " fps");
+        hud.frames = 0;
+        hud.seconds = 0.0;
+    }
 }
 
 float deathFlash(std::optional<double> sinceDeath)

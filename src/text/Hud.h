@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace velorun {
 
@@ -31,7 +32,8 @@ struct Hud {
 
 // What the player's runs add below the design's four texts, drawn after them
 // and hidden with them by F3: the speedometer above the timer, the personal
-// best under it, and the finish time against the best beside "You win!".
+// best and the death count above that, and the finish time against the best
+// beside "You win!".
 struct RunHud {
     TextNode* speed;            // "57 u/s", horizontal speed
     TextNode* best;             // "PB 00:29.017", empty until a best exists
@@ -42,12 +44,44 @@ struct RunHud {
     TextNode* startHint;        // HUD_START_HINT_TEXT until the clock starts, else empty
 };
 
+// What a player may add to the HUD, each off until asked for: the keys
+// display at the bottom right (A, D, Space, lit while held) and the frame
+// rate at the top right.
+struct ExtrasHud {
+    TextNode* keyA;
+    TextNode* keyD;
+    TextNode* keySpace;
+    TextNode* frameRate; // "60 fps"
+    bool keysShown = false;
+    bool frameRateShown = false;
+    // Frames and seconds since the counter last changed: it shows the rate
+    // over about half a second, steadier than one frame's.
+    int frames = 0;
+    double seconds = 0.0;
+};
+
+// The run's keys held in this frame.
+struct ShownKeys {
+    bool a = false;
+    bool d = false;
+    bool space = false;
+};
+
+ExtrasHud createExtrasHud(GameNode& parent);
+// This frame's: the run's keys and how long the frame before it took (seconds).
+void updateExtrasHud(ExtrasHud& hud, ShownKeys keys, double frameSeconds);
+
 // How red the picture is washed (0 to DEATH_FLASH_STRENGTH) this long after a
 // death (seconds of run time; none: no death yet): fading out over
 // DEATH_FLASH_SECONDS.
 constexpr float DEATH_FLASH_SECONDS = 0.3f;
 constexpr float DEATH_FLASH_STRENGTH = 0.55f;
 float deathFlash(std::optional<double> sinceDeath);
+
+// What F5 shows for RELOADED_NOTICE_SECONDS once the level's file at path was
+// loaded again: "Reloaded <file>", the file's name made printable.
+constexpr float RELOADED_NOTICE_SECONDS = 2.0f;
+std::string reloadedNotice(const std::string& path);
 
 // Creates the four nodes on the heap (never freed, like the rest of the
 // scene), sets their alignment and positioning, and appends them to parent in

@@ -56,6 +56,12 @@ TextLayout layoutText(const std::string& text, const GlyphTable& glyphs, glm::ve
         quad.corner = {penX + static_cast<float>(glyph.bearing.x) * scale,
                        position.y - static_cast<float>(glyph.size.y - glyph.bearing.y) * scale};
         quad.extent = glm::vec2(glyph.size) * scale;
+        quad.padding = static_cast<float>(glyph.padding) * scale;
+        // Text drawn smaller than its glyphs would thin the outline below
+        // what shows: it takes more texels, as far as the padding allows.
+        if (glyph.outlineTexels > 0.0f && scale > 0.0f)
+            quad.outlineTexels = std::min(std::max(glyph.outlineTexels, TEXT_OUTLINE_MIN_PIXELS / scale),
+                                          static_cast<float>(glyph.padding - 1));
         layout.quads.push_back(quad);
         penX += advancePixels(glyph) * scale;
     }
@@ -64,10 +70,10 @@ TextLayout layoutText(const std::string& text, const GlyphTable& glyphs, glm::ve
 
 std::array<float, 24> quadVertices(const GlyphQuad& quad)
 {
-    const float left = quad.corner.x;
-    const float bottom = quad.corner.y;
-    const float right = left + quad.extent.x;
-    const float top = bottom + quad.extent.y;
+    const float left = quad.corner.x - quad.padding;
+    const float bottom = quad.corner.y - quad.padding;
+    const float right = quad.corner.x + quad.extent.x + quad.padding;
+    const float top = quad.corner.y + quad.extent.y + quad.padding;
     return {left, top, 0.0f, 0.0f,   left, bottom, 0.0f, 1.0f,  right, bottom, 1.0f, 1.0f,
             left, top, 0.0f, 0.0f,   right, bottom, 1.0f, 1.0f, right, top, 1.0f, 0.0f};
 }

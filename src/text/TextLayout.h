@@ -22,6 +22,10 @@ struct GlyphQuad {
     uint32_t textureId = 0;
     glm::vec2 corner{0.0f};  // bottom-left corner, pixels
     glm::vec2 extent{0.0f};  // width and height, pixels
+    // The glyph's padded texture reaches this far beyond the quad on every
+    // side (pixels), with its outline this many texels out from the ink.
+    float padding = 0.0f;
+    float outlineTexels = 0.0f;
 };
 
 struct TextLayout {
@@ -43,7 +47,8 @@ TextLayout layoutText(const std::string& text, const GlyphTable& glyphs, glm::ve
                       HorizontalAlignment horizontal, VerticalAlignment vertical, int32_t relativePosition,
                       glm::vec2 windowSize);
 
-// Two triangles of (x, y, u, v); the bitmap's top row (v = 0) at the top edge.
+// Two triangles of (x, y, u, v); the bitmap's top row (v = 0) at the top
+// edge, the quad grown by its padding so the outline around the ink shows.
 std::array<float, 24> quadVertices(const GlyphQuad& quad);
 
 // Window pixels to clip space: left 0, right w, bottom 0, top h, near -1, far 1.

@@ -25,6 +25,26 @@ constexpr int GLYPH_CODE_COUNT = 128; // the ASCII range is all the HUD shows
 constexpr int FIRST_PRINTABLE_CODE = 0x20;
 constexpr int DELETE_CODE = 0x7F;
 constexpr GLsizeiptr QUAD_BUFFER_BYTES = 6 * 4 * sizeof(float);
+// The dark outline that keeps text readable over any part of the picture:
+// a sixteenth of the pixel size wide (3 px at the font's 48), at least one
+// texel and TEXT_OUTLINE_MIN_PIXELS where drawn, drawn from the coverage of the texels around each one.
+constexpr float OUTLINE_PER_PIXEL_SIZE = 1.0f / 16.0f;
+constexpr glm::vec4 OUTLINE_COLOUR{0.0f, 0.0f, 0.0f, 0.85f};
+
+// The bitmap's rows, tightly packed, with padding empty texels around them.
+std::vector<unsigned char> paddedBitmap(const FT_Bitmap& bitmap, int padding)
+{
+    const int width = static_cast<int>(bitmap.width);
+    const int rows = static_cast<int>(bitmap.rows);
+    const int paddedWidth = width + 2 * padding;
+    std::vector<unsigned char> texels(static_cast<std::size_t>(paddedWidth) * static_cast<std::size_t>(rows + 2 * padding), 0);
+    for (int row = 0; row < rows; ++row) {
+        const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+        std::copy(source, source + width,
+                  texels.begin() + static_cast<std::ptrdiff_t>(row + padding) * paddedWidth + padding);
+    }
+    return texels;
+}
 
 } // namespace
 
@@ -70,6 +90,15 @@ bool TextManager::init()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+
+    const unsigned char covered = 255;
+    glGenTextures(1, &fullCoverage);
+    glBindTexture(GL_TEXTURE_2D, fullCoverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &covered);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
     initialised = true;
     return true;
 }
@@ -114,6 +143,10 @@ bool TextManager::rasterise(const std::string& path, uint32_t pixelSize, GlyphTa
     FT_Set_Pixel_Sizes(face, 0, pixelSize);
 
     table.clear();
+    const float outline = std::max(1.0f, std::round(static_cast<float>(pixelSize) * OUTLINE_PER_PIXEL_SIZE));
+    // Room for twice the outline (text drawn at half its glyphs' size), and
+    // a texel more for the filtering.
+    const int padding = 2 * static_cast<int>(outline) + 1;
     // Glyph bitmaps are tightly packed rows of single bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
@@ -131,11 +164,15 @@ bool TextManager::rasterise(const std::string& path, uint32_t pixelSize, GlyphTa
         }
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
+        // A space has no ink to outline.
+        const int glyphPadding = bitmap.width > 0 && bitmap.rows > 0 ? padding : 0;
+        const std::vector<unsigned char> texels = paddedBitmap(bitmap, glyphPadding);
         GLuint texture = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, static_cast<GLsizei>(bitmap.width), static_cast<GLsizei>(bitmap.rows), 0,
-                     GL_RED, GL_UNSIGNED_BYTE, bitmap.buffer);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, static_cast<GLsizei>(bitmap.width) + 2 * glyphPadding,
+                     static_cast<GLsizei>(bitmap.rows) + 2 * glyphPadding, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     texels.empty() ? nullptr : texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -146,6 +183,8 @@ bool TextManager::rasterise(const std::string& path, uint32_t pixelSize, GlyphTa
         glyph.size = {static_cast<int32_t>(bitmap.width), static_cast<int32_t>(bitmap.rows)};
         glyph.bearing = {slot->bitmap_left, slot->bitmap_top};
         glyph.advance = static_cast<uint32_t>(slot->advance.x);
+        glyph.padding = glyphPadding;
+        glyph.outlineTexels = glyphPadding > 0 ? outline : 0.0f;
         table.emplace(static_cast<int8_t>(c), glyph);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -209,25 +248,56 @@ void TextManager::renderText(std::string text, int32_t fontId, float x, float y,
         return;
 
     const glm::vec2 size = windowSize();
-    const float windowScaleNow = windowScale();
-    float glyphScale = 1.0f;
-    const GlyphTable* table = glyphsAtScale(fontId, windowScaleNow, glyphScale);
-    if (!table)
+    const std::optional<TextLayout> laid = layoutLine(text, fontId, {x, y}, scale, horizontalAlignment,
+                                                      verticalAlignment, relativePosition, size);
+    if (!laid) {
         reportMissingFont(fontId);
-    scale *= glyphScale;
-    if (relativePosition != TEXT_POSITION_RELATIVE) {
-        x *= windowScaleNow;
-        y *= windowScaleNow;
-    }
-    if (!table) {
         if (!holding)
             drawLine(nullptr, color, size);
         return;
     }
-    const TextLayout layout = layoutText(text, *table, {x, y}, scale, horizontalAlignment, verticalAlignment,
-                                         relativePosition, size);
+    const TextLayout& layout = *laid;
     if (layout.undrawn > 0)
         reportUndrawnCharacters();
+    if (holding) {
+        held.push_back({layout, color, size});
+        return;
+    }
+    drawLine(&layout, color, size);
+}
+
+std::optional<TextLayout> TextManager::layoutLine(const std::string& text, int32_t fontId, glm::vec2 at, float scale,
+                                                 HorizontalAlignment horizontalAlignment,
+                                                 VerticalAlignment verticalAlignment, int32_t relativePosition,
+                                                 glm::vec2 size)
+{
+    const float windowScaleNow = size.y / TEXT_DESIGN_HEIGHT;
+    float glyphScale = 1.0f;
+    const GlyphTable* table = glyphsAtScale(fontId, window ? windowScaleNow : 1.0f, glyphScale);
+    if (!table)
+        return std::nullopt;
+    if (relativePosition != TEXT_POSITION_RELATIVE && window)
+        at *= windowScaleNow;
+    return layoutText(text, *table, at, scale * glyphScale, horizontalAlignment, verticalAlignment, relativePosition,
+                      size);
+}
+
+void TextManager::renderPanel(glm::vec2 lowCorner, glm::vec2 highCorner, glm::vec4 color)
+{
+    if (!initialised) {
+        std::cerr << "[ERROR] TextManager not initialized" << std::endl;
+        return;
+    }
+    const Game* game = Game::instance();
+    if (game && !game->showText)
+        return;
+    const glm::vec2 size = windowSize();
+    TextLayout layout;
+    GlyphQuad quad; // no outline: the panel is the dark behind the text
+    quad.textureId = fullCoverage;
+    quad.corner = lowCorner * size;
+    quad.extent = (highCorner - lowCorner) * size;
+    layout.quads.push_back(quad);
     if (holding) {
         held.push_back({layout, color, size});
         return;
@@ -279,6 +349,9 @@ void TextManager::drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 
 {
     glUseProgram(shaderProgram);
     glUniform4f(glGetUniformLocation(shaderProgram, "textColor"), color.r, color.g, color.b, color.a);
+    glUniform4f(glGetUniformLocation(shaderProgram, "outlineColor"), OUTLINE_COLOUR.r, OUTLINE_COLOUR.g,
+                OUTLINE_COLOUR.b, OUTLINE_COLOUR.a * (outlined ? 1.0f : 0.0f));
+    const GLint outlineLocation = glGetUniformLocation(shaderProgram, "outlineTexels");
     glUniformMatrix4fv(glGetUniformLocation(shaderProgram, "projection"), 1, GL_FALSE,
                        glm::value_ptr(textProjection(size)));
     glActiveTexture(GL_TEXTURE0);
@@ -292,6 +365,7 @@ void TextManager::drawLine(const TextLayout* layout, glm::vec4 color, glm::vec2 
     for (const GlyphQuad& quad : layout->quads) {
         const std::array<float, 24> vertices = quadVertices(quad);
         glBindTexture(GL_TEXTURE_2D, quad.textureId);
+        glUniform1f(outlineLocation, quad.outlineTexels);
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices.data());
         glBindBuffer(GL_ARRAY_BUFFER, 0);

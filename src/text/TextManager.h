@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +69,17 @@ public:
                     HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
                     int32_t relativePosition);
 
+    // A rectangle of color between two corners given as fractions of the
+    // window, drawn, held and hidden as a line of text is.
+    void renderPanel(glm::vec2 lowCorner, glm::vec2 highCorner, glm::vec4 color);
+
+    // Where renderText puts a line in a window of this size (pixels): the
+    // glyphs rasterised for its height, pixel positions scaled with it (as
+    // without a window: at 1). None when the font has no table.
+    std::optional<TextLayout> layoutLine(const std::string& text, int32_t fontId, glm::vec2 at, float scale,
+                                         HorizontalAlignment horizontalAlignment, VerticalAlignment verticalAlignment,
+                                         int32_t relativePosition, glm::vec2 size);
+
     // The frame holds the HUD back while the scene is drawn off screen, and
     // draws it over the finished picture: text that went through the blur
     // would leave copies of itself on the moving pixels beside it. Every
@@ -77,6 +89,10 @@ public:
     // buffer, filled whatever the polygon mode and over everything (no depth
     // test); then draws immediately again.
     void drawHeldText();
+
+    // Every line has a dark outline unless this is off (to measure what the
+    // outline costs, or to compare against it).
+    bool outlined = true;
 
     bool isInitialised() const { return initialised; }
     // The glyph table of fontId, or null when none is loaded.
@@ -104,6 +120,7 @@ private:
     GLuint shaderProgram = 0;
     GLuint vertexArray = 0;
     GLuint vertexBuffer = 0; // six vertices of (x, y, u, v)
+    GLuint fullCoverage = 0; // one texel, fully covered: a panel's glyph
     GLFWwindow* window = nullptr;
 
     struct HeldLine {

@@ -74,6 +74,26 @@ TEST(RunKeysTest, OtherKeysPassOnAndWatchingClaimsWhatWouldMoveThePlayer)
     EXPECT_FALSE(watching.restartRequested) << "a watched run is not restarted";
 }
 
+// K and F6 switch the HUD's keys display and frame-rate counter, in play and
+// while watching alike: a press is a switch, and a new frame forgets it.
+TEST(RunKeysTest, KAndF6SwitchTheHudsAdditionsWhetherPlayingOrWatching)
+{
+    HeldSet held;
+    for (const bool watching : {false, true}) {
+        RunKeys keys(held, watching);
+        keys.beginFrame();
+        EXPECT_TRUE(keys.claim(GLFW_KEY_K, GLFW_PRESS)) << watching;
+        EXPECT_TRUE(keys.claim(GLFW_KEY_K, GLFW_RELEASE)) << watching;
+        EXPECT_TRUE(keys.claim(GLFW_KEY_F6, GLFW_PRESS)) << watching;
+        EXPECT_TRUE(keys.keysToggled) << watching;
+        EXPECT_TRUE(keys.frameRateToggled) << watching;
+        EXPECT_TRUE(keys.claim(GLFW_KEY_F6, GLFW_REPEAT)) << watching;
+        EXPECT_TRUE(keys.frameRateToggled) << watching << ": a held key is one switch";
+        keys.beginFrame();
+        EXPECT_FALSE(keys.keysToggled || keys.frameRateToggled) << watching;
+    }
+}
+
 TEST(RunKeysTest, TheCourseListTakesItsKeysOnlyWhileOpenAndEscapeClosesItNotTheGame)
 {
     HeldSet held;

@@ -55,6 +55,8 @@ TEST_P(ParseSettings, GivesTheseSettingsAndWarnings)
     EXPECT_EQ(read.settings.renderScale, c.expected.renderScale);
     EXPECT_EQ(read.settings.volume, c.expected.volume);
     EXPECT_EQ(read.settings.mute, c.expected.mute);
+    EXPECT_EQ(read.settings.showKeys, c.expected.showKeys);
+    EXPECT_EQ(read.settings.showFps, c.expected.showFps);
     EXPECT_EQ(read.warnings, c.warnings);
 }
 
@@ -115,6 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {PREFIX + R"("volume" must be a number from 0 to 1, not 1.5; using the default 0.8)"}},
         SettingsCase{"MuteAsNumber", R"({"mute":1})", Settings{},
                      {PREFIX + R"("mute" must be true or false, not 1; using the default false)"}},
+        // The HUD's additions: the keys display is off while playing and on
+        // while watching unless the file says; a false one stays off then too.
+        SettingsCase{"HudAdditions", R"({"showKeys":false,"showFps":true})", changed([](Settings& s) {
+                         s.showKeys = false;
+                         s.showFps = true;
+                     }),
+                     {}},
+        SettingsCase{"ShowKeysAsText", R"({"showKeys":"on"})", Settings{},
+                     {PREFIX + R"("showKeys" must be true or false, not "on"; using the default false (true while watching a run))"}},
         SettingsCase{"LongValueIsCut", R"({"fullscreen":")" + std::string(100, 'x') + R"("})", Settings{},
                      {PREFIX + R"("fullscreen" must be true or false, not ")" + std::string(39, 'x')
                       + "...; using the default false"}},

@@ -80,6 +80,9 @@ near() { # near VALUE WANTED: within 3 of it
 # Counts the near-white pixels (HUD text is pure white) in a screen box:
 # white_pixels WIDTH HEIGHT X Y.
 white_pixels() { pixels_where '(r>0.93 && g>0.93 && b>0.93)' "$@"; }
+# "You win!" at 1280x768 is about 1,480 white pixels: its dark outline takes
+# the half-covered ones at its edges.
+win_white=1200
 
 # Counts the pixels of the personal best's yellow: best_pixels WIDTH HEIGHT X Y.
 best_pixels() { pixels_where '(r>0.85 && g>0.7 && b<0.55)' "$@"; }
@@ -329,10 +332,12 @@ hud-sizes)
   read -r large large_all < <(xvfb-run -a -s "-screen 0 2560x1440x24" "$0" title-pixels "$game" 2560 1440 | grep -E "^[0-9]+ [0-9]+$" | tail -1)
   echo "title: $small / $base / $large white pixels at 640x384 / 1280x768 / 2560x1440" >&2
   [ "${base:-0}" -gt 2000 ] || fail "title not drawn at 1280x768 ($base)"
-  # (1/2)^2 and (1440/768)^2 of it, give or take the edges' antialiasing.
+  # (1/2)^2 and (1440/768)^2 of it, give or take the edges' antialiasing:
+  # the dark outline darkens the half-covered edge pixels, which are more of
+  # a smaller text's, so the larger title's share grows a little beyond.
   [ "${small:-0}" -gt $((base * 10 / 100)) ] && [ "${small:-0}" -lt $((base * 35 / 100)) ] ||
     fail "title at 640x384: $small white pixels, against $base at 1280x768"
-  [ "${large:-0}" -gt $((base * 300 / 100)) ] && [ "${large:-0}" -lt $((base * 410 / 100)) ] ||
+  [ "${large:-0}" -gt $((base * 300 / 100)) ] && [ "${large:-0}" -lt $((base * 450 / 100)) ] ||
     fail "title at 2560x1440: $large white pixels, against $base at 1280x768"
   for pair in "$base $base_all" "$small $small_all" "$large $large_all"; do
     read -r inside everywhere <<<"$pair"
@@ -411,15 +416,15 @@ level-errors)
   ;;
 runs)
   # Playing, restarting with Backspace and playing on keeps nothing: only a
-  # run that reaches the goal is kept. A kept best shows under the timer.
+  # run that reaches the goal is kept. A kept best shows above the timer and its speed.
   [ -n "${DISPLAY:-}" ] || { echo "runs check needs an X server (DISPLAY)" >&2; exit 1; }
   mkdir -p "$runs_dir"
   checksum="$(od -An -tx8 -j16 -N8 "$reference_run" | tr -d ' ')"
   cp "$reference_run" "$runs_dir/$checksum.best.vrun"
   start_game
-  best_box=(260 40 40 726)
+  best_box=(260 40 40 588)
   shown="$(wait_for best_pixels 200 20 "${best_box[@]}")"
-  [ "${shown:-0}" -gt 200 ] || fail "the personal best is not shown under the timer ($shown pixels)"
+  [ "${shown:-0}" -gt 200 ] || fail "the personal best is not shown above the timer ($shown pixels)"
   timeout 10 xdotool keydown d
   sleep 1
   timeout 10 xdotool keyup d
@@ -453,12 +458,12 @@ replay)
 $checksum-20261214-235959.vrun  Molten Crossing  cannot be read: corrupt run file: 1 bytes after the end of the run
 " "" --runs
   start_game --replay "$name"
-  # Under the timer, in the personal best's place: how far the run has been played.
-  progress="$(wait_for best_pixels 200 20 260 40 40 726)"
-  [ "${progress:-0}" -gt 200 ] || fail "no replay progress under the timer ($progress pixels)"
+  # In the personal best's place: how far the run has been played.
+  progress="$(wait_for best_pixels 200 20 260 40 40 588)"
+  [ "${progress:-0}" -gt 200 ] || fail "no replay progress above the timer ($progress pixels)"
   win_box=(400 56 440 384)
-  white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
-  [ "$white" -gt 1500 ] || fail "the watched run did not end on the win text ($white white pixels)"
+  white="$(wait_for white_pixels "$win_white" 240 "${win_box[@]}")"
+  [ "$white" -gt "$win_white" ] || fail "the watched run did not end on the win text ($white white pixels)"
   quit_game
   [ "$(ls "$runs_dir" | wc -l)" -eq 3 ] || fail "watching kept a run: $(ls "$runs_dir")"
   ;;
@@ -469,11 +474,11 @@ replay-courses)
   [ -n "${DISPLAY:-}" ] || { echo "replay-courses check needs an X server (DISPLAY)" >&2; exit 1; }
   for run in "$source_root"/assets/runs/*.vrun; do
     start_game --replay "$run"
-    progress="$(wait_for best_pixels 200 20 260 40 40 726)"
-    [ "${progress:-0}" -gt 200 ] || fail "$(basename "$run"): no replay progress under the timer ($progress pixels)"
+    progress="$(wait_for best_pixels 200 20 260 40 40 588)"
+    [ "${progress:-0}" -gt 200 ] || fail "$(basename "$run"): no replay progress above the timer ($progress pixels)"
     if [ "$(basename "$run")" = first-steps.vrun ]; then
-      white="$(wait_for white_pixels 1500 240 400 56 440 384)"
-      [ "$white" -gt 1500 ] || fail "first-steps.vrun did not end on the win text ($white white pixels)"
+      white="$(wait_for white_pixels "$win_white" 240 400 56 440 384)"
+      [ "$white" -gt "$win_white" ] || fail "first-steps.vrun did not end on the win text ($white white pixels)"
       # The timeline above the bottom edge, played to its end: lit all along.
       lit="$(best_pixels 520 24 380 656)"
       [ "${lit:-0}" -gt 300 ] || fail "first-steps.vrun: the timeline is not lit to its end (${lit:-0} pixels)"
@@ -514,9 +519,9 @@ level-maker)
   timeout 10 xdotool key BackSpace
   timeout 10 xdotool keydown d
   win_box=(400 56 440 384)
-  white="$(wait_for white_pixels 1500 40 "${win_box[@]}")"
+  white="$(wait_for white_pixels "$win_white" 40 "${win_box[@]}")"
   timeout 10 xdotool keyup d
-  [ "$white" -gt 1500 ] || fail "the edited level was not finished ($white white pixels)"
+  [ "$white" -gt "$win_white" ] || fail "the edited level was not finished ($white white pixels)"
   quit_game
   run="$(find "$runs_dir" -type f -name '*.vrun' ! -name '*.best.vrun' | head -1)"
   [ -n "$run" ] || fail "the finished run was not kept: $(ls "$runs_dir" 2>&1)"
@@ -528,8 +533,8 @@ level-maker)
     expect_run 0 "$(basename "$run")  course.obj  $(sed -n 's/^goal reached in \([0-9:.]*\).*/\1/p' "$work/sim")  best
 " "" --runs
     start_game --replay "$run"
-    white="$(wait_for white_pixels 1500 240 "${win_box[@]}")"
-    [ "$white" -gt 1500 ] || fail "the kept run watched without --level did not end on the win text ($white white pixels)"
+    white="$(wait_for white_pixels "$win_white" 240 "${win_box[@]}")"
+    [ "$white" -gt "$win_white" ] || fail "the kept run watched without --level did not end on the win text ($white white pixels)"
     quit_game
     if grep -q . "$work/err"; then fail "watched without --level: $(cat "$work/err")"; fi
     # Edited since, the remembered file is not the run's level any more.
@@ -592,8 +597,8 @@ courses)
 
   start_game --level "$source_root/assets/models/first-steps.obj" --replay "$source_root/assets/runs/first-steps.vrun"
   win_box=(400 56 440 384)
-  white="$(wait_for white_pixels 1500 160 "${win_box[@]}")"
-  [ "$white" -gt 1500 ] || fail "First Steps' reference run did not end on the win text ($white white pixels)"
+  white="$(wait_for white_pixels "$win_white" 160 "${win_box[@]}")"
+  [ "$white" -gt "$win_white" ] || fail "First Steps' reference run did not end on the win text ($white white pixels)"
   quit_game
   ;;
 checkpoints)
@@ -618,7 +623,7 @@ checkpoints)
   timeout 10 xdotool keydown d
   split_box=(400 60 440 140)
   split="$(wait_for white_pixels 150 40 "${split_box[@]}")"
-  deaths_box=(200 40 40 585)
+  deaths_box=(200 40 40 550)
   deaths="$(wait_for pixels_where 60 40 '(r>0.85 && g>0.4 && g<0.7 && b>0.3 && b<0.65)' "${deaths_box[@]}")"
   timeout 10 xdotool keyup d
   [ "$split" -gt 150 ] || fail "no split was shown at the checkpoint ($split white pixels)"
@@ -735,8 +740,8 @@ sound)
       "$wav" >"$ALSOFT_CONF"
     printf '{"mute": %s}\n' "$muted" >"$settings_file"
     start_game --replay "$reference_run"
-    white="$(wait_for white_pixels 1500 240 400 56 440 384)"
-    [ "$white" -gt 1500 ] || fail "muted $muted: the watched run did not end on the win text ($white white pixels)"
+    white="$(wait_for white_pixels "$win_white" 240 400 56 440 384)"
+    [ "$white" -gt "$win_white" ] || fail "muted $muted: the watched run did not end on the win text ($white white pixels)"
     sleep 3.5 # the chime rings on for 1.3 s, then a second or more of the ended run
     quit_game
     if grep -q . "$work/err"; then fail "muted $muted: stderr was [$(cat "$work/err")]"; fi

@@ -54,11 +54,14 @@ TEST(GameFrame, HudTextStaysSharpWhileTheViewTurns)
     const TextLayout layout = layoutText(title.text, *text.glyphs(HUD_FONT_ID), title.anchor, title.textScale,
                                          title.horizontalAlignment, title.verticalAlignment, title.relativePosition,
                                          text.windowSize());
+    // A glyph's quad and its outline, a pixel more for the filtering.
     auto inGlyph = [&](int x, int y) {
-        for (const GlyphQuad& quad : layout.quads)
-            if (x >= quad.corner.x - 1 && x <= quad.corner.x + quad.extent.x + 1 && y >= quad.corner.y - 1
-                && y <= quad.corner.y + quad.extent.y + 1)
+        for (const GlyphQuad& quad : layout.quads) {
+            const float grown = quad.padding + 1.0f;
+            if (x >= quad.corner.x - grown && x <= quad.corner.x + quad.extent.x + grown && y >= quad.corner.y - grown
+                && y <= quad.corner.y + quad.extent.y + grown)
                 return true;
+        }
         return false;
     };
     std::size_t changedOutside = 0;

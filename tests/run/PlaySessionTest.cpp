@@ -709,6 +709,21 @@ TEST_F(EditedLevelTest, F5LoadsTheEditedLevelUnderThePlayerAndARestartKeepsRunsU
     EXPECT_NE(line.find(", as recorded"), std::string::npos) << line;
 }
 
+// "You win!" shows while the game's finished flag is up: after F5 (the goal
+// may have moved) and after a restart it is down until the goal is reached again.
+TEST_F(EditedLevelTest, AReloadOrARestartTakesDownTheFinish)
+{
+    PlaySession& play = start();
+    finish(play);
+    ASSERT_TRUE(play.world().game->finished);
+    ASSERT_TRUE(play.reload());
+    EXPECT_FALSE(play.world().game->finished) << "after F5";
+    play.restart();
+    finish(play);
+    play.restart();
+    EXPECT_FALSE(play.world().game->finished) << "after a restart";
+}
+
 TEST_F(EditedLevelTest, ARestartTakesTheFileAsItIsNowUnlessItNoLongerLoads)
 {
     PlaySession& play = start();

@@ -11,6 +11,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace velorun;
@@ -142,4 +144,57 @@ TEST_F(HudGL, F3HidesEveryText)
     EXPECT_EQ(litPixels(frame(1.0f / 60.0f)).count, 0);
     game->onKey(GLFW_KEY_F3, 0, GLFW_PRESS, 0);
     EXPECT_GT(litPixels(frame(1.0f / 60.0f)).count, 500);
+}
+
+namespace {
+
+// A line's extent as drawn in a window of this size, pixels: its ink, and
+// the ink with its outline.
+struct LineExtent {
+    float bottom = 0.0f, top = 0.0f;       // the ink
+    float outlineBottom = 0.0f, outlineTop = 0.0f;
+};
+
+LineExtent lineExtent(const TextNode& node, glm::vec2 size)
+{
+    const std::optional<TextLayout> layout = TextManager::instance().layoutLine(
+        node.text, node.fontId, node.anchor, node.textScale, node.horizontalAlignment, node.verticalAlignment,
+        node.relativePosition, size);
+    LineExtent extent{1e9f, -1e9f, 1e9f, -1e9f};
+    for (const GlyphQuad& quad : layout.value().quads) {
+        if (quad.extent.y <= 0.0f)
+            continue;
+        extent.bottom = std::min(extent.bottom, quad.corner.y);
+        extent.top = std::max(extent.top, quad.corner.y + quad.extent.y);
+        // Glyphs rasterised for the window's height are drawn at the node's own scale.
+        const float outline = quad.outlineTexels * node.textScale;
+        extent.outlineBottom = std::min(extent.outlineBottom, quad.corner.y - outline);
+        extent.outlineTop = std::max(extent.outlineTop, quad.corner.y + quad.extent.y + outline);
+    }
+    return extent;
+}
+
+} // namespace
+
+// The bottom-left column, with its longest texts, in the window sizes the
+// game is played at: no line's outline touches the next one's, and the
+// lowest line's ink stands at least its own height above the window's edge.
+TEST_F(HudGL, BottomLeftLinesStayApartAndClearOfTheEdgeAtEverySize)
+{
+    const RunHud run = createRunHud(*game->contentRoot, &game->finished);
+    hud.timer->setText("00:58.017");
+    run.speed->setText("0 u/s"); // "/" reaches below the baseline
+    run.best->setText("PB 00:29.017");
+    run.deaths->setText("Deaths 3");
+    for (const glm::vec2 size : {glm::vec2(640.0f, 384.0f), glm::vec2(1280.0f, 768.0f), glm::vec2(1920.0f, 1080.0f)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        const LineExtent best = lineExtent(*run.best, size);
+        const LineExtent timer = lineExtent(*hud.timer, size);
+        const LineExtent speed = lineExtent(*run.speed, size);
+        const LineExtent deaths = lineExtent(*run.deaths, size);
+        EXPECT_GE(timer.bottom, timer.top - timer.bottom) << "the lowest line's margin";
+        EXPECT_LT(timer.outlineTop, speed.outlineBottom) << "the speed clear of the timer's digits";
+        EXPECT_LT(speed.outlineTop, best.outlineBottom);
+        EXPECT_LT(best.outlineTop, deaths.outlineBottom);
+    }
 }

@@ -297,3 +297,49 @@ TEST_F(TextGL, HeldTextIsDrawnLaterExactlyAsAtOnce)
            TEXT_POSITION_PIXELS);
     EXPECT_TRUE(target->read() == atOnce);
 }
+
+// Yellow text over the yellow start arrow, or white over a bright sky, reads
+// only through its dark outline: the pixels just around the ink (touching
+// it) are much darker than the background, at the HUD's small and
+// large text alike.
+TEST_F(TextGL, PixelsAroundTheInkAreDarkerThanABrightBackground)
+{
+    const glm::vec4 yellow{1.0f, 0.85f, 0.35f, 1.0f};
+    const glm::vec3 background{1.0f, 0.9f, 0.3f};
+    for (const float scale : {0.5f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        target->bind();
+        render("PB 00:29.017", {100.0f, 300.0f}, scale, glm::vec4(1.0f), HorizontalAlignment::Left,
+               VerticalAlignment::Top, TEXT_POSITION_PIXELS);
+        const std::vector<glm::u8vec4> ink = target->read(); // the outline is black on black
+        target->bind();
+        glClearColor(background.r, background.g, background.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        render("PB 00:29.017", {100.0f, 300.0f}, scale, yellow, HorizontalAlignment::Left, VerticalAlignment::Top,
+               TEXT_POSITION_PIXELS);
+        const std::vector<glm::u8vec4> drawn = target->read();
+
+        auto isInk = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < TARGET_WIDTH && y < TARGET_HEIGHT
+                   && ink[static_cast<size_t>(y) * TARGET_WIDTH + static_cast<size_t>(x)].r > 8;
+        };
+        int around = 0;
+        int dark = 0;
+        for (int y = 0; y < TARGET_HEIGHT; ++y)
+            for (int x = 0; x < TARGET_WIDTH; ++x) {
+                if (isInk(x, y))
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = isInk(x + dx, y + dy);
+                if (!near)
+                    continue;
+                ++around;
+                const glm::u8vec4 pixel = drawn[static_cast<size_t>(y) * TARGET_WIDTH + static_cast<size_t>(x)];
+                dark += pixel.r + pixel.g + pixel.b < 255 ? 1 : 0; // under a third of white; the background is 2.2
+            }
+        ASSERT_GT(around, 100);
+        EXPECT_GT(dark, around * 9 / 10) << dark << " of " << around << " pixels around the ink are dark";
+    }
+}

@@ -169,3 +169,43 @@ TEST(TextManager, MissingFontNamesTheFileAndTheSetupStep)
                                    "which installs the game's font\n");
     EXPECT_EQ(manager.glyphs(3), nullptr);
 }
+
+// F5's notice names the file alone, and a name from a level maker's disk
+// cannot drive the terminal or break the line when it is logged too.
+TEST(RunHud, TheReloadNoticeNamesTheFileMadePrintable)
+{
+    EXPECT_EQ(reloadedNotice("/home/maker/assets/models/course.obj"), "Reloaded course.obj");
+    EXPECT_EQ(reloadedNotice("levels/bad\x1b]0;x\n.obj"), "Reloaded bad\\u001b]0;x\\n.obj");
+}
+
+// The keys display and the frame-rate counter draw nothing until switched
+// on; then the keys held are lit and the rest dimmed, and the rate is that
+// of the last half second's frames.
+TEST(ExtrasHud, KeysAndFrameRateShowOnlyWhenSwitchedOn)
+{
+    static auto* parent = new PlainNode; // scene nodes live on, as in the game
+    ExtrasHud hud = createExtrasHud(*parent);
+    updateExtrasHud(hud, {true, false, true}, 1.0 / 60);
+    for (const TextNode* node : {hud.keyA, hud.keyD, hud.keySpace, hud.frameRate})
+        EXPECT_EQ(node->text, "");
+
+    hud.keysShown = true;
+    hud.frameRateShown = true;
+    updateExtrasHud(hud, {true, false, true}, 1.0 / 50);
+    EXPECT_EQ(hud.keyA->text, "A");
+    EXPECT_EQ(hud.keyD->text, "D");
+    EXPECT_EQ(hud.keySpace->text, "Space");
+    EXPECT_GT(hud.keyA->color.a, hud.keyD->color.a) << "A held, D not";
+    EXPECT_EQ(hud.keySpace->color, hud.keyA->color);
+    EXPECT_EQ(hud.frameRate->text, "50 fps") << "the first frame's rate at once";
+    for (int i = 0; i < 60; ++i)
+        updateExtrasHud(hud, {}, 1.0 / 120);
+    EXPECT_EQ(hud.frameRate->text, "120 fps");
+    EXPECT_EQ(hud.keyA->color, hud.keyD->color);
+
+    hud.keysShown = false;
+    hud.frameRateShown = false;
+    updateExtrasHud(hud, {}, 1.0 / 120);
+    EXPECT_EQ(hud.keyA->text, "");
+    EXPECT_EQ(hud.frameRate->text, "");
+}

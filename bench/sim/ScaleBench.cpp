@@ -67,7 +67,6 @@ LoadedLevel load(const std::string& path)
     auto* camera = new FPCamera();
     loaded.world = buildHeadlessWorld(*camera);
     LevelLoadOptions options;
-    options.graphics = false;
     if (GameNode* level = loadLevel(path, options)) {
         loaded.simulation = std::make_unique<Simulation>(loaded.world);
         loaded.simulation->addLevel(level);

@@ -35,7 +35,6 @@ struct LoadedLevel {
 GameNode* loadShippedBodies()
 {
     LevelLoadOptions options;
-    options.graphics = false;
     return loadLevel(LEVEL, options);
 }
 

@@ -59,7 +59,6 @@ double tickCost(float tick)
     FPCamera& camera = *new FPCamera();
     const World world = buildHeadlessWorld(camera);
     LevelLoadOptions options;
-    options.graphics = false;
     GameNode* level = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/level.obj", options);
     Simulation simulation(world, nullptr, tick);
     simulation.addLevel(level);

@@ -1,7 +1,7 @@
 #include "BoardTime.h"
 
 #include "run/Tick.h"
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 
 #include <chrono>
 #include <ctime>

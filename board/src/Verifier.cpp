@@ -156,7 +156,6 @@ std::unique_ptr<LevelReplayer> LevelReplayer::load(const std::string& modelPath,
     loaded->camera->name = "camera";
     loaded->world = buildHeadlessWorld(*loaded->camera);
     LevelLoadOptions options;
-    options.graphics = false;
     options.problem = &problem;
     try {
         loaded->level = loadLevel(modelPath, options);

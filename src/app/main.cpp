@@ -18,6 +18,7 @@
 #include "level/AssetTreeIOSystem.h"
 #include "level/LevelFiles.h"
 #include "level/LevelImporter.h"
+#include "leveldraw/LevelDraw.h"
 #include "LevelLint.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/StartupBodies.h"
@@ -198,8 +199,8 @@ void startAudio(Audio& audio, const Settings& settings)
 LevelSource levelToPlay(const Options& options)
 {
     if (!options.level.empty())
-        return {options.level, AssetTreeIOSystem::finderFor(options.level), true};
-    return {findAssetPath(LEVEL_FILE), findAssetPath, true};
+        return {options.level, AssetTreeIOSystem::finderFor(options.level), drawLevel};
+    return {findAssetPath(LEVEL_FILE), findAssetPath, drawLevel};
 }
 
 // Level: loadLevel, its bodies to the engine (addPhysicsNodes), its root
@@ -219,6 +220,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
     std::string problem;
     try {
         LevelLoadOptions options;
+        options.drawing = source.drawing;
         options.findAsset = source.findAsset;
         options.problem = oneLine ? &problem : nullptr;
         options.files = &files;

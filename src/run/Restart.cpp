@@ -107,7 +107,6 @@ LevelBodiesLoader bodiesOf(const LevelSource& source, std::shared_ptr<LevelFiles
 {
     return [source, files] {
         LevelLoadOptions options;
-        options.graphics = false;
         options.findAsset = source.findAsset;
         options.files = files.get();
         return loadLevel(source.path, options);
@@ -121,7 +120,7 @@ PreparedLevel::PreparedLevel(LevelSource source)
     std::string problem;
     try {
         LevelLoadOptions options;
-        options.graphics = from.graphics;
+        options.drawing = from.drawing;
         options.findAsset = from.findAsset;
         options.problem = &problem;
         options.files = files.get();

@@ -6,6 +6,7 @@
 // is uploaded to GL twice. The bodies come into being in the same order as
 // at start-up, which makes the restarted world play bit for bit like a fresh
 // one: a run recorded after any number of restarts replays in velorun-sim.
+#include "level/LevelDrawing.h"
 #include "level/TextureLookup.h"
 #include "world/World.h"
 
@@ -43,7 +44,7 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
 struct LevelSource {
     std::string path;
     AssetFinder findAsset = findAssetPath; // where its textures are looked for
-    bool graphics = true;                   // false: no GL context (headless)
+    LevelDrawing drawing = nullptr;        // what draws it (LevelLoadOptions::drawing); null: headless
 };
 
 // The level's bodies alone, for restarts and replays: read through files,

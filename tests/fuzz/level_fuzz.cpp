@@ -63,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         files["level.mtl"] = std::string(input.substr(split + MTL_SEPARATOR.size()));
 
     LevelLoadOptions options;
-    options.graphics = false;
     options.memoryFiles = &files;
     try {
         if (GameNode* root = loadLevel("level.obj", options))

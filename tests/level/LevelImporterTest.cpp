@@ -1,4 +1,4 @@
-// The importer without graphics (what the headless simulator uses): names,
+// The importer without the level's drawing (what the headless simulator uses): names,
 // root name, centring and actors on small fixture levels; the failures that
 // stop start-up, each with its one line; the asset-tree fence; the shipped
 // level's objects and route.
@@ -43,7 +43,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-const LevelLoadOptions HEADLESS{false};
+const LevelLoadOptions HEADLESS{};
 
 const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 
@@ -76,7 +76,7 @@ TEST_F(LevelImporter, ObjectsKeepTheFileOrderAndTheRootTakesTheStem)
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(root->children[i]->name, names[i]);
         EXPECT_NE(dynamic_cast<PhysicsNode*>(root->children[i]), nullptr);
-        EXPECT_TRUE(root->children[i]->children.empty()) << "no Geometry without graphics";
+        EXPECT_TRUE(root->children[i]->children.empty()) << "nothing drawn without the drawing";
     }
 }
 

@@ -132,7 +132,6 @@ protected:
         EXPECT_TRUE(checksum) << problem;
         const LevelBodiesLoader importBodies = [path = level] {
             LevelLoadOptions options;
-            options.graphics = false;
             return loadLevel(path, options);
         };
         World world = buildHeadlessWorld(camera);
@@ -324,7 +323,6 @@ TEST(CheckpointProbeTest, TheTopUnderTheCentreOfTrianglesAndHulls)
     for (const auto& c : cases) {
         const std::map<std::string, std::string> files{{"cp.obj", c.obj}};
         LevelLoadOptions options;
-        options.graphics = false;
         options.memoryFiles = &files;
         GameNode* root = loadLevel("cp.obj", options);
         ASSERT_NE(root, nullptr) << c.name;
@@ -351,7 +349,6 @@ TEST(CheckpointShippedTest, FlatTopsRespawnWhereTheBoxTopPutThem)
     FPCamera camera;
     World world = buildHeadlessWorld(camera);
     LevelLoadOptions options;
-    options.graphics = false;
     GameNode* root = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/void-circuit.obj", options);
     ASSERT_NE(root, nullptr);
     const std::vector<Checkpoint> checkpoints = findCheckpoints(*root);

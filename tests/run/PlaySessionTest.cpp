@@ -39,7 +39,6 @@ constexpr float FRAME = 1.0f / 60.0f;
 GameNode* importBodies()
 {
     LevelLoadOptions options;
-    options.graphics = false;
     return loadLevel(LEVEL, options);
 }
 
@@ -546,7 +545,7 @@ protected:
         fs::create_directories(models);
         path = (models / "course.obj").string();
         write(false);
-        source = LevelSource{path, AssetTreeIOSystem::finderFor(path), false};
+        source = LevelSource{path, AssetTreeIOSystem::finderFor(path)};
         checksum = checksumNow();
     }
     void TearDown() override
@@ -691,7 +690,6 @@ TEST_F(EditedLevelTest, OneLoadReadsEachFileOnceWhateverTheDiskHoldsAfter)
     std::ofstream(tree / "assets/models/sub/course.mtl") << "newmtl floor\nKa 0.1 0.1 0.1\n";
     ASSERT_NE(checksumNow(), loaded);
     LevelLoadOptions options;
-    options.graphics = false;
     options.files = &files;
     for (int import = 0; import < 2; ++import) {
         GameNode* level = loadLevel(path, options);

@@ -14,7 +14,6 @@ int main(int argc, char** argv)
     velorun::reportFileSizeLimitAsWriteError();
     const auto loadHeadless = [](const std::string& path, velorun::LevelFiles& files) {
         velorun::LevelLoadOptions options;
-        options.graphics = false;
         options.files = &files;
         return velorun::loadLevel(path, options);
     };

@@ -23,6 +23,7 @@
 #include "run/Simulation.h"
 #include "run/Tick.h"
 #include "level/LevelImporter.h"
+#include "leveldraw/LevelDraw.h"
 #include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
@@ -320,7 +321,9 @@ struct ShippedLevel {
         TextManager::instance().setWindow(window);
         camera.name = "camera";
         world = buildWorld(window, camera, false, false);
-        GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"));
+        LevelLoadOptions options;
+        options.drawing = drawLevel;
+        GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"), *world.engine, options);
         world.engine->addPhysicsNodes(level);
         world.contentRoot->addChild(level);
         Hud hud = createHud(*world.contentRoot, &world.game->finished);

@@ -158,7 +158,7 @@ std::unique_ptr<LevelReplayer> LevelReplayer::load(const std::string& modelPath,
     LevelLoadOptions options;
     options.problem = &problem;
     try {
-        loaded->level = loadLevel(modelPath, options);
+        loaded->level = loadLevel(modelPath, *loaded->world.engine, options);
     } catch (const std::exception& error) {
         problem = error.what();
         return nullptr;

@@ -204,8 +204,7 @@ LevelSource levelToPlay(const Options& options)
 }
 
 // Level: loadLevel, its bodies to the engine (addPhysicsNodes), its root
-// appended to contentRoot. Needs the Game: the importer reaches the engine
-// through Game::instance. Everything after this needs a level, so a level
+// appended to contentRoot. Everything after this needs a level, so a level
 // that cannot be loaded stops the start-up: the message, empty when all went
 // well. The shipped level's importer lines go to standard error and the
 // message names the file; with oneLine (a level maker's own level) the
@@ -225,7 +224,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
         options.problem = oneLine ? &problem : nullptr;
         options.files = &files;
         options.textureProblems = oneLine ? &textureProblems : nullptr;
-        root = loadLevel(source.path, options);
+        root = loadLevel(source.path, engine, options);
     } catch (const LevelLoadError& error) {
         problem = error.what();
         if (!oneLine)
@@ -651,10 +650,10 @@ int run(int argc, char** argv)
     camera->name = "camera";
     camera->wideFov = settings.fieldOfView;
     camera->fov = settings.fieldOfView;
-    // The Game becomes the global instance here, before the level is loaded,
-    // which needs it.
+    // The HUD reads the Game shown through the global instance.
     const World world = buildWorld(window, *camera, options.cheat);
     Game* game = world.game;
+    game->becomeInstance();
     GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
     GameNode* levelRoot = nullptr;

@@ -7,7 +7,6 @@
 #include "level/ObjNameLimits.h"
 #include "level/ObjectMetadata.h"
 #include "physics/PhysicsNode.h"
-#include "scene/Game.h"
 
 #include <assimp/scene.h>
 
@@ -71,13 +70,8 @@ std::string rootName(const aiScene& scene, const std::string& path)
 
 } // namespace
 
-GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options)
+GameNode* loadLevel(const std::string& path, PhysicsEngine& engine, const LevelLoadOptions& options)
 {
-    Game* game = Game::instance();
-    if (game == nullptr || game->getPhysicsEngine() == nullptr)
-        throw std::logic_error("loadLevel needs the game and its physics engine");
-    PhysicsEngine& engine = *game->getPhysicsEngine();
-
     LevelFile file;
     if (!readLevelFile(path, options.memoryFiles, file, options.files)) {
         if (options.problem != nullptr) {

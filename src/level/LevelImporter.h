@@ -8,9 +8,8 @@
 // also carries what draws it, made in the same pass; without, nothing here
 // needs GL.
 //
-// The game's physics engine is reached through Game::instance(), which must
-// exist (std::logic_error otherwise: a caller's mistake, not the level's).
-// The actors are not added to any scene: hand the root to
+// The actors are made by the engine given, the one of the world the level is
+// for, and not added to any scene: hand the root to
 // PhysicsEngine::addPhysicsNodes. Files are read only from inside the asset
 // tree that holds the level (AssetTreeIOSystem).
 //
@@ -50,6 +49,7 @@
 namespace velorun {
 
 class LevelFiles;
+class PhysicsEngine;
 
 struct LevelLoadOptions {
     // Set: what draws the objects (drawLevel, leveldraw/LevelDraw.h), which
@@ -81,7 +81,7 @@ struct LevelLoadOptions {
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").
-GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options = {});
+GameNode* loadLevel(const std::string& path, PhysicsEngine& engine, const LevelLoadOptions& options = {});
 
 // Frees a level loadLevel made: its nodes, their bodies and what hangs below
 // them (drawn children: the GL context they were made in must be current).

@@ -38,7 +38,7 @@ GameNode* rebuild(World& world, FPCamera& camera, std::vector<std::vector<GameNo
     renewWorld(world, camera);
     GameNode* fresh = nullptr;
     try {
-        fresh = importBodies();
+        fresh = importBodies(*world.engine);
     } catch (const RestartError&) {
         throw;
     } catch (const std::exception& error) {
@@ -87,8 +87,8 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
     std::vector<std::vector<GameNode*>> drawn = takeDrawn(*levelRoot);
     const std::string name = levelRoot->name;
     destroyLevel(levelRoot);
-    GameNode* fresh = rebuild(world, camera, drawn, name, index, [&]() -> GameNode* {
-        GameNode* imported = importBodies();
+    GameNode* fresh = rebuild(world, camera, drawn, name, index, [&](PhysicsEngine& engine) -> GameNode* {
+        GameNode* imported = importBodies(engine);
         if (imported == nullptr)
             return nullptr;
         bool same = imported->children.size() == names.size();
@@ -105,15 +105,15 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
 
 LevelBodiesLoader bodiesOf(const LevelSource& source, std::shared_ptr<LevelFiles> files)
 {
-    return [source, files] {
+    return [source, files](PhysicsEngine& engine) {
         LevelLoadOptions options;
         options.findAsset = source.findAsset;
         options.files = files.get();
-        return loadLevel(source.path, options);
+        return loadLevel(source.path, engine, options);
     };
 }
 
-PreparedLevel::PreparedLevel(LevelSource source)
+PreparedLevel::PreparedLevel(LevelSource source, PhysicsEngine& engine)
     : from(std::move(source)), files(std::make_shared<LevelFiles>(from.path))
 {
     sum = levelChecksum(*files, sumProblem);
@@ -125,7 +125,7 @@ PreparedLevel::PreparedLevel(LevelSource source)
         options.problem = &problem;
         options.files = files.get();
         options.textureProblems = &textures;
-        loaded = loadLevel(from.path, options);
+        loaded = loadLevel(from.path, engine, options);
     } catch (const std::exception& error) {
         throw LevelRefused(error.what());
     }

@@ -54,7 +54,6 @@ void release(GameNode* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    headlessWorld();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find(MTL_SEPARATOR);
     std::map<std::string, std::string> files;
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LevelLoadOptions options;
     options.memoryFiles = &files;
     try {
-        if (GameNode* root = loadLevel("level.obj", options))
+        if (GameNode* root = loadLevel("level.obj", *headlessWorld().engine, options))
             release(root);
     } catch (const LevelLoadError&) {
         // Documented: the game stops start-up with its one line.

@@ -53,7 +53,7 @@ protected:
     {
         options.drawing = drawLevel;
         CaptureStderr();
-        GameNode* root = keepLevel(loadLevel(path, options));
+        GameNode* root = keepLevel(loadLevel(path, *levelWorld().engine, options));
         errors = GetCapturedStderr();
         return root;
     }
@@ -105,7 +105,7 @@ TEST_F(LevelImporterGL, HeadlessBuildsTheSameObjects)
                                           "o A\n" + TRIANGLE + "o B||{\"ft\":[\"IS_DYNAMIC\"]}\nv 5 5 5\nv 6 5 5\n"
                                           "v 5 6 5\nv 5 5 6\nf 4 5 6\nf 4 6 7\nf 4 7 5\nf 5 7 6\n");
     GameNode* drawn = load(path);
-    GameNode* headless = keepLevel(loadLevel(path, LevelLoadOptions{}));
+    GameNode* headless = keepLevel(loadLevel(path, *levelWorld().engine, LevelLoadOptions{}));
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(headless, nullptr);
     EXPECT_EQ(headless->name, drawn->name);
@@ -136,7 +136,7 @@ TEST_F(LevelImporterGL, ADestroyedLevelFreesWhatItDrew)
         = writeFixture(folder, "assets/models/level.obj", "mtllib level.mtl\no A\nusemtl red\n" + TRIANGLE);
     CaptureStderr();
     // Found in the level's own tree, as a level played with --level is.
-    GameNode* root = loadLevel(path, LevelLoadOptions{drawLevel, AssetTreeIOSystem::finderFor(path)});
+    GameNode* root = loadLevel(path, *levelWorld().engine, LevelLoadOptions{drawLevel, AssetTreeIOSystem::finderFor(path)});
     errors = GetCapturedStderr();
     ASSERT_NE(root, nullptr) << errors;
     const Geometry& geometry = geometryOf(*root->children.at(0));
@@ -266,7 +266,7 @@ TEST_F(LevelImporterGL, TexturesAreHeldToTheLevelsPixelBudget)
         GameNode* root = nullptr;
         CaptureStderr();
         try {
-            root = keepLevel(loadLevel(path, options));
+            root = keepLevel(loadLevel(path, *levelWorld().engine, options));
         } catch (const LevelLoadError& thrown) {
             error = thrown.what();
         }

@@ -51,7 +51,7 @@ const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 GameNode* loadQuietly(const std::string& path)
 {
     CaptureStderr();
-    GameNode* root = keepLevel(loadLevel(path, HEADLESS));
+    GameNode* root = keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS));
     EXPECT_EQ(GetCapturedStderr(), "");
     return root;
 }
@@ -108,7 +108,7 @@ TEST_F(LevelImporter, OtherModelFormatsAreRefusedWithAReason)
         std::string problem;
         LevelLoadOptions options = HEADLESS;
         options.problem = &problem;
-        EXPECT_EQ(keepLevel(loadLevel(path, options)), nullptr);
+        EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, options)), nullptr);
         if (c.byName)
             EXPECT_EQ(problem, "ERROR::FORMAT::" + path + ": a level is an OBJ model (a file ending in .obj)");
         else
@@ -185,12 +185,12 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         writeFixture(folder, "assets/models/level.mtl", c.materials);
         CaptureStderr();
         if (c.object.empty()) {
-            EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+            EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS)), nullptr);
             EXPECT_EQ(GetCapturedStderr(), c.reason + "\t Path: " + path + "\n");
             continue;
         }
         try {
-            keepLevel(loadLevel(path, HEADLESS));
+            keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS));
             ADD_FAILURE() << "no error";
         } catch (const LevelLoadError& error) {
             EXPECT_EQ(std::string(error.what()), "Could not load object '" + c.object + "' of level " + path + ": "
@@ -247,7 +247,7 @@ TEST_F(LevelImporter, LevelFilesTheReaderCannotUseAreRefusedWithOneLine)
         if (!c.text.empty())
             writeFixture(folder, "assets/models/" + c.file, c.text);
         CaptureStderr();
-        EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+        EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS)), nullptr);
         EXPECT_EQ(GetCapturedStderr(), "ERROR::FILE::" + c.reason + "\n\t Path: " + path + "\n");
     }
     ::alarm(0);
@@ -288,7 +288,7 @@ TEST_F(LevelImporter, FacesOverTheCornerLimitAreRefusedByTheirLine)
         text += face + "\n";
     const std::string path = writeFixture(folder, "assets/models/discs.obj", text);
     CaptureStderr();
-    EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+    EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS)), nullptr);
     EXPECT_EQ(GetCapturedStderr(), "ERROR::FACE::discs.obj: line " + std::to_string(firstFaceLine) + ": a face of "
                                        + std::to_string(HUGE_FACE) + " vertices; faces may have at most "
                                        + std::to_string(LEVEL_FACE_VERTEX_LIMIT) + "\n\t Path: " + path + "\n");

@@ -36,7 +36,7 @@ TEST(TimerText, StaysAtTheFinishTimeOnceFinished)
     EXPECT_EQ(timerReading(false, 111, 555), 555);
     EXPECT_EQ(timerReading(true, 111, 555), 111);
 
-    // A game of its own that outlives the test: Game::instance() keeps pointing at it.
+    // A game of its own that outlives the test.
     auto* game = new Game(nullptr, new PlainNode);
     game->finished = true;
     game->finishTicks = startTime + 7'042 * TICKS_PER_MS;

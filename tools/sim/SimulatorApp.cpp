@@ -331,7 +331,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     const World world = buildHeadlessWorld(camera);
     GameNode* level = nullptr;
     try {
-        level = loadLevel(options.level, levelFiles);
+        level = loadLevel(options.level, levelFiles, *world.engine);
     } catch (const std::exception& error) {
         return unusable(err, options.level, error.what());
     }

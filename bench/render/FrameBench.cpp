@@ -324,8 +324,7 @@ struct ShippedLevel {
         LevelLoadOptions options;
         options.drawing = drawLevel;
         GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"), *world.engine, options);
-        world.engine->addPhysicsNodes(level);
-        world.contentRoot->addChild(level);
+        attachLevel(world, level);
         Hud hud = createHud(*world.contentRoot, &world.game->finished);
         hud.timer->setText("00:04.913");
         RunHud runHud = createRunHud(*world.contentRoot, &world.game->finished);

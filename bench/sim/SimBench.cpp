@@ -135,8 +135,7 @@ void BM_Restart(benchmark::State& state)
     World world = buildHeadlessWorld(camera);
     const LevelBodiesLoader bodies = loadShippedBodies;
     GameNode* level = bodies(*world.engine);
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
+    attachLevel(world, level);
     PlaySession session(SessionSetup{world, &camera, level, bodies, std::nullopt, nullptr, nullptr});
     for (int i = 0; i < 20; ++i)
         session.restart();

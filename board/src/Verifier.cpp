@@ -168,8 +168,7 @@ std::unique_ptr<LevelReplayer> LevelReplayer::load(const std::string& modelPath,
             problem = "the level cannot be imported";
         return nullptr;
     }
-    loaded->world.engine->addPhysicsNodes(loaded->level);
-    loaded->world.contentRoot->addChild(loaded->level);
+    attachLevel(loaded->world, loaded->level);
     return std::unique_ptr<LevelReplayer>(new LevelReplayer(loaded));
 }
 

@@ -203,15 +203,14 @@ LevelSource levelToPlay(const Options& options)
     return {findAssetPath(LEVEL_FILE), findAssetPath, drawLevel};
 }
 
-// Level: loadLevel, its bodies to the engine (addPhysicsNodes), its root
-// appended to contentRoot. Everything after this needs a level, so a level
+// Level: loadLevel, then into the world (attachLevel). Everything after this needs a level, so a level
 // that cannot be loaded stops the start-up: the message, empty when all went
 // well. The shipped level's importer lines go to standard error and the
 // message names the file; with oneLine (a level maker's own level) the
 // message is the importer's one line, as the checker gives it, and a
 // texture that cannot be used is left out with a line in textureProblems
 // (the shipped level's ends the game). files: the load's snapshot.
-std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, const LevelSource& source,
+std::string loadLevelInto(const World& world, GameNode*& root, const LevelSource& source,
                           bool oneLine, LevelFiles& files, std::vector<std::string>& textureProblems)
 {
     if (source.path.empty())
@@ -224,7 +223,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
         options.problem = oneLine ? &problem : nullptr;
         options.files = &files;
         options.textureProblems = oneLine ? &textureProblems : nullptr;
-        root = loadLevel(source.path, engine, options);
+        root = loadLevel(source.path, *world.engine, options);
     } catch (const LevelLoadError& error) {
         problem = error.what();
         if (!oneLine)
@@ -232,8 +231,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
     }
     if (root == nullptr)
         return oneLine ? problem : "Failed to load level: " + source.path;
-    engine.addPhysicsNodes(root);
-    contentRoot.addChild(root);
+    attachLevel(world, root);
     return {};
 }
 
@@ -654,11 +652,10 @@ int run(int argc, char** argv)
     const World world = buildWorld(window, *camera, options.cheat);
     Game* game = world.game;
     game->becomeInstance();
-    GameNode* contentRoot = world.contentRoot;
     glfwSetWindowUserPointer(window, game);
     GameNode* levelRoot = nullptr;
     std::vector<std::string> textureProblems;
-    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, level,
+    if (const std::string levelError = loadLevelInto(world, levelRoot, level,
                                                      !options.level.empty(), *levelFiles, textureProblems);
         !levelError.empty()) {
         if (options.level.empty())

@@ -55,10 +55,7 @@ GameNode* rebuild(World& world, FPCamera& camera, std::vector<std::vector<GameNo
             fresh->children[i]->addChild(child);
     }
     fresh->name = name;
-    world.engine->addPhysicsNodes(fresh);
-    std::vector<GameNode*>& slots = world.contentRoot->children;
-    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(std::min(index, slots.size())), fresh);
-    fresh->parent = world.contentRoot;
+    attachLevel(world, fresh, index);
     return fresh;
 }
 

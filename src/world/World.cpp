@@ -9,6 +9,7 @@
 #include "scene/Game.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace velorun {
 
@@ -105,6 +106,14 @@ void destroyWorld(World& world)
     delete world.engine;
     delete static_cast<PlainNode*>(world.contentRoot);
     world = World{};
+}
+
+void attachLevel(const World& world, GameNode* levelRoot, std::size_t place)
+{
+    world.engine->addPhysicsNodes(levelRoot);
+    std::vector<GameNode*>& slots = world.contentRoot->children;
+    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(std::min(place, slots.size())), levelRoot);
+    levelRoot->parent = world.contentRoot;
 }
 
 } // namespace velorun

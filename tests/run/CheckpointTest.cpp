@@ -136,8 +136,7 @@ protected:
         };
         World world = buildHeadlessWorld(camera);
         GameNode* root = importBodies(*world.engine);
-        world.engine->addPhysicsNodes(root);
-        world.contentRoot->addChild(root);
+        attachLevel(world, root);
         session = std::make_unique<PlaySession>(
             SessionSetup{world, &camera, root, importBodies, checksum, nullptr, store.get()});
         return *session;

@@ -125,8 +125,7 @@ protected:
         world.game->keyFilter = [this](int key, int action) { return keys.claim(key, action); };
         const LevelBodiesLoader bodies = source ? bodiesOf(*source) : LevelBodiesLoader(importBodies);
         GameNode* level = bodies(*world.engine);
-        world.engine->addPhysicsNodes(level);
-        world.contentRoot->addChild(level);
+        attachLevel(world, level);
         SessionSetup setup{world, &camera, level, bodies, checksum, nullptr, keepRuns ? store.get() : nullptr};
         setup.source = source;
         session = std::make_unique<PlaySession>(setup);
@@ -711,8 +710,7 @@ TEST_F(EditedLevelTest, ARestartWithoutTheFileImportsTheBodiesAsLoaded)
     const PreparedLevel prepared(*source, *world.engine);
     const LevelBodiesLoader bodies = prepared.bodies();
     GameNode* level = bodies(*world.engine);
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
+    attachLevel(world, level);
     SessionSetup setup{world, &camera, level, bodies, prepared.checksum()};
     session = std::make_unique<PlaySession>(setup);
     vertices = 0;

@@ -337,8 +337,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     }
     if (!level)
         return unusable(err, options.level, "the level cannot be imported");
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
+    attachLevel(world, level);
 
     // A version 1 run replays frame by frame with the variable step it was
     // recorded with.

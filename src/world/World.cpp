@@ -52,6 +52,15 @@ void replaceChild(GameNode& parent, GameNode* old, GameNode* replacement)
     replacement->parent = &parent;
 }
 
+// The worlds built and not destroyed, which live until the process ends:
+// held here, so that a leak checker sees them kept rather than lost (no
+// world's Game is the global instance unless the shell makes it so).
+std::vector<Game*>& liveGames()
+{
+    static auto* games = new std::vector<Game*>;
+    return *games;
+}
+
 } // namespace
 
 World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDebugger)
@@ -64,6 +73,7 @@ World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDeb
     world.game = new Game(window, world.contentRoot, world.player, world.engine);
     world.engine->playRulesFor(world.game);
     registerReceivers(*world.game, *world.player, camera);
+    liveGames().push_back(world.game);
     return world;
 }
 
@@ -100,6 +110,8 @@ void destroyWorld(World& world)
             delete static_cast<PhysicsNode*>(object);
         delete static_cast<PlainNode*>(child);
     }
+    std::vector<Game*>& games = liveGames();
+    games.erase(std::remove(games.begin(), games.end(), world.game), games.end());
     delete world.game;
     world.player->camera->parent = nullptr; // its rig goes with the player
     delete world.player;

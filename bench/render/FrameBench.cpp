@@ -489,7 +489,7 @@ void shippedLevelPlaying(benchmark::State& state)
         setup.levelRoot = level.world.contentRoot;
         session.emplace(setup);
     } else {
-        variable.emplace(level.world, level.camera, nullptr, 0.0f);
+        variable.emplace(level.world, nullptr, 0.0f);
     }
     double frameLength = 1.0 / 60.0;
     double total = 0.0;

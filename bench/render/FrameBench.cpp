@@ -23,6 +23,7 @@
 #include "run/Simulation.h"
 #include "run/Tick.h"
 #include "level/LevelImporter.h"
+#include "leveldraw/LevelDraw.h"
 #include "physics/PhysicsEngine.h"
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
@@ -320,9 +321,10 @@ struct ShippedLevel {
         TextManager::instance().setWindow(window);
         camera.name = "camera";
         world = buildWorld(window, camera, false, false);
-        GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"));
-        world.engine->addPhysicsNodes(level);
-        world.contentRoot->addChild(level);
+        LevelLoadOptions options;
+        options.drawing = drawLevel;
+        GameNode* level = loadLevel(findAssetPath("assets/models/level.obj"), *world.engine, options);
+        attachLevel(world, level);
         Hud hud = createHud(*world.contentRoot, &world.game->finished);
         hud.timer->setText("00:04.913");
         RunHud runHud = createRunHud(*world.contentRoot, &world.game->finished);
@@ -487,7 +489,7 @@ void shippedLevelPlaying(benchmark::State& state)
         setup.levelRoot = level.world.contentRoot;
         session.emplace(setup);
     } else {
-        variable.emplace(level.world, level.camera, nullptr, 0.0f);
+        variable.emplace(level.world, nullptr, 0.0f);
     }
     double frameLength = 1.0 / 60.0;
     double total = 0.0;

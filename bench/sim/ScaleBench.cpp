@@ -67,8 +67,7 @@ LoadedLevel load(const std::string& path)
     auto* camera = new FPCamera();
     loaded.world = buildHeadlessWorld(*camera);
     LevelLoadOptions options;
-    options.graphics = false;
-    if (GameNode* level = loadLevel(path, options)) {
+    if (GameNode* level = loadLevel(path, *loaded.world.engine, options)) {
         loaded.simulation = std::make_unique<Simulation>(loaded.world);
         loaded.simulation->addLevel(level);
     }

@@ -32,11 +32,10 @@ struct LoadedLevel {
     std::unique_ptr<Simulation> simulation;
 };
 
-GameNode* loadShippedBodies()
+GameNode* loadShippedBodies(PhysicsEngine& engine)
 {
     LevelLoadOptions options;
-    options.graphics = false;
-    return loadLevel(LEVEL, options);
+    return loadLevel(LEVEL, engine, options);
 }
 
 LoadedLevel loadShippedLevel()
@@ -44,7 +43,7 @@ LoadedLevel loadShippedLevel()
     LoadedLevel loaded;
     auto* camera = new FPCamera(); // lives with its world
     loaded.world = buildHeadlessWorld(*camera);
-    loaded.level = loadShippedBodies();
+    loaded.level = loadShippedBodies(*loaded.world.engine);
     if (loaded.level) {
         loaded.simulation = std::make_unique<Simulation>(loaded.world);
         loaded.simulation->addLevel(loaded.level);
@@ -106,7 +105,7 @@ void BM_GhostTrackAtLoad(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    const LevelBodiesLoader bodies = [] { return loadShippedBodies(); };
+    const LevelBodiesLoader bodies = loadShippedBodies;
     std::size_t points = 0;
     for (auto _ : state)
         points += replayTrack(run, bodies).size();
@@ -134,10 +133,9 @@ void BM_Restart(benchmark::State& state)
 {
     FPCamera camera;
     World world = buildHeadlessWorld(camera);
-    const LevelBodiesLoader bodies = [] { return loadShippedBodies(); };
-    GameNode* level = bodies();
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
+    const LevelBodiesLoader bodies = loadShippedBodies;
+    GameNode* level = bodies(*world.engine);
+    attachLevel(world, level);
     PlaySession session(SessionSetup{world, &camera, level, bodies, std::nullopt, nullptr, nullptr});
     for (int i = 0; i < 20; ++i)
         session.restart();

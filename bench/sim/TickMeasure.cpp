@@ -59,8 +59,7 @@ double tickCost(float tick)
     FPCamera& camera = *new FPCamera();
     const World world = buildHeadlessWorld(camera);
     LevelLoadOptions options;
-    options.graphics = false;
-    GameNode* level = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/level.obj", options);
+    GameNode* level = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/level.obj", *world.engine, options);
     Simulation simulation(world, nullptr, tick);
     simulation.addLevel(level);
     std::vector<double> costs;

@@ -3,7 +3,7 @@
 #include "BoardFiles.h"
 #include "PageTemplate.h"
 
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "run/RunClock.h"
 #include "run/Tick.h"
-#include "text/TimerText.h"
+#include "run/RunTime.h"
 
 #include <chrono>
 #include <ctime>

@@ -156,10 +156,9 @@ std::unique_ptr<LevelReplayer> LevelReplayer::load(const std::string& modelPath,
     loaded->camera->name = "camera";
     loaded->world = buildHeadlessWorld(*loaded->camera);
     LevelLoadOptions options;
-    options.graphics = false;
     options.problem = &problem;
     try {
-        loaded->level = loadLevel(modelPath, options);
+        loaded->level = loadLevel(modelPath, *loaded->world.engine, options);
     } catch (const std::exception& error) {
         problem = error.what();
         return nullptr;
@@ -169,8 +168,7 @@ std::unique_ptr<LevelReplayer> LevelReplayer::load(const std::string& modelPath,
             problem = "the level cannot be imported";
         return nullptr;
     }
-    loaded->world.engine->addPhysicsNodes(loaded->level);
-    loaded->world.contentRoot->addChild(loaded->level);
+    attachLevel(loaded->world, loaded->level);
     return std::unique_ptr<LevelReplayer>(new LevelReplayer(loaded));
 }
 

@@ -82,7 +82,7 @@ std::vector<CourseChoice> offeredCourses(const LevelSource& played, std::vector<
     std::vector<CourseChoice> offered;
     if (const std::string list = findCourseList(); !list.empty()) {
         for (const Course& course : readCourseList(list, problems))
-            offered.push_back({course.name, LevelSource{course.path, findAssetPath, true}});
+            offered.push_back({course.name, LevelSource{course.path, findAssetPath, played.drawing}});
     }
     if (!findFile(offered, played.path))
         offered.push_back({fs::path(played.path).filename().string(), played});

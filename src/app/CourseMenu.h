@@ -31,8 +31,8 @@ struct CourseChoice {
     LevelSource source;
 };
 
-// The courses the list offers: the shipped ones (findCourseList), then
-// played when it is none of them. Problems reading the list, one line each.
+// The courses the list offers: the shipped ones (findCourseList), drawn as
+// played is, then played when it is none of them. Problems reading the list, one line each.
 std::vector<CourseChoice> offeredCourses(const LevelSource& played, std::vector<std::string>& problems);
 
 // The best each course of the list shows, worked out a little at a time. A

@@ -19,6 +19,7 @@
 #include "level/AssetTreeIOSystem.h"
 #include "level/LevelFiles.h"
 #include "level/LevelImporter.h"
+#include "leveldraw/LevelDraw.h"
 #include "LevelLint.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/StartupBodies.h"
@@ -201,20 +202,18 @@ void startAudio(Audio& audio, const Settings& settings)
 LevelSource levelToPlay(const Options& options)
 {
     if (!options.level.empty())
-        return {options.level, AssetTreeIOSystem::finderFor(options.level), true};
-    return {findAssetPath(LEVEL_FILE), findAssetPath, true};
+        return {options.level, AssetTreeIOSystem::finderFor(options.level), drawLevel};
+    return {findAssetPath(LEVEL_FILE), findAssetPath, drawLevel};
 }
 
-// Level: loadLevel, its bodies to the engine (addPhysicsNodes), its root
-// appended to contentRoot. Needs the Game: the importer reaches the engine
-// through Game::instance. Everything after this needs a level, so a level
+// Level: loadLevel, then into the world (attachLevel). Everything after this needs a level, so a level
 // that cannot be loaded stops the start-up: the message, empty when all went
 // well. The shipped level's importer lines go to standard error and the
 // message names the file; with oneLine (a level maker's own level) the
 // message is the importer's one line, as the checker gives it, and a
 // texture that cannot be used is left out with a line in textureProblems
 // (the shipped level's ends the game). files: the load's snapshot.
-std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode*& root, const LevelSource& source,
+std::string loadLevelInto(const World& world, GameNode*& root, const LevelSource& source,
                           bool oneLine, LevelFiles& files, std::vector<std::string>& textureProblems)
 {
     if (source.path.empty())
@@ -222,11 +221,12 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
     std::string problem;
     try {
         LevelLoadOptions options;
+        options.drawing = source.drawing;
         options.findAsset = source.findAsset;
         options.problem = oneLine ? &problem : nullptr;
         options.files = &files;
         options.problems = oneLine ? &textureProblems : nullptr;
-        root = loadLevel(source.path, options);
+        root = loadLevel(source.path, *world.engine, options);
     } catch (const LevelLoadError& error) {
         problem = error.what();
         if (!oneLine)
@@ -234,8 +234,7 @@ std::string loadLevelInto(GameNode& contentRoot, PhysicsEngine& engine, GameNode
     }
     if (root == nullptr)
         return oneLine ? problem : "Failed to load level: " + source.path;
-    engine.addPhysicsNodes(root);
-    contentRoot.addChild(root);
+    attachLevel(world, root);
     return {};
 }
 
@@ -611,8 +610,8 @@ LevelSource watchedRunLevel(const RunFile& run, const Options& options, bool& ma
         return levelToPlay(options);
     makersLevel = !found->shipped;
     if (found->shipped)
-        return {found->path, findAssetPath, true};
-    return {found->path, AssetTreeIOSystem::finderFor(found->path), true};
+        return {found->path, findAssetPath, drawLevel};
+    return {found->path, AssetTreeIOSystem::finderFor(found->path), drawLevel};
 }
 
 // Checks that a run to watch was recorded on the level as its files are
@@ -736,16 +735,15 @@ int run(int argc, char** argv)
     camera->name = "camera";
     camera->wideFov = settings.fieldOfView;
     camera->fov = settings.fieldOfView;
-    // The Game becomes the global instance here, before the level is loaded,
-    // which needs it.
+    // The HUD reads the Game shown through the global instance.
     const World world = buildWorld(window, *camera, options.cheat);
     Game* game = world.game;
-    GameNode* contentRoot = world.contentRoot;
+    game->becomeInstance();
     glfwSetWindowUserPointer(window, game);
     GameNode* levelRoot = nullptr;
     std::vector<std::string> textureProblems;
-    if (const std::string levelError = loadLevelInto(*contentRoot, *world.engine, levelRoot, level, makersLevel,
-                                                     *levelFiles, textureProblems);
+    if (const std::string levelError = loadLevelInto(world, levelRoot, level, makersLevel, *levelFiles,
+                                                     textureProblems);
         !levelError.empty()) {
         if (!makersLevel)
             return failStartup(levelError);

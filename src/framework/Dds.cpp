@@ -183,4 +183,9 @@ DdsImage loadDdsImage(const std::string& path)
     return decodeDdsImage({reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()}, path);
 }
 
+bool hasDdsSuffix(const std::string& path)
+{
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
+}
+
 } // namespace velorun

@@ -49,4 +49,7 @@ DdsImage loadDdsImage(const std::string& path);
 // the lines written on failure.
 DdsImage decodeDdsImage(std::span<const std::uint8_t> bytes, const std::string& name);
 
+// True for the DDS route: the path ends in ".dds", lower case.
+bool hasDdsSuffix(const std::string& path);
+
 } // namespace velorun

@@ -7,7 +7,7 @@
 #include "framework/FileLimits.h"
 #include "framework/ReadBudget.h"
 #include "level/ObjNameLimits.h"
-#include "render/MeshData.h"
+#include "framework/MeshData.h"
 
 #include <assimp/Importer.hpp>
 

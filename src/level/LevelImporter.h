@@ -3,17 +3,15 @@
 // after the scene (or the file's stem) with one PhysicsNode per mesh, in the
 // file's mesh order, named with the mesh's whole name ("Node <index>" when it
 // has none) and placed at the mesh's centroid. Each node is bound to a fresh
-// physics actor built from the mesh's triangles (buildCollisionActor) and
-// carries one Geometry child, "<name> geometry", drawn with a material made
-// from the file's ambient and specular colours, its shininess, white diffuse,
-// an optional texture and the shader variant of the object's symbols.
+// physics actor built from the mesh's triangles (buildCollisionActor). With
+// options.drawing (a program that draws: leveldraw/LevelDraw.h), each node
+// also carries what draws it, made in the same pass; without, nothing here
+// needs GL.
 //
-// The game's physics engine is reached through Game::instance(), which must
-// exist (std::logic_error otherwise: a caller's mistake, not the level's).
-// The actors are not added to any scene: hand the root to
+// The actors are made by the engine given, the one of the world the level is
+// for, and not added to any scene: hand the root to
 // PhysicsEngine::addPhysicsNodes. Files are read only from inside the asset
-// tree that holds the level (AssetTreeIOSystem). Needs a current GL context
-// unless options.graphics is false.
+// tree that holds the level (AssetTreeIOSystem).
 //
 // Failures:
 // - the file cannot be imported (unreadable, outside the asset tree, or
@@ -39,8 +37,7 @@
 //   untextured; with options.problems, so is a texture file that cannot be
 //   read or decoded, or has a number of channels the game does not draw
 //   (without, that ends the program as CTexture does).
-// Objects naming the same texture file (or embedded texture) share one
-// CTexture (LevelTextures).
+#include "level/LevelDrawing.h"
 #include "level/LevelLoadError.h"
 #include "level/TextureLookup.h"
 #include "scene/GameNode.h"
@@ -52,13 +49,16 @@
 namespace velorun {
 
 class LevelFiles;
+class PhysicsEngine;
 
 struct LevelLoadOptions {
-    // false: the same nodes, names, order, centroids and actors, but no
-    // textures, shaders, materials or Geometry children, so no GL context
-    // is needed (the headless simulator).
-    bool graphics = true;
-    // Where texture files are looked for ("assets/..." in, a file or "" out).
+    // Set: what draws the objects (drawLevel, leveldraw/LevelDraw.h), which
+    // needs a current GL context. Null: the same nodes, names, order,
+    // centroids and actors with nothing drawn below them (the headless
+    // programs, and every import of a level's bodies again).
+    LevelDrawing drawing = nullptr;
+    // Where the drawing looks for texture files ("assets/..." in, a file or
+    // "" out).
     AssetFinder findAsset = findAssetPath;
     // Set: the level's files are these, by name (path is the model's name
     // in it), and nothing is read from disk. Feeds made-up levels to the
@@ -83,10 +83,10 @@ struct LevelLoadOptions {
 };
 
 // path: a model file, normally findAssetPath("assets/models/level.obj").
-GameNode* loadLevel(const std::string& path, const LevelLoadOptions& options = {});
+GameNode* loadLevel(const std::string& path, PhysicsEngine& engine, const LevelLoadOptions& options = {});
 
-// Frees a level loadLevel made: its nodes, their bodies and what they draw
-// (with graphics, the context must be current).
+// Frees a level loadLevel made: its nodes, their bodies and what hangs below
+// them (drawn children: the GL context they were made in must be current).
 void destroyLevel(GameNode* root);
 
 } // namespace velorun

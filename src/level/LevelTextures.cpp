@@ -1,13 +1,10 @@
 #include "level/LevelTextures.h"
 
 #include "framework/Dds.h"
+#include "framework/ImageDecode.h"
 #include "framework/ReadBudget.h"
 #include "level/LevelFiles.h"
 #include "level/TreePath.h"
-#include "render/CTexture.h"
-#include "render/ImageDecode.h"
-
-#include <assimp/scene.h>
 
 #include <iostream>
 #include <sstream>
@@ -15,39 +12,6 @@
 #include <vector>
 
 namespace velorun {
-
-std::shared_ptr<CTexture> LevelTextures::fromFile(const std::string& file, std::string* problem)
-{
-    const std::filesystem::path resolved = resolvedPath(file);
-    const std::string key = resolved.empty() ? file : resolved.string();
-    if (const auto found = files.find(key); found != files.end())
-        return found->second;
-
-    // Without problem, a file that cannot be read or sized is left to
-    // CTexture, which ends the program with its message (a DDS file: which
-    // says why and leaves the texture empty).
-    std::vector<unsigned char> bytes;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    const bool read = readFile(file, bytes, error);
-    if (read && !hasDdsSuffix(file) && readImageSize(bytes, width, height, error))
-        weigh(file, width, height);
-    std::shared_ptr<CTexture>& texture = files[key];
-    if (problem == nullptr || (read && hasDdsSuffix(file))) {
-        texture = std::make_shared<CTexture>(file, bytes);
-        return texture;
-    }
-    DecodedImage image;
-    int channels = 0;
-    if (!read || !decodeImage(bytes, image, channels, error))
-        *problem = error;
-    else if (std::string unsupported = channelsProblem(channels); !unsupported.empty())
-        *problem = std::move(unsupported);
-    else
-        texture = std::make_shared<CTexture>(file, image, channels);
-    return texture;
-}
 
 bool LevelTextures::readFile(const std::string& file, std::vector<unsigned char>& bytes, std::string& error)
 {
@@ -119,14 +83,6 @@ std::string LevelTextures::check(const std::string& file)
                   + " channels (only 3 or 4 are supported): a level you play draws the object untextured, with a line "
                     "saying why; only the shipped level stops the game at start-up";
     return problem;
-}
-
-std::shared_ptr<CTexture> LevelTextures::embedded(const aiScene& scene, int index)
-{
-    std::shared_ptr<CTexture>& texture = embeddedTextures[index];
-    if (!texture)
-        texture = std::make_shared<CTexture>(*scene.mTextures[index]);
-    return texture;
 }
 
 } // namespace velorun

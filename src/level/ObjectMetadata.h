@@ -6,7 +6,7 @@
 // and the object stays plain; an element that is not a string throws the JSON
 // library's type error, which the importer turns into an orderly stop.
 #include "framework/BoundedJson.h"
-#include "render/ShaderDefines.h"
+#include "framework/ShaderDefines.h"
 #include "physics/FilterData.h"
 
 #include <nlohmann/json_fwd.hpp>

@@ -55,11 +55,6 @@ void setMipmappedSampling()
 
 } // namespace
 
-bool hasDdsSuffix(const std::string& path)
-{
-    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
-}
-
 CTexture::~CTexture()
 {
     glDeleteTextures(1, &id);

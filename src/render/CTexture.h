@@ -9,7 +9,7 @@
 // offers it in hardware, anisotropically. The GL texture goes with the object
 // (the context it was made in must still be current).
 #include "framework/Dds.h"
-#include "render/ImageDecode.h"
+#include "framework/ImageDecode.h"
 
 #include <GL/glew.h>
 
@@ -19,9 +19,6 @@
 struct aiTexture;
 
 namespace velorun {
-
-// True for the DDS route: the path ends in ".dds", lower case.
-bool hasDdsSuffix(const std::string& path);
 
 class CTexture {
 public:

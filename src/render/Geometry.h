@@ -4,7 +4,7 @@
 // traversal issues exactly one indexed draw with the node's world matrix and
 // its material. Its buffers go with it: a level left for another is freed
 // whole (the context it was made in must still be current).
-#include "MeshData.h"
+#include "framework/MeshData.h"
 #include "scene/GameNode.h"
 
 #include <GL/glew.h>

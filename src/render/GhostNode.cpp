@@ -2,7 +2,7 @@
 
 #include "render/Geometry.h"
 #include "render/Material.h"
-#include "render/MeshData.h"
+#include "framework/MeshData.h"
 #include "render/MonoShader.h"
 
 #include <GL/glew.h>

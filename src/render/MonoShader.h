@@ -4,7 +4,7 @@
 // Variants are made only by getShader and kept in shaderRegistry for the whole
 // run, so meshes with equal symbol sets share one program. GL objects are never
 // deleted. A compile error ends the process (standard error, exit 1).
-#include "ShaderDefines.h"
+#include "framework/ShaderDefines.h"
 
 #include <GL/glew.h>
 #include <glm/glm.hpp>

@@ -1,11 +1,7 @@
 #include "ShaderCompile.h"
 
-#include "framework/FileLimits.h"
-#include "framework/RegularFile.h"
-
 #include <cstdlib>
 #include <iostream>
-#include <utility>
 
 namespace velorun {
 
@@ -27,15 +23,6 @@ void compileStage(GLuint shader, const std::string& source, const char* failureP
 }
 
 } // namespace
-
-std::string readTextFile(const std::string& path)
-{
-    FileRead file = readRegularFile(path, SHADER_FILE_MAX_BYTES);
-    if (file.status != FileReadStatus::read && file.status != FileReadStatus::cannotOpen)
-        std::cerr << "Could not read shader file " << path << ": " << readProblem(file, SHADER_FILE_MAX_BYTES)
-                  << std::endl;
-    return std::move(file.bytes);
-}
 
 GLuint compileAndLink(GLuint vertexShader, GLuint fragmentShader, const std::string& vertexSource,
                       const std::string& fragmentSource)

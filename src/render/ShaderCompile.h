@@ -1,16 +1,13 @@
 #pragma once
 // The two procedures every GL program of the game is built with: the
 // material variants, the post-processing pass and the text pass.
+#include "framework/ShaderFile.h"
+
 #include <GL/glew.h>
 
 #include <string>
 
 namespace velorun {
-
-// All characters of a shader file, at most SHADER_FILE_MAX_BYTES; "" when it
-// does not open (no message) or cannot be used: a folder, a named pipe, a
-// device or a file over the bound costs one line on standard error.
-std::string readTextFile(const std::string& path);
 
 // Compiles the two given shader objects from their sources, attaches them to a
 // new program and links it. A stage that fails to compile ends the process

@@ -2,7 +2,6 @@
 
 #include "run/Simulation.h"
 #include "scene/FPCamera.h"
-#include "scene/Game.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,27 +13,6 @@ namespace {
 // The rules hear of the goal a few ticks after the touch the file states;
 // a replay this far past it without a finish cannot end as recorded.
 constexpr int64_t FINISH_HEARD_WITHIN = 120; // ticks or frames
-
-// Makes a world's Game the global instance for as long as it lives, then
-// gives the place back.
-class InstanceSwap {
-public:
-    explicit InstanceSwap(Game* game) : owner(Game::instance())
-    {
-        if (game)
-            game->becomeInstance();
-    }
-    ~InstanceSwap()
-    {
-        if (owner)
-            owner->becomeInstance();
-    }
-    InstanceSwap(const InstanceSwap&) = delete;
-    InstanceSwap& operator=(const InstanceSwap&) = delete;
-
-private:
-    Game* owner;
-};
 
 } // namespace
 
@@ -57,11 +35,10 @@ std::optional<glm::vec3> positionAt(const std::vector<TrackPoint>& track, double
 BestReplay::BestReplay(RunFile run, const LevelBodiesLoader& importBodies)
     : played(std::move(run)), camera(std::make_unique<FPCamera>())
 {
-    const InstanceSwap swap(nullptr);
     world = buildWorld(nullptr, *camera, false, false);
     GameNode* level = nullptr;
     try {
-        level = importBodies();
+        level = importBodies(*world.engine);
     } catch (const std::exception&) {
         level = nullptr;
     }
@@ -76,7 +53,6 @@ BestReplay::BestReplay(RunFile run, const LevelBodiesLoader& importBodies)
 
 BestReplay::~BestReplay()
 {
-    const InstanceSwap swap(world.game);
     // The step's hooks belong to the world's engine: gone before it is.
     simulation.reset();
     destroyWorld(world);
@@ -86,7 +62,6 @@ BestReplay::State BestReplay::advance(std::size_t steps)
 {
     if (current != State::playing)
         return current;
-    const InstanceSwap swap(world.game);
     const RunOutcome& recorded = played.recorded;
     const std::size_t end = std::min(played.stepCount(), next + steps);
     for (; next < end; ++next) {

@@ -38,7 +38,7 @@ public:
         noLevel,       // the level could not be loaded to play it in
     };
 
-    // The Game that is the global instance stays so, between calls too.
+    // Its world is its own: the game's Game stays the global instance.
     BestReplay(RunFile run, const LevelBodiesLoader& importBodies);
     ~BestReplay();
     BestReplay(const BestReplay&) = delete;

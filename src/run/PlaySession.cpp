@@ -130,7 +130,7 @@ void PlaySession::beginRun()
 std::unique_ptr<PreparedLevel> PlaySession::prepare(const LevelSource& next, std::optional<uint64_t>& checksum)
 {
     try {
-        auto level = std::make_unique<PreparedLevel>(next);
+        auto level = std::make_unique<PreparedLevel>(next, *setup.world.engine);
         checksum = level->checksum();
         if (!checksum)
             warnings.push_back("Runs will not be kept: " + next.path + ": " + level->checksumProblem());

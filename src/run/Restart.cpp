@@ -38,7 +38,7 @@ GameNode* rebuild(World& world, FPCamera& camera, std::vector<std::vector<GameNo
     renewWorld(world, camera);
     GameNode* fresh = nullptr;
     try {
-        fresh = importBodies();
+        fresh = importBodies(*world.engine);
     } catch (const RestartError&) {
         throw;
     } catch (const std::exception& error) {
@@ -55,10 +55,7 @@ GameNode* rebuild(World& world, FPCamera& camera, std::vector<std::vector<GameNo
             fresh->children[i]->addChild(child);
     }
     fresh->name = name;
-    world.engine->addPhysicsNodes(fresh);
-    std::vector<GameNode*>& slots = world.contentRoot->children;
-    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(std::min(index, slots.size())), fresh);
-    fresh->parent = world.contentRoot;
+    attachLevel(world, fresh, index);
     return fresh;
 }
 
@@ -87,8 +84,8 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
     std::vector<std::vector<GameNode*>> drawn = takeDrawn(*levelRoot);
     const std::string name = levelRoot->name;
     destroyLevel(levelRoot);
-    GameNode* fresh = rebuild(world, camera, drawn, name, index, [&]() -> GameNode* {
-        GameNode* imported = importBodies();
+    GameNode* fresh = rebuild(world, camera, drawn, name, index, [&](PhysicsEngine& engine) -> GameNode* {
+        GameNode* imported = importBodies(engine);
         if (imported == nullptr)
             return nullptr;
         bool same = imported->children.size() == names.size();
@@ -105,32 +102,31 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
 
 LevelBodiesLoader bodiesOf(const LevelSource& source, std::shared_ptr<LevelFiles> files)
 {
-    return [source, files] {
+    return [source, files](PhysicsEngine& engine) {
         LevelLoadOptions options;
-        options.graphics = false;
         options.findAsset = source.findAsset;
         options.files = files.get();
         // The load that drew the level said what is wrong with it; its
         // bodies, imported again at every restart, repeat it unheard.
         std::vector<std::string> repeated;
         options.problems = &repeated;
-        return loadLevel(source.path, options);
+        return loadLevel(source.path, engine, options);
     };
 }
 
-PreparedLevel::PreparedLevel(LevelSource source)
+PreparedLevel::PreparedLevel(LevelSource source, PhysicsEngine& engine)
     : from(std::move(source)), files(std::make_shared<LevelFiles>(from.path))
 {
     sum = levelChecksum(*files, sumProblem);
     std::string problem;
     try {
         LevelLoadOptions options;
-        options.graphics = from.graphics;
+        options.drawing = from.drawing;
         options.findAsset = from.findAsset;
         options.problem = &problem;
         options.files = files.get();
         options.problems = &textures;
-        loaded = loadLevel(from.path, options);
+        loaded = loadLevel(from.path, engine, options);
     } catch (const std::exception& error) {
         throw LevelRefused(error.what());
     }

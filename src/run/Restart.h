@@ -6,6 +6,7 @@
 // is uploaded to GL twice. The bodies come into being in the same order as
 // at start-up, which makes the restarted world play bit for bit like a fresh
 // one: a run recorded after any number of restarts replays in velorun-sim.
+#include "level/LevelDrawing.h"
 #include "level/TextureLookup.h"
 #include "world/World.h"
 
@@ -22,10 +23,12 @@ namespace velorun {
 class FPCamera;
 class GameNode;
 class LevelFiles;
+class PhysicsEngine;
 
-// Imports the level's nodes and bodies, without graphics, on the current
-// Game's engine; null or an exception when it cannot.
-using LevelBodiesLoader = std::function<GameNode*()>;
+// Imports the level's nodes and bodies, without graphics, made by the engine
+// given (the one of the world they are for); null or an exception when it
+// cannot.
+using LevelBodiesLoader = std::function<GameNode*(PhysicsEngine&)>;
 
 struct RestartError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -43,7 +46,7 @@ GameNode* restartWorld(World& world, FPCamera& camera, GameNode* levelRoot, cons
 struct LevelSource {
     std::string path;
     AssetFinder findAsset = findAssetPath; // where its textures are looked for
-    bool graphics = true;                   // false: no GL context (headless)
+    LevelDrawing drawing = nullptr;        // what draws it (LevelLoadOptions::drawing); null: headless
 };
 
 // The level's bodies alone, for restarts and replays: read through files,
@@ -63,8 +66,9 @@ struct LevelRefused : std::runtime_error {
 // cannot be used does not refuse the level: its objects are drawn without.
 class PreparedLevel {
 public:
-    // Throws LevelRefused with the importer's one line.
-    explicit PreparedLevel(LevelSource source);
+    // Throws LevelRefused with the importer's one line. engine: the world's
+    // now, whose bodies of it are dropped when it is installed.
+    PreparedLevel(LevelSource source, PhysicsEngine& engine);
     ~PreparedLevel();
     PreparedLevel(const PreparedLevel&) = delete;
     PreparedLevel& operator=(const PreparedLevel&) = delete;

@@ -80,8 +80,7 @@ Simulation::~Simulation()
 
 void Simulation::addLevel(GameNode* levelRoot)
 {
-    world.engine->addPhysicsNodes(levelRoot);
-    world.contentRoot->addChild(levelRoot);
+    attachLevel(world, levelRoot);
     watchCheckpoints(*levelRoot);
 }
 

@@ -14,7 +14,6 @@ Game::Game(GLFWwindow* window_, GameNode* contentRoot_, Player* player_, Physics
            GameNode* playerNode, GameNode* engineNode)
     : window(window_), contentRoot(contentRoot_), player(player_), physicsEngine(physicsEngine_)
 {
-    globalGame = this;
     if (engineNode)
         contentRoot->addChild(engineNode);
     if (playerNode)

@@ -1,7 +1,10 @@
 #pragma once
 // The root of the scene and the run's global state: the window, the player,
 // the physics engine, whether the run is finished and whether HUD text is
-// shown. Reached from anywhere through Game::instance(). It has no children
+// shown. The game's own (the one the window shows) is reached through
+// Game::instance() by the HUD, once it has become the instance; a world's
+// rules, its importer and its ticks never reach it that way, so a headless
+// world beside it (a best replayed) takes nothing. It has no children
 // of its own; both traversals go to its content root.
 #include "GameNode.h"
 #include "KeyCallbackable.h"
@@ -21,7 +24,7 @@ class Game final : public GameNode {
 public:
     using KeyCallback = std::function<void(int key, int scancode, int action, int mods)>;
 
-    // Becomes the global instance and appends the physics engine, then the
+    // Appends the physics engine, then the
     // player, to the content root. A template only so that this header needs
     // neither class's definition: the conversion to GameNode happens where
     // the caller knows both.
@@ -39,8 +42,7 @@ public:
     Game& operator=(const Game&) = delete;
 
     static Game* instance();
-    // Makes this the global instance again, after another Game (a headless
-    // world inside the game) was made and destroyed.
+    // Makes this the global instance (the game's world, at start-up).
     void becomeInstance();
 
     bool showText = true;

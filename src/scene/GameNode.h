@@ -50,17 +50,17 @@ public:
     glm::mat4 getWorldMatrix() const;
     glm::vec3 getWorldPosition() const;
 
-protected:
-    // Nodes are never deleted through a base pointer, so the destructor is
-    // deliberately not virtual.
-    ~GameNode() = default;
+    // Virtual: a level's objects free what hangs below them (what the
+    // level's drawing made) without knowing its type.
+    virtual ~GameNode() = default;
 
+protected:
     GameNode(const GameNode&) = default;
     GameNode& operator=(const GameNode&) = default;
 };
 
 // A plain node with nothing of its own: the content root, "cameraOffset", the
-// level root. Destructible, unlike the base.
+// level root.
 class PlainNode final : public GameNode {
 public:
     using GameNode::GameNode;

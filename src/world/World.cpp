@@ -9,6 +9,7 @@
 #include "scene/Game.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace velorun {
 
@@ -51,6 +52,15 @@ void replaceChild(GameNode& parent, GameNode* old, GameNode* replacement)
     replacement->parent = &parent;
 }
 
+// The worlds built and not destroyed, which live until the process ends:
+// held here, so that a leak checker sees them kept rather than lost (no
+// world's Game is the global instance unless the shell makes it so).
+std::vector<Game*>& liveGames()
+{
+    static auto* games = new std::vector<Game*>;
+    return *games;
+}
+
 } // namespace
 
 World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDebugger)
@@ -63,6 +73,7 @@ World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDeb
     world.game = new Game(window, world.contentRoot, world.player, world.engine);
     world.engine->playRulesFor(world.game);
     registerReceivers(*world.game, *world.player, camera);
+    liveGames().push_back(world.game);
     return world;
 }
 
@@ -99,12 +110,22 @@ void destroyWorld(World& world)
             delete static_cast<PhysicsNode*>(object);
         delete static_cast<PlainNode*>(child);
     }
+    std::vector<Game*>& games = liveGames();
+    games.erase(std::remove(games.begin(), games.end(), world.game), games.end());
     delete world.game;
     world.player->camera->parent = nullptr; // its rig goes with the player
     delete world.player;
     delete world.engine;
     delete static_cast<PlainNode*>(world.contentRoot);
     world = World{};
+}
+
+void attachLevel(const World& world, GameNode* levelRoot, std::size_t place)
+{
+    world.engine->addPhysicsNodes(levelRoot);
+    std::vector<GameNode*>& slots = world.contentRoot->children;
+    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(std::min(place, slots.size())), levelRoot);
+    levelRoot->parent = world.contentRoot;
 }
 
 } // namespace velorun

@@ -8,6 +8,9 @@
 // A restart gives the Game a world made anew rather than a reset one: Bullet
 // keeps contact caches and pair orders that no reset can rewind, while a new
 // engine built in the same order as the first is, bit for bit, a fresh start.
+#include <cstddef>
+#include <limits>
+
 struct GLFWwindow;
 
 namespace velorun {
@@ -30,6 +33,13 @@ struct World {
 // rules act on this world's Game.
 // offerDebugger false skips the visual debugger and its start-up lines.
 World buildWorld(GLFWwindow* window, FPCamera& camera, bool cheat, bool offerDebugger = true);
+
+// Puts a level (loadLevel's root, its bodies made by this world's engine)
+// into the world: its bodies into the engine's scene, then its root among
+// the content root's children at place (a restart puts it back where the
+// old one stood), at the end by default.
+void attachLevel(const World& world, GameNode* levelRoot,
+                 std::size_t place = std::numeric_limits<std::size_t>::max());
 
 // Restart: a new engine (without the debugger), player body, Player and death
 // plane take the old ones' places in the content root and the Game, which

@@ -1,7 +1,7 @@
 // Level textures are shared between players: a PNG, JPEG, TGA or BMP file
 // goes through decodeImage, the game's one way in, which checks headers
 // before stb_image sees them and holds images to the dimension limit.
-#include "render/ImageDecode.h"
+#include "framework/ImageDecode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -54,7 +54,6 @@ void release(GameNode* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    headlessWorld();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find(MTL_SEPARATOR);
     std::map<std::string, std::string> files;
@@ -63,10 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         files["level.mtl"] = std::string(input.substr(split + MTL_SEPARATOR.size()));
 
     LevelLoadOptions options;
-    options.graphics = false;
     options.memoryFiles = &files;
     try {
-        if (GameNode* root = loadLevel("level.obj", options))
+        if (GameNode* root = loadLevel("level.obj", *headlessWorld().engine, options))
             release(root);
     } catch (const LevelLoadError&) {
         // Documented: the game stops start-up with its one line.

@@ -1,9 +1,10 @@
-// The importer with graphics: what each object is drawn with (material
+// The importer with the level's drawing: what each object is drawn with (material
 // values, shader variants, textures and their lookup) on small fixture
 // levels, and the shipped level drawn from the spawn.
 #include "level/LevelImporter.h"
 
 #include "level/AssetTreeIOSystem.h"
+#include "leveldraw/LevelDraw.h"
 
 #include "GLContext.h"
 #include "LevelTestSupport.h"
@@ -47,11 +48,12 @@ protected:
         levelWorld();
     }
 
-    // Loads with graphics; the error lines written meanwhile go to errors.
-    GameNode* load(const std::string& path, const LevelLoadOptions& options = {})
+    // Loads drawn; the error lines written meanwhile go to errors.
+    GameNode* load(const std::string& path, LevelLoadOptions options = {})
     {
+        options.drawing = drawLevel;
         CaptureStderr();
-        GameNode* root = keepLevel(loadLevel(path, options));
+        GameNode* root = keepLevel(loadLevel(path, *levelWorld().engine, options));
         errors = GetCapturedStderr();
         return root;
     }
@@ -96,14 +98,14 @@ TEST_F(LevelImporterGL, GeometryChildHoldsTheCentredVertices)
     EXPECT_EQ(readPositions(geometry, 3), centred);
 }
 
-// Headless and with graphics, the same objects in the same places.
+// Headless and drawn, the same objects in the same places.
 TEST_F(LevelImporterGL, HeadlessBuildsTheSameObjects)
 {
     const std::string path = writeFixture(folder, "assets/models/two.obj",
                                           "o A\n" + TRIANGLE + "o B||{\"ft\":[\"IS_DYNAMIC\"]}\nv 5 5 5\nv 6 5 5\n"
                                           "v 5 6 5\nv 5 5 6\nf 4 5 6\nf 4 6 7\nf 4 7 5\nf 5 7 6\n");
     GameNode* drawn = load(path);
-    GameNode* headless = keepLevel(loadLevel(path, LevelLoadOptions{false}));
+    GameNode* headless = keepLevel(loadLevel(path, *levelWorld().engine, LevelLoadOptions{}));
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(headless, nullptr);
     EXPECT_EQ(headless->name, drawn->name);
@@ -134,7 +136,7 @@ TEST_F(LevelImporterGL, ADestroyedLevelFreesWhatItDrew)
         = writeFixture(folder, "assets/models/level.obj", "mtllib level.mtl\no A\nusemtl red\n" + TRIANGLE);
     CaptureStderr();
     // Found in the level's own tree, as a level played with --level is.
-    GameNode* root = loadLevel(path, LevelLoadOptions{true, AssetTreeIOSystem::finderFor(path)});
+    GameNode* root = loadLevel(path, *levelWorld().engine, LevelLoadOptions{drawLevel, AssetTreeIOSystem::finderFor(path)});
     errors = GetCapturedStderr();
     ASSERT_NE(root, nullptr) << errors;
     const Geometry& geometry = geometryOf(*root->children.at(0));
@@ -227,6 +229,7 @@ TEST_F(LevelImporterGL, TexturesAreHeldToTheLevelsPixelBudget)
     writeFixture(folder, "assets/textures/half.tga", tgaHeader(8192, 4096));
     writeFixture(folder, "assets/textures/shared.tga", tgaHeader(1024, 1024));
     LevelLoadOptions options;
+    options.drawing = drawLevel;
     options.findAsset = [&](const std::string& relativePath) {
         const std::vector<std::string> found = findAssetCandidates(folder.path.string(), relativePath);
         return found.empty() ? std::string() : found.front();
@@ -263,7 +266,7 @@ TEST_F(LevelImporterGL, TexturesAreHeldToTheLevelsPixelBudget)
         GameNode* root = nullptr;
         CaptureStderr();
         try {
-            root = keepLevel(loadLevel(path, options));
+            root = keepLevel(loadLevel(path, *levelWorld().engine, options));
         } catch (const LevelLoadError& thrown) {
             error = thrown.what();
         }
@@ -313,7 +316,7 @@ TEST_F(LevelImporterGL, UnusableTexturesOfAChosenLevelAreLeftOutWithALine)
         const std::string path = writeFixture(folder, "assets/models/level.obj",
                                               "mtllib level.mtl\no Bad\nusemtl bad\n" + TRIANGLE
                                                   + "o Good\nusemtl good\nf 1/1 2/2 3/3\no Again\nusemtl bad\nf 1/1 2/2 3/3\n");
-        LevelLoadOptions options{true, AssetTreeIOSystem::finderFor(path)};
+        LevelLoadOptions options{drawLevel, AssetTreeIOSystem::finderFor(path)};
         std::vector<std::string> problems;
         options.problems = &problems;
         GameNode* root = load(path, options);

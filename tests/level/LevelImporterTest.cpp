@@ -1,4 +1,4 @@
-// The importer without graphics (what the headless simulator uses): names,
+// The importer without the level's drawing (what the headless simulator uses): names,
 // root name, centring and actors on small fixture levels; the failures that
 // stop start-up, each with its one line; the asset-tree fence; the shipped
 // level's objects and route.
@@ -43,7 +43,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-const LevelLoadOptions HEADLESS{false};
+const LevelLoadOptions HEADLESS{};
 
 const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 
@@ -51,7 +51,7 @@ const std::string TRIANGLE = "v 0 0 0\nv 3 0 0\nv 0 6 3\nf 1 2 3\n";
 GameNode* loadQuietly(const std::string& path)
 {
     CaptureStderr();
-    GameNode* root = keepLevel(loadLevel(path, HEADLESS));
+    GameNode* root = keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS));
     EXPECT_EQ(GetCapturedStderr(), "");
     return root;
 }
@@ -76,7 +76,7 @@ TEST_F(LevelImporter, ObjectsKeepTheFileOrderAndTheRootTakesTheStem)
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(root->children[i]->name, names[i]);
         EXPECT_NE(dynamic_cast<PhysicsNode*>(root->children[i]), nullptr);
-        EXPECT_TRUE(root->children[i]->children.empty()) << "no Geometry without graphics";
+        EXPECT_TRUE(root->children[i]->children.empty()) << "nothing drawn without the drawing";
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(LevelImporter, OtherModelFormatsAreRefusedWithAReason)
         std::string problem;
         LevelLoadOptions options = HEADLESS;
         options.problem = &problem;
-        EXPECT_EQ(keepLevel(loadLevel(path, options)), nullptr);
+        EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, options)), nullptr);
         if (c.byName)
             EXPECT_EQ(problem, "ERROR::FORMAT::" + path + ": a level is an OBJ model (a file ending in .obj)");
         else
@@ -165,7 +165,7 @@ TEST_F(LevelImporter, ObjErrorsNameTheirLine)
         std::string problem;
         LevelLoadOptions options = HEADLESS;
         options.problem = &problem;
-        EXPECT_EQ(keepLevel(loadLevel(path, options)), nullptr);
+        EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, options)), nullptr);
         EXPECT_EQ(problem, "ERROR::ASSIMP::lines.obj: " + reason);
     }
     // What the model reader reads past names nothing.
@@ -223,12 +223,12 @@ TEST_F(LevelImporter, FailuresReportTheFileAndTheObject)
         writeFixture(folder, "assets/models/level.mtl", c.materials);
         CaptureStderr();
         if (c.object.empty()) {
-            EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+            EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS)), nullptr);
             EXPECT_EQ(GetCapturedStderr(), c.reason + "\t Path: " + path + "\n");
             continue;
         }
         try {
-            keepLevel(loadLevel(path, HEADLESS));
+            keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS));
             ADD_FAILURE() << "no error";
         } catch (const LevelLoadError& error) {
             EXPECT_EQ(std::string(error.what()), "Could not load object '" + c.object + "' of level " + path + ": "
@@ -285,7 +285,7 @@ TEST_F(LevelImporter, LevelFilesTheReaderCannotUseAreRefusedWithOneLine)
         if (!c.text.empty())
             writeFixture(folder, "assets/models/" + c.file, c.text);
         CaptureStderr();
-        EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+        EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS)), nullptr);
         EXPECT_EQ(GetCapturedStderr(), "ERROR::FILE::" + c.reason + "\n\t Path: " + path + "\n");
     }
     ::alarm(0);
@@ -326,7 +326,7 @@ TEST_F(LevelImporter, FacesOverTheCornerLimitAreRefusedByTheirLine)
         text += face + "\n";
     const std::string path = writeFixture(folder, "assets/models/discs.obj", text);
     CaptureStderr();
-    EXPECT_EQ(keepLevel(loadLevel(path, HEADLESS)), nullptr);
+    EXPECT_EQ(keepLevel(loadLevel(path, *levelWorld().engine, HEADLESS)), nullptr);
     EXPECT_EQ(GetCapturedStderr(), "ERROR::FACE::discs.obj: line " + std::to_string(firstFaceLine) + ": a face of "
                                        + std::to_string(HUGE_FACE) + " vertices; faces may have at most "
                                        + std::to_string(LEVEL_FACE_VERTEX_LIMIT) + "\n\t Path: " + path + "\n");

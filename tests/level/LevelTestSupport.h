@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the level tests: the game's world without a window (the
-// importer reaches its physics engine through Game::instance), and fixture
-// level files written into a temporary asset tree.
+// Shared pieces of the level tests: the game's world without a window (whose
+// engine the importer builds bodies with), and fixture level files written
+// into a temporary asset tree.
 #include "world/World.h"
 
 #include "RenderTestSupport.h"
@@ -11,7 +11,7 @@
 namespace velorun::test {
 
 // Built on first use and kept for the process: engine, player, death plane,
-// content root and the Game as the global instance.
+// content root and the Game.
 World& levelWorld();
 
 // A loaded level lives for the rest of the process, as the game's does: kept

@@ -77,13 +77,13 @@ TEST(GameRules, FallingOntoTheDeathPlaneRespawnsInThatFrame)
 }
 
 // Two worlds side by side (a best replayed beside the game): each world's
-// rules act on its own player and game, whichever Game was made last.
+// rules act on its own player and game, and neither is the global instance.
 TEST(GameRules, TwoWorldsEachApplyTheirOwnRules)
 {
     TestWorld goalWorld;
     goalWorld.addStaticMesh(makeGrid(-5.0f, -5.0f, 10, 10, 0.0f), GOAL);
     TestWorld fallWorld;
-    ASSERT_EQ(Game::instance(), fallWorld.game.get());
+    ASSERT_EQ(Game::instance(), nullptr);
     goalWorld.frames(60);
     EXPECT_TRUE(goalWorld.game->finished);
     EXPECT_FALSE(fallWorld.game->finished);

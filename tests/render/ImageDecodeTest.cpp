@@ -1,7 +1,7 @@
 // Decoding from memory: small images of each layout come out as RGBA rows,
 // top first; hostile files are refused with their one-line reason before the
 // decoder allocates or reads anything it should not.
-#include "render/ImageDecode.h"
+#include "framework/ImageDecode.h"
 
 #include "framework/Dds.h"
 #include "render/ShaderCompile.h"

@@ -1,6 +1,6 @@
 #include "GLContext.h"
 #include "RenderTestSupport.h"
-#include "render/ImageDecode.h"
+#include "framework/ImageDecode.h"
 #include "render/Material.h"
 #include "render/MonoShader.h"
 #include "render/PostProcessingShaderPipeline.h"

@@ -3,7 +3,7 @@
 // on the fly, a unit cube, and reading pixels back.
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
-#include "render/MeshData.h"
+#include "framework/MeshData.h"
 #include "render/PointLight.h"
 #include "render/PostProcessingShaderPipeline.h"
 #include "scene/FPCamera.h"

@@ -131,15 +131,13 @@ protected:
         std::string problem;
         checksum = levelChecksum(level, problem);
         EXPECT_TRUE(checksum) << problem;
-        const LevelBodiesLoader importBodies = [path = level] {
+        const LevelBodiesLoader importBodies = [path = level](PhysicsEngine& engine) {
             LevelLoadOptions options;
-            options.graphics = false;
-            return loadLevel(path, options);
+            return loadLevel(path, engine, options);
         };
         World world = buildHeadlessWorld(camera);
-        GameNode* root = importBodies();
-        world.engine->addPhysicsNodes(root);
-        world.contentRoot->addChild(root);
+        GameNode* root = importBodies(*world.engine);
+        attachLevel(world, root);
         session = std::make_unique<PlaySession>(
             SessionSetup{world, &camera, root, importBodies, checksum, nullptr, store.get()});
         return *session;
@@ -325,9 +323,8 @@ TEST(CheckpointProbeTest, TheTopUnderTheCentreOfTrianglesAndHulls)
     for (const auto& c : cases) {
         const std::map<std::string, std::string> files{{"cp.obj", c.obj}};
         LevelLoadOptions options;
-        options.graphics = false;
         options.memoryFiles = &files;
-        GameNode* root = loadLevel("cp.obj", options);
+        GameNode* root = loadLevel("cp.obj", *world.engine, options);
         ASSERT_NE(root, nullptr) << c.name;
         const std::vector<Checkpoint> checkpoints = findCheckpoints(*root);
         ASSERT_EQ(checkpoints.size(), 1u) << c.name;
@@ -352,8 +349,7 @@ TEST(CheckpointShippedTest, FlatTopsRespawnWhereTheBoxTopPutThem)
     FPCamera camera;
     World world = buildHeadlessWorld(camera);
     LevelLoadOptions options;
-    options.graphics = false;
-    GameNode* root = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/void-circuit.obj", options);
+    GameNode* root = loadLevel(std::string(VELORUN_SOURCE_ROOT) + "/assets/models/void-circuit.obj", *world.engine, options);
     ASSERT_NE(root, nullptr);
     const std::vector<Checkpoint> checkpoints = findCheckpoints(*root);
     ASSERT_EQ(checkpoints.size(), 3u);

@@ -37,11 +37,10 @@ namespace fs = std::filesystem;
 const std::string LEVEL = std::string(VELORUN_SOURCE_ROOT) + "/assets/models/level.obj";
 constexpr float FRAME = 1.0f / 60.0f;
 
-GameNode* importBodies()
+GameNode* importBodies(PhysicsEngine& engine)
 {
     LevelLoadOptions options;
-    options.graphics = false;
-    return loadLevel(LEVEL, options);
+    return loadLevel(LEVEL, engine, options);
 }
 
 // Frame times a real game could see: mostly near 60 Hz, some short, some long.
@@ -126,9 +125,8 @@ protected:
         // and reach the world only through the frame step.
         world.game->keyFilter = [this](int key, int action) { return keys.claim(key, action); };
         const LevelBodiesLoader bodies = source ? bodiesOf(*source) : LevelBodiesLoader(importBodies);
-        GameNode* level = bodies();
-        world.engine->addPhysicsNodes(level);
-        world.contentRoot->addChild(level);
+        GameNode* level = bodies(*world.engine);
+        attachLevel(world, level);
         SessionSetup setup{world, &camera, level, bodies, checksum, nullptr, keepRuns ? store.get() : nullptr};
         setup.source = source;
         session = std::make_unique<PlaySession>(setup);
@@ -287,8 +285,9 @@ TEST_F(PlaySessionTest, TheBestRunsPathIsTheGhostAndAHeadlessReplayFindsItAgain)
     const std::optional<RunFile> best = store->best(*checksum, problem);
     ASSERT_TRUE(best) << problem;
     EXPECT_EQ(runTime(*best), play.run().finishTime());
+    play.world().game->becomeInstance();
     const std::vector<TrackPoint> replayed = replayTrack(*best, importBodies);
-    EXPECT_EQ(Game::instance(), play.world().game) << "the game's world is the instance again";
+    EXPECT_EQ(Game::instance(), play.world().game) << "a best replayed beside the game takes not its place";
     const std::vector<TrackPoint>& ghost = play.bestTrack();
     ASSERT_EQ(replayed.size(), ghost.size());
     for (std::size_t i = 0; i < ghost.size(); ++i) {
@@ -611,7 +610,7 @@ protected:
         fs::create_directories(models);
         path = (models / "course.obj").string();
         write(false);
-        source = LevelSource{path, AssetTreeIOSystem::finderFor(path), false};
+        source = LevelSource{path, AssetTreeIOSystem::finderFor(path)};
         checksum = checksumNow();
     }
     void TearDown() override
@@ -783,7 +782,7 @@ TEST_F(EditedLevelTest, BadMetadataIsShownOnceAndNotRepeatedByRestarts)
 // load's snapshot, so they all see the version it first read.
 TEST_F(EditedLevelTest, OneLoadReadsEachFileOnceWhateverTheDiskHoldsAfter)
 {
-    start(false); // the game the importer needs
+    PhysicsEngine& engine = *start(false).world().engine; // a world for the bodies
     fs::create_directories(tree / "assets/models/sub");
     std::ofstream(tree / "assets/models/sub/course.mtl") << "newmtl floor\nKa 0.5 0.5 0.5\n";
     {
@@ -801,10 +800,9 @@ TEST_F(EditedLevelTest, OneLoadReadsEachFileOnceWhateverTheDiskHoldsAfter)
     std::ofstream(tree / "assets/models/sub/course.mtl") << "newmtl floor\nKa 0.1 0.1 0.1\n";
     ASSERT_NE(checksumNow(), loaded);
     LevelLoadOptions options;
-    options.graphics = false;
     options.files = &files;
     for (int import = 0; import < 2; ++import) {
-        GameNode* level = loadLevel(path, options);
+        GameNode* level = loadLevel(path, engine, options);
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->children.size(), 2u) << "the version first read, without the wall";
         destroyLevel(level);
@@ -819,11 +817,10 @@ TEST_F(EditedLevelTest, OneLoadReadsEachFileOnceWhateverTheDiskHoldsAfter)
 TEST_F(EditedLevelTest, ARestartWithoutTheFileImportsTheBodiesAsLoaded)
 {
     World world = buildHeadlessWorld(camera);
-    const PreparedLevel prepared(*source);
+    const PreparedLevel prepared(*source, *world.engine);
     const LevelBodiesLoader bodies = prepared.bodies();
-    GameNode* level = bodies();
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
+    GameNode* level = bodies(*world.engine);
+    attachLevel(world, level);
     SessionSetup setup{world, &camera, level, bodies, prepared.checksum()};
     session = std::make_unique<PlaySession>(setup);
     vertices = 0;

@@ -18,10 +18,12 @@ struct Receiver : KeyCallbackable {
 
 } // namespace
 
-TEST(Game, BecomesGlobalInstance)
+TEST(Game, IsTheInstanceOnlyOnceItBecomesIt)
 {
     PlainNode root;
     Game game(nullptr, &root);
+    EXPECT_EQ(Game::instance(), nullptr) << "a world's Game takes no global place of itself";
+    game.becomeInstance();
     EXPECT_EQ(Game::instance(), &game);
     EXPECT_TRUE(root.children.empty());
 }
@@ -31,6 +33,7 @@ TEST(Game, DestroyedGameIsNoLongerTheInstance)
     PlainNode root;
     {
         Game game(nullptr, &root);
+        game.becomeInstance();
     }
     EXPECT_EQ(Game::instance(), nullptr);
 }

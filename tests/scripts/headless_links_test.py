@@ -1,18 +1,17 @@
 #!/usr/bin/env python3
-"""The headless programs (velorun-sim, velorun-lint) load no window, GL, font
-or sound library: `ldd` on each must name none of them. A library still
-linked for a known reason is listed in PENDING and allowed; one listed there
-that is no longer linked fails too, so that the list only shrinks.
+"""The headless programs (velorun-sim, velorun-lint, velorun-board) load no
+window, GL, font or sound library: `ldd` on each must name none of them. A
+library still linked for a known reason is listed in PENDING and allowed; one
+listed there that is no longer linked fails too, so that the list only
+shrinks.
 
     headless_links_test.py PROGRAM...
 """
 import subprocess
 import sys
 
-FORBIDDEN = ["libGL.", "libGLX", "libGLEW", "libglfw", "libfreetype", "libopenal"]
-# The level importer still makes the drawable meshes (and with them the render
-# layer's GL) beside the bodies.
-PENDING = {"libGL.", "libGLX", "libGLEW"}
+FORBIDDEN = ["libGL.", "libGLX", "libGLEW", "libOpenGL", "libGLdispatch", "libglfw", "libfreetype", "libopenal"]
+PENDING = set()
 
 
 def main(programs):

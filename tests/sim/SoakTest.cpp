@@ -51,8 +51,7 @@ TEST(SoakTest, AnHourOfCarelessTicksOnTheShippedLevel)
     camera->name = "camera";
     const World world = buildHeadlessWorld(*camera);
     LevelLoadOptions options;
-    options.graphics = false;
-    GameNode* level = loadLevel(VELORUN_SOURCE_ROOT "/assets/models/level.obj", options);
+    GameNode* level = loadLevel(VELORUN_SOURCE_ROOT "/assets/models/level.obj", *world.engine, options);
     ASSERT_NE(level, nullptr);
     Simulation simulation(world);
     simulation.addLevel(level);

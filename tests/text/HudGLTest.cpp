@@ -35,6 +35,7 @@ protected:
         // (Never destroyed: the leak check runs after static destructors.)
         static auto* games = new std::vector<Game*>;
         game = new Game(window, new PlainNode);
+        game->becomeInstance(); // the one the HUD reads, as the game's start-up makes it
         games->push_back(game);
         hud = createHud(*game->contentRoot, &game->finished);
     }

@@ -35,7 +35,7 @@ protected:
         manager().init();
         manager().setWindow(window);
         if (!Game::instance())
-            new Game(window, new PlainNode);
+            (new Game(window, new PlainNode))->becomeInstance();
         target = new ColorTarget;
     }
 

@@ -36,12 +36,12 @@ TEST(TimerText, StaysAtTheFinishTimeOnceFinished)
     EXPECT_EQ(timerReading(false, 111, 555), 555);
     EXPECT_EQ(timerReading(true, 111, 555), 111);
 
-    // A game of its own that outlives the test: Game::instance() keeps pointing at it.
-    auto* game = new Game(nullptr, new PlainNode);
-    game->finished = true;
-    game->finishTicks = startTime + 7'042 * TICKS_PER_MS;
-    EXPECT_EQ(currentTimerText(*game), "00:07.042");
-    EXPECT_EQ(currentTimerText(*game), "00:07.042");
+    PlainNode root;
+    Game game(nullptr, &root);
+    game.finished = true;
+    game.finishTicks = startTime + 7'042 * TICKS_PER_MS;
+    EXPECT_EQ(currentTimerText(game), "00:07.042");
+    EXPECT_EQ(currentTimerText(game), "00:07.042");
 }
 
 TEST(TimerText, ReplayStatusNamesTheRunAndShowsWholePercentSpeedAndPause)

@@ -13,13 +13,13 @@
 #include "framework/ExecutablePath.h"
 #include "framework/PrintableText.h"
 #include "framework/RegularFile.h"
+#include "framework/ShaderFile.h"
 #include "physics/ConvexMesh.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/RigidActor.h"
 #include "physics/StartupBodies.h"
 #include "physics/Player.h"
-#include "render/ShaderCompile.h"
 #include "scene/GameNode.h"
 
 #include <assimp/material.h>

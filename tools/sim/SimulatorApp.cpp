@@ -429,14 +429,13 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     const World world = buildHeadlessWorld(camera);
     GameNode* level = nullptr;
     try {
-        level = loadLevel(options.level, levelFiles);
+        level = loadLevel(options.level, levelFiles, *world.engine);
     } catch (const std::exception& error) {
         return unusable(err, options.level, error.what());
     }
     if (!level)
         return unusable(err, options.level, "the level cannot be imported");
-    world.engine->addPhysicsNodes(level);
-    world.contentRoot->addChild(level);
+    attachLevel(world, level);
 
     // A version 1 run replays frame by frame with the variable step it was
     // recorded with.

@@ -17,6 +17,7 @@ namespace velorun {
 
 class GameNode;
 class LevelFiles;
+class PhysicsEngine;
 
 constexpr int SIM_EXIT_GOAL = 0;
 constexpr int SIM_EXIT_NO_GOAL = 1;
@@ -31,8 +32,9 @@ constexpr double ROUTE_MIN_STEP = 0.25; // the autopilot's own spacing
 // Builds a level's nodes and actors without graphics, as the game's importer
 // does, reading through files (the snapshot the level's checksum was taken
 // from): null (having reported why) when the file cannot be imported; an
-// exception for other bad levels.
-using HeadlessLevelLoader = std::function<GameNode*(const std::string& path, LevelFiles& files)>;
+// exception for other bad levels. engine: the simulated world's.
+using HeadlessLevelLoader
+    = std::function<GameNode*(const std::string& path, LevelFiles& files, PhysicsEngine& engine)>;
 
 int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& loadLevel, std::ostream& out,
                  std::ostream& err);

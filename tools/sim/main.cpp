@@ -12,11 +12,10 @@
 int main(int argc, char** argv)
 {
     velorun::reportFileSizeLimitAsWriteError();
-    const auto loadHeadless = [](const std::string& path, velorun::LevelFiles& files) {
+    const auto loadHeadless = [](const std::string& path, velorun::LevelFiles& files, velorun::PhysicsEngine& engine) {
         velorun::LevelLoadOptions options;
-        options.graphics = false;
         options.files = &files;
-        return velorun::loadLevel(path, options);
+        return velorun::loadLevel(path, engine, options);
     };
     return velorun::runSimulator(argc, argv, loadHeadless, std::cout, std::cerr);
 }

@@ -6,6 +6,7 @@
 #include "BoardService.h"
 #include "BoardStore.h"
 #include "BoardTime.h"
+#include "Postgres.h"
 #include "VerifyWorker.h"
 
 #include "framework/XdgFolder.h"
@@ -36,47 +37,82 @@ constexpr const char* DEFAULT_LISTEN = "127.0.0.1:8421";
 
 std::atomic<bool> stopWorker{false};
 
-// The database file a --db names; "" when it names none we can use.
-std::string databasePath(const std::string& url, std::string& problem)
+// Where a --db keeps the board: the database (an SQLite file's absolute
+// path, or the PostgreSQL URL as given) and the folder of level files beside
+// it (for PostgreSQL, this machine's data folder). None, with a line in
+// problem, when it names nothing we can use.
+struct Location {
+    std::string database;
+    std::string storeFolder;
+};
+
+std::optional<Location> locate(const std::string& url, std::string& problem)
 {
-    if (url.empty()) {
-        const std::string path = dataFolder("velorun-board/board.db");
-        if (path.empty())
-            problem = std::string("no folder for the board's data: set ") + dataFolderVariables() + " or HOME";
-        return path;
+    if (isPostgresUrl(url)) {
+        const std::string store = dataFolder("velorun-board/store");
+        if (store.empty()) {
+            problem = std::string("no folder for the board's level files: set ") + dataFolderVariables() + " or HOME";
+            return std::nullopt;
+        }
+        return Location{url, store};
     }
-    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-        problem = "this build keeps its board in SQLite only; PostgreSQL is not supported yet";
-        return {};
+    std::string path = url;
+    if (url.empty()) {
+        path = dataFolder("velorun-board/board.db");
+        if (path.empty()) {
+            problem = std::string("no folder for the board's data: set ") + dataFolderVariables() + " or HOME";
+            return std::nullopt;
+        }
     }
     const std::string prefix = "sqlite:";
-    return url.rfind(prefix, 0) == 0 ? url.substr(prefix.size()) : url;
+    if (path.rfind(prefix, 0) == 0)
+        path = path.substr(prefix.size());
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    return Location{absolute.string(), (absolute.parent_path() / "store").string()};
 }
 
 struct Opened {
     std::unique_ptr<BoardStore> store;
     std::string storeFolder;
+    std::string database;
 };
 
-// Opens (creating) the board's database and its store folder beside it.
+// Opens (creating) the board's database and its store folder.
 std::optional<Opened> openBoard(const std::string& url, std::ostream& err)
 {
     std::string problem;
-    const std::string path = databasePath(url, problem);
-    if (path.empty()) {
+    const std::optional<Location> location = locate(url, problem);
+    if (!location) {
         err << PROGRAM << ": " << problem << std::endl;
         return std::nullopt;
     }
     std::error_code error;
-    const fs::path folder = fs::absolute(fs::path(path), error).parent_path();
-    fs::create_directories(folder, error);
+    if (!isPostgresUrl(location->database))
+        fs::create_directories(fs::path(location->database).parent_path(), error);
     try {
-        Opened opened{std::make_unique<BoardStore>(path), (folder / "store").string()};
+        Opened opened{std::make_unique<BoardStore>(location->database), location->storeFolder, location->database};
         return opened;
     } catch (const std::exception& failure) {
-        err << PROGRAM << ": " << path << ": " << failure.what() << std::endl;
+        err << PROGRAM << ": " << withoutPassword(location->database) << ": " << failure.what() << std::endl;
         return std::nullopt;
     }
+}
+
+// This program again as a worker of the board. The database travels in the
+// environment (VELORUN_BOARD_DB, set while the process has one thread), not
+// on the command line, which every user can read: a PostgreSQL URL may hold
+// a password.
+void shareDatabase(const std::string& database) { setenv("VELORUN_BOARD_DB", database.c_str(), 1); }
+
+[[noreturn]] void execWorker(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"velorun-board", "worker"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", const_cast<char* const*>(argv.data()));
+    _exit(127);
 }
 
 bool parseListen(const std::string& text, HttpSettings& settings)
@@ -97,11 +133,12 @@ bool parseListen(const std::string& text, HttpSettings& settings)
     }
 }
 
-// The worker processes of a serve: this program again, `worker --db PATH`,
-// each started anew when it ends, all stopped with the server.
+// The worker processes of a serve: this program again, `worker` on the
+// server's database, each started anew when it ends, all stopped with the
+// server.
 class WorkerPool {
 public:
-    WorkerPool(std::string database, int count, std::ostream& log) : database(std::move(database)), log(log)
+    WorkerPool(int count, std::ostream& log) : log(log)
     {
         for (int i = 0; i < count; ++i)
             start();
@@ -150,9 +187,7 @@ private:
             sigset_t all;
             sigfillset(&all);
             pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
-            const char* argv[] = {"velorun-board", "worker", "--db", database.c_str(), nullptr};
-            execv("/proc/self/exe", const_cast<char* const*>(argv));
-            _exit(127);
+            execWorker({});
         }
         if (pid > 0)
             running[pid] = std::chrono::steady_clock::now();
@@ -188,7 +223,6 @@ private:
         }
     }
 
-    std::string database;
     std::ostream& log;
     std::mutex mutex;
     std::map<pid_t, std::chrono::steady_clock::time_point> running;
@@ -207,7 +241,12 @@ int serve(const std::string& url, const std::string& listen, int workers, std::o
     if (!board)
         return BOARD_EXIT_UNUSABLE;
     std::vector<std::string> problems;
-    addShippedCourses(*board->store, board->storeFolder, problems);
+    try {
+        addShippedCourses(*board->store, board->storeFolder, problems);
+    } catch (const StoreError& error) {
+        err << PROGRAM << ": " << error.what() << std::endl;
+        return BOARD_EXIT_UNUSABLE;
+    }
     for (const std::string& problem : problems)
         err << PROGRAM << ": " << problem << std::endl;
 
@@ -219,6 +258,7 @@ int serve(const std::string& url, const std::string& listen, int workers, std::o
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    shareDatabase(board->database);
     BoardService service(*board->store);
     BoardPages pages(service);
     BoardHttp http(service, pages, settings, err);
@@ -226,13 +266,8 @@ int serve(const std::string& url, const std::string& listen, int workers, std::o
         err << PROGRAM << ": cannot listen on " << listen << std::endl;
         return BOARD_EXIT_UNUSABLE;
     }
-    std::string database;
-    {
-        std::string problem;
-        database = fs::absolute(databasePath(url, problem)).string();
-    }
     const int count = workers > 0 ? workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    WorkerPool pool(database, count, err);
+    WorkerPool pool(count, err);
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -254,18 +289,12 @@ int worker(const std::string& url, std::optional<int64_t> heldJob, std::ostream&
         return BOARD_EXIT_UNUSABLE;
     signal(SIGTERM, [](int) { stopWorker = true; });
     signal(SIGINT, [](int) { stopWorker = true; });
-    std::string database;
-    {
-        std::string problem;
-        database = fs::absolute(databasePath(url, problem)).string();
-    }
     WorkerSettings settings;
     settings.storeFolder = board->storeFolder;
     settings.heldJob = heldJob;
-    settings.restartFor = [database](int64_t job) {
-        const std::string held = std::to_string(job);
-        const char* argv[] = {"velorun-board", "worker", "--db", database.c_str(), "--held-job", held.c_str(), nullptr};
-        execv("/proc/self/exe", const_cast<char* const*>(argv));
+    settings.restartFor = [database = board->database](int64_t job) {
+        shareDatabase(database);
+        execWorker({"--held-job", std::to_string(job)});
     };
     runWorker(*board->store, settings, stopWorker, err);
     return BOARD_EXIT_OK;
@@ -281,7 +310,7 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
     // --db is the whole program's, given before or after the subcommand.
     app.fallthrough();
     std::string db;
-    app.add_option("--db", db, "the board's database: an SQLite file, as PATH or sqlite:PATH")->envname("VELORUN_BOARD_DB");
+    app.add_option("--db", db, "the board's database: an SQLite file, as PATH or sqlite:PATH, or a postgresql:// URL")->envname("VELORUN_BOARD_DB");
 
     CLI::App* serveCommand = app.add_subcommand("serve", "serve the board's API and pages, and verify runs");
     std::string listen = DEFAULT_LISTEN;
@@ -372,7 +401,7 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
             }
             return BOARD_EXIT_OK;
         }
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         err << PROGRAM << ": " << error.what() << std::endl;
         return BOARD_EXIT_UNUSABLE;
     }

@@ -1,6 +1,7 @@
 // The board's storage: names, tokens, submissions, boards with their ranks,
-// moderation, and verification jobs with their leases.
-#include "BoardStore.h"
+// moderation, and verification jobs with their leases; the same cases on
+// every engine (an SQLite file here; PostgreSQL in the server's tests).
+#include "BoardStoreTest.h"
 
 #include "BoardLevels.h"
 
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sqlite3.h>
-
 namespace velorun::board {
 namespace {
 
@@ -23,9 +22,9 @@ using test::TempFolder;
 
 constexpr uint64_t LEVEL = 0x1234;
 
-class BoardStoreTest : public ::testing::Test {
+class BoardStoreTest : public ::testing::TestWithParam<StoreEngine> {
 protected:
-    BoardStoreTest() : store((folder.path / "board.db").string())
+    BoardStoreTest() : url(GetParam().newDatabase(folder.path)), store(url)
     {
         LevelRecord record;
         record.checksum = "0000000000001234";
@@ -65,12 +64,13 @@ protected:
     }
 
     TempFolder folder;
+    std::string url;
     BoardStore store;
     int64_t level = 0;
     std::map<std::string, std::string> tokens;
 };
 
-TEST_F(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnoringCase)
+TEST_P(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnoringCase)
 {
     const struct {
         std::string name;
@@ -100,7 +100,7 @@ TEST_F(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnor
     EXPECT_EQ(store.playerByName("ADA")->name, "ada");
 }
 
-TEST_F(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
+TEST_P(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
 {
     player("ada");
     const std::string& token = tokens["ada"];
@@ -114,18 +114,14 @@ TEST_F(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
     EXPECT_FALSE(store.playerByToken(sha256Hex(token))); // the stored hash is no token
 
     // Nothing in the database holds the token itself.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path / "board.db").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM players WHERE token_sha256 = ?1 OR name = ?1", -1, &find, nullptr);
-    sqlite3_bind_text(find, 1, token.c_str(), -1, SQLITE_STATIC);
-    ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(find, 0), 0);
-    sqlite3_finalize(find);
-    sqlite3_close(db);
+    const std::unique_ptr<Database> db = openDatabase(url);
+    Statement find(*db, "SELECT COUNT(*) FROM players WHERE token_sha256 = ?1 OR name = ?1");
+    find.bind(1, token);
+    ASSERT_TRUE(find.step());
+    EXPECT_EQ(find.integer(0), 0);
 }
 
-TEST_F(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
+TEST_P(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
 {
     EXPECT_EQ(bearerToken("Bearer abc"), "abc");
     EXPECT_EQ(bearerToken("bearer abc"), "");
@@ -136,7 +132,7 @@ TEST_F(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
     EXPECT_FALSE(sameSecret("abc", "abcd"));
 }
 
-TEST_F(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
+TEST_P(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
 {
     const int64_t ada = player("ada");
     const int64_t bob = player("bob");
@@ -155,7 +151,7 @@ TEST_F(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
     EXPECT_EQ(store.playerRuns(bob).size(), 0u);
 }
 
-TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
+TEST_P(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
 {
     verifiedRun(player("ada"), 100, 0.5f, 10);
     verifiedRun(player("cyd"), 90, 0.25f, 30);
@@ -176,7 +172,7 @@ TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
     EXPECT_EQ(store.record(level)->player, "cyd");
 }
 
-TEST_F(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
+TEST_P(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
 {
     const int64_t ada = player("ada");
     verifiedRun(ada, 200, 0.0f, 1);
@@ -189,7 +185,7 @@ TEST_F(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
     EXPECT_EQ(store.playerRuns(ada).front().submitted, 3); // newest first
 }
 
-TEST_F(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
+TEST_P(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
 {
     for (int i = 0; i < 20; ++i)
         verifiedRun(player("racer" + std::to_string(i)), 100 + i, 0.0f, i);
@@ -205,7 +201,7 @@ TEST_F(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
     EXPECT_FALSE(store.boardAround(level, player("nobody")));
 }
 
-TEST_F(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
+TEST_P(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
 {
     const int64_t ada = player("ada");
     const int64_t fast = verifiedRun(ada, 100, 0.0f, 1);
@@ -221,7 +217,7 @@ TEST_F(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
     EXPECT_FALSE(store.banPlayer("nobody"));
 }
 
-TEST_F(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
+TEST_P(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
 {
     const int64_t ada = player("ada");
     RunOutcome recorded;
@@ -243,7 +239,7 @@ TEST_F(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
     EXPECT_FALSE(store.takeJob(1'000'000, 0, 500, 0.0));
 }
 
-TEST_F(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
+TEST_P(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
 {
     RunOutcome recorded;
     recorded.finishFrame = 10;
@@ -255,11 +251,11 @@ TEST_F(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
     EXPECT_EQ(*store.run(sent.run)->reason, "its replay stopped the verifier 5 times");
 }
 
-TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
+TEST_P(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
 {
     const int64_t ada = player("ada");
     verifiedRun(ada, 100, 0.0f, 1);
-    BoardStore again((folder.path / "board.db").string());
+    BoardStore again(url);
     EXPECT_EQ(again.boardSize(level), 1);
     EXPECT_EQ(again.levels().size(), 1u);
 }
@@ -267,7 +263,7 @@ TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
 // A level's model and the libraries it names, also below it, are stored as
 // the checksum read them; one the model reaches above its folder cannot be
 // stored fenced, and the level is refused rather than registered wrongly.
-TEST_F(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
+TEST_P(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
 {
     const std::filesystem::path level = folder.path / "maker/assets/models";
     std::filesystem::create_directories(level / "sub");
@@ -290,5 +286,11 @@ TEST_F(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
     EXPECT_NE(problem.find("does not have the level's checksum"), std::string::npos) << problem;
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, BoardStoreTest, ::testing::ValuesIn(storeEngines()),
+                         [](const ::testing::TestParamInfo<StoreEngine>& info) { return info.param.name; });
+
 } // namespace
+
+std::string sqliteFile(const std::filesystem::path& folder) { return (folder / "board.db").string(); }
+
 } // namespace velorun::board

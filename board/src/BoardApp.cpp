@@ -7,6 +7,7 @@
 #include "BoardStore.h"
 #include "BoardTime.h"
 #include "Postgres.h"
+#include "Reverify.h"
 #include "VerifyWorker.h"
 
 #include "framework/XdgFolder.h"
@@ -99,15 +100,15 @@ std::optional<Opened> openBoard(const std::string& url, std::ostream& err)
     }
 }
 
-// This program again as a worker of the board. The database travels in the
-// environment (VELORUN_BOARD_DB, set while the process has one thread), not
-// on the command line, which every user can read: a PostgreSQL URL may hold
-// a password.
+// This program again, on the same board (a worker, one board to reverify).
+// The database travels in the environment (VELORUN_BOARD_DB, set while the
+// process has one thread), not on the command line, which every user can
+// read: a PostgreSQL URL may hold a password.
 void shareDatabase(const std::string& database) { setenv("VELORUN_BOARD_DB", database.c_str(), 1); }
 
-[[noreturn]] void execWorker(const std::vector<std::string>& arguments)
+[[noreturn]] void execSelf(const std::vector<std::string>& arguments)
 {
-    std::vector<const char*> argv{"velorun-board", "worker"};
+    std::vector<const char*> argv{"velorun-board"};
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
@@ -187,7 +188,7 @@ private:
             sigset_t all;
             sigfillset(&all);
             pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
-            execWorker({});
+            execSelf({"worker"});
         }
         if (pid > 0)
             running[pid] = std::chrono::steady_clock::now();
@@ -294,10 +295,52 @@ int worker(const std::string& url, std::optional<int64_t> heldJob, std::ostream&
     settings.heldJob = heldJob;
     settings.restartFor = [database = board->database](int64_t job) {
         shareDatabase(database);
-        execWorker({"--held-job", std::to_string(job)});
+        execSelf({"worker", "--held-job", std::to_string(job)});
     };
     runWorker(*board->store, settings, stopWorker, err);
     return BOARD_EXIT_OK;
+}
+
+// One board, in this process (the world is one per process).
+int reverifyBoardHere(BoardStore& store, const std::string& storeFolder, int64_t id, std::ostream& out, std::ostream& err)
+{
+    const std::optional<LevelRecord> level = store.levelById(id);
+    if (!level) {
+        err << PROGRAM << ": no board " << id << std::endl;
+        return BOARD_EXIT_UNUSABLE;
+    }
+    std::string problem;
+    const std::optional<Reverified> done = reverifyBoard(store, storeFolder, *level, GAME_PHYSICS_VERSION, ReplayLimits{}, problem);
+    if (!done) {
+        err << PROGRAM << ": " << level->name << " (" << level->checksum << "): " << problem << std::endl;
+        return BOARD_EXIT_UNUSABLE;
+    }
+    out << level->name << " (" << level->checksum << "): " << done->kept << " runs still as recorded on the board of physics "
+        << GAME_PHYSICS_VERSION << ", " << done->stale << " left on the retired board of physics " << level->physics << std::endl;
+    return BOARD_EXIT_OK;
+}
+
+// Every board of an older physics, each in a process of its own.
+int reverify(BoardStore& store, const std::string& database, std::ostream& out, std::ostream& err)
+{
+    shareDatabase(database);
+    int result = BOARD_EXIT_OK;
+    int boards = 0;
+    for (const LevelRecord& level : store.levels()) {
+        if (level.retired || level.physics >= GAME_PHYSICS_VERSION)
+            continue;
+        ++boards;
+        out << std::flush;
+        const pid_t pid = fork();
+        if (pid == 0)
+            execSelf({"reverify", "--board", std::to_string(level.id)});
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            result = BOARD_EXIT_UNUSABLE;
+    }
+    if (boards == 0)
+        out << "every board is of physics " << GAME_PHYSICS_VERSION << " already" << std::endl;
+    return result;
 }
 
 } // namespace
@@ -335,6 +378,12 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
     playerAdd->add_option("NAME", playerName)->required();
     CLI::App* playerBan = playerCommand->add_subcommand("ban", "ban a player: their runs leave the boards");
     playerBan->add_option("NAME", playerName)->required();
+
+    CLI::App* reverifyCommand =
+        app.add_subcommand("reverify", "after a physics change, replay every verified run with this build (the "
+                                       "runs no longer as recorded stay on the old board, retired)");
+    std::optional<int64_t> reverifyOne;
+    reverifyCommand->add_option("--board", reverifyOne)->group("");
 
     CLI::App* runCommand = app.add_subcommand("run", "moderate runs");
     runCommand->require_subcommand(1);
@@ -394,6 +443,9 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
             }
             return BOARD_EXIT_OK;
         }
+        if (reverifyCommand->parsed())
+            return reverifyOne ? reverifyBoardHere(store, board->storeFolder, *reverifyOne, out, err)
+                               : reverify(store, board->database, out, err);
         if (runHide->parsed()) {
             if (!store.hideRun(runId)) {
                 err << PROGRAM << ": no run " << runId << std::endl;

@@ -275,7 +275,7 @@ bool BoardStore::addLevel(const LevelRecord& level, const std::vector<LevelFile>
     // Servers starting at once on one database register the same courses:
     // the first one's stands.
     Statement insert(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (checksum) DO NOTHING RETURNING id");
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (checksum, physics) DO NOTHING RETURNING id");
     insert.bind(1, level.checksum)
         .bind(2, level.name)
         .bind(3, level.courseOrder)
@@ -308,7 +308,8 @@ std::vector<LevelFile> BoardStore::levelFiles(int64_t level)
 std::optional<LevelRecord> BoardStore::levelByChecksum(const std::string& checksum)
 {
     Lease db(*this);
-    Statement find(*db, (std::string(LEVEL_SELECT) + "WHERE checksum = ?1").c_str());
+    // The level's live board; boards a physics change retired stay beside it.
+    Statement find(*db, std::string(LEVEL_SELECT) + "WHERE checksum = ?1 ORDER BY retired, physics DESC LIMIT 1");
     find.bind(1, checksum);
     if (!find.step())
         return std::nullopt;
@@ -523,6 +524,55 @@ bool BoardStore::finishJob(int64_t run, const Verdict& verdict)
     }
     transaction.commit();
     return decided;
+}
+
+std::vector<int64_t> BoardStore::verifiedRuns(int64_t level)
+{
+    Lease db(*this);
+    Statement rows(*db, "SELECT id FROM runs WHERE level = ?1 AND state = 'verified' ORDER BY id");
+    rows.bind(1, level);
+    std::vector<int64_t> runs;
+    while (rows.step())
+        runs.push_back(rows.integer(0));
+    return runs;
+}
+
+int64_t BoardStore::moveToPhysics(int64_t level, int64_t physics, const std::vector<int64_t>& stale, const std::string& build)
+{
+    Lease db(*this);
+    WriteTransaction transaction(*db);
+    Statement find(*db, std::string(LEVEL_SELECT) + "WHERE id = ?1");
+    find.bind(1, level);
+    if (!find.step())
+        return 0;
+    const LevelRecord old = levelRecord(find);
+    Statement bump(*db, "UPDATE levels SET physics = ?1 WHERE id = ?2");
+    bump.bind(1, physics).bind(2, level).run();
+    Statement retire(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
+                          "VALUES (?1, ?2, ?3, ?4, 1, ?5) RETURNING id");
+    retire.bind(1, old.checksum).bind(2, old.name).bind(3, old.courseOrder).bind(4, old.physics).bind(5, old.model);
+    retire.step();
+    const int64_t retired = retire.integer(0);
+    retire.run();
+    for (const int64_t run : stale) {
+        Statement move(*db, "UPDATE runs SET level = ?1 WHERE id = ?2 AND level = ?3");
+        move.bind(1, retired).bind(2, run).bind(3, level).run();
+    }
+    Statement replayed(*db, "UPDATE runs SET verified_by = ?1 WHERE level = ?2 AND state = 'verified'");
+    replayed.bind(1, build).bind(2, level).run();
+    std::vector<int64_t> players;
+    {
+        Statement owners(*db, "SELECT DISTINCT player FROM runs WHERE level IN (?1, ?2) AND state = 'verified'");
+        owners.bind(1, level).bind(2, retired);
+        while (owners.step())
+            players.push_back(owners.integer(0));
+    }
+    for (const int64_t player : players) {
+        refreshBest(*db, player, level);
+        refreshBest(*db, player, retired);
+    }
+    transaction.commit();
+    return retired;
 }
 
 void BoardStore::refreshBest(Database& db, int64_t player, int64_t level)

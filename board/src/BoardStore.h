@@ -155,6 +155,15 @@ public:
     // Writes a replay's verdict once: false when the run was decided before
     // (another worker whose lease ran out finished it first).
     bool finishJob(int64_t run, const Verdict& verdict);
+    // After a change of the game's physics: the verified runs of a board,
+    // and the move of the board to the new physics, all at once. The level's
+    // board takes the physics (its runs replayed by build); a retired board
+    // of the old physics, beside it and kept, takes the stale runs (those
+    // that no longer end as recorded). Returns the retired board's id (0
+    // when there is no such level).
+    std::vector<int64_t> verifiedRuns(int64_t level);
+    int64_t moveToPhysics(int64_t level, int64_t physics, const std::vector<int64_t>& stale, const std::string& build);
+
     // Waits at most timeoutMs, less when a submission says there is a job
     // (PostgreSQL's notifications; a hint only: the caller polls as well).
     void waitForJobs(int timeoutMs);

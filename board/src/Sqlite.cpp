@@ -126,6 +126,14 @@ void SqliteDatabase::waitForJobs(int timeoutMs) { std::this_thread::sleep_for(st
 
 void SqliteDatabase::migrate(const std::vector<Migration>& migrations)
 {
+    // A migration may rebuild a table others refer to: SQLite's way is with
+    // the references unchecked until the new table is in place, and checked
+    // before the commit.
+    exec("PRAGMA foreign_keys=OFF");
+    struct Restore {
+        SqliteDatabase& db;
+        ~Restore() { sqlite3_exec(db.db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr); }
+    } restore{*this};
     for (const Migration& migration : migrationsFor(migrations, "sqlite")) {
         WriteTransaction transaction(*this);
         int64_t current = 0;
@@ -137,6 +145,11 @@ void SqliteDatabase::migrate(const std::vector<Migration>& migrations)
         if (current >= migration.number)
             continue;
         exec(migration.sql);
+        {
+            Statement broken(*this, "PRAGMA foreign_key_check");
+            if (broken.step())
+                throw StoreError("sqlite: migration " + std::to_string(migration.number) + " leaves rows referring to none");
+        }
         exec("PRAGMA user_version = " + std::to_string(migration.number));
         transaction.commit();
     }

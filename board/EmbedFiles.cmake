@@ -2,7 +2,7 @@
 # templates as string literals (run at build time, so an edited file is
 # rebuilt in).
 file(GLOB migrations "${SOURCE_DIR}/schema/[0-9][0-9][0-9]_*.sql")
-file(GLOB templates "${SOURCE_DIR}/templates/*.html" "${SOURCE_DIR}/templates/*.css")
+file(GLOB templates "${SOURCE_DIR}/templates/*.html" "${SOURCE_DIR}/templates/*.css" "${SOURCE_DIR}/templates/*.svg")
 list(SORT migrations)
 list(SORT templates)
 set(text "// Made by EmbedFiles.cmake from schema/ and templates/; do not edit.\n#include \"BoardFiles.h\"\n\n#include <map>\n\nnamespace velorun::board {\n\n")

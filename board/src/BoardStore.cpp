@@ -47,12 +47,13 @@ RunRecord runRecord(const Statement& row)
     run.splits = row.text(10);
     run.submitted = row.integer(11);
     run.hidden = row.integer(12) != 0;
+    run.path = row.text(13);
     return run;
 }
 
 constexpr const char* RUN_SELECT =
     "SELECT r.id, p.name, l.checksum, r.sha256, r.state, r.reason, r.ticks, r.fraction, r.deaths, r.top_speed, "
-    "r.splits, r.submitted, r.hidden FROM runs r JOIN players p ON p.id = r.player JOIN levels l ON l.id = r.level ";
+    "r.splits, r.submitted, r.hidden, r.path FROM runs r JOIN players p ON p.id = r.player JOIN levels l ON l.id = r.level ";
 
 LevelRecord levelRecord(const Statement& row)
 {
@@ -505,14 +506,14 @@ bool BoardStore::finishJob(int64_t run, const Verdict& verdict)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
-    Statement decide(*db, "UPDATE runs SET state = ?1, reason = ?2, splits = ?3, verified_by = ?4 "
-                                "WHERE id = ?5 AND state = 'pending'");
+    Statement decide(*db, "UPDATE runs SET state = ?1, reason = ?2, splits = ?3, verified_by = ?4, path = ?6 "
+                          "WHERE id = ?5 AND state = 'pending'");
     decide.bind(1, std::string(verdict.verified ? "verified" : "rejected"));
     if (verdict.verified)
         decide.bindNull(2);
     else
         decide.bind(2, verdict.reason);
-    decide.bind(3, verdict.splits).bind(4, verdict.build).bind(5, run).run();
+    decide.bind(3, verdict.splits).bind(4, verdict.build).bind(5, run).bind(6, verdict.path).run();
     const bool decided = (*db).changes() > 0;
     Statement done(*db, "DELETE FROM jobs WHERE run = ?1");
     done.bind(1, run).run();

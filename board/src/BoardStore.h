@@ -65,6 +65,7 @@ struct RunRecord {
     std::string splits = "[]"; // JSON seconds
     int64_t submitted = 0;     // Unix milliseconds
     bool hidden = false;
+    std::string path = "{}"; // as Verdict's
 };
 
 // One line of a board.
@@ -97,6 +98,9 @@ struct Verdict {
     std::string reason;        // rejected only
     std::string splits = "[]"; // JSON seconds
     std::string build;         // the game build that replayed it
+    // The verified replay's path for the run's pictures: JSON
+    // {"points": [[seconds, x, z, speed], ...], "checkpoints": [[x, z], ...]}.
+    std::string path = "{}";
 };
 
 // How player names look: 3 to 24 of letters, digits, '-', '_' and '.'.

@@ -145,6 +145,8 @@ expect 200 GET "/levels/$level"
 grep -q "href=\"/runs/$id\"" "$work/body" || fail "the level's page does not list the run"
 expect 200 GET "/runs/$id"
 grep -q "/api/runs/$id/file" "$work/body" || fail "the run's page has no download link"
+grep -q '<polyline class="path"' "$work/body" || fail "the run's page draws no path"
+grep -q '<polyline class="speed"' "$work/body" || fail "the run's page draws no speed"
 expect 404 GET '/players/%3Cscript%3Ealert(1)'
 grep -q 'no player named &lt;script&gt;alert(1)' "$work/body" || fail "the name is not escaped: $(cat "$work/body")"
 if grep -q '<script>' "$work/body"; then fail "a <script> came through"; fi

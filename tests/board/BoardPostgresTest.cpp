@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,13 @@ public:
         : out(folder / "out"), log(folder / "log")
     {
         fs::create_directories(folder);
+        const pid_t parent = getpid();
         pid = fork();
         if (pid == 0) {
+            // Ends with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
             setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
             setenv("VELORUN_BOARD_DB", url.c_str(), 1);
             const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

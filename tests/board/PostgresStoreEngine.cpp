@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <iostream>
 
 namespace velorun::board {
@@ -25,9 +23,6 @@ int main(int argc, char** argv)
         std::cout << "skipped: the PostgreSQL 15 server's programs (postgresql-15) are not installed" << std::endl;
         return 77;
     }
-    // A test stopped by a signal still stops and removes its server.
-    for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGSEGV})
-        std::signal(signal, [](int) { std::exit(1); });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

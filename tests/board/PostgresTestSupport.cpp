@@ -2,6 +2,7 @@
 
 #include "Database.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -73,6 +74,37 @@ TestPostgres::TestPostgres()
         fs::remove_all(folder);
         throw;
     }
+    guard();
+}
+
+void TestPostgres::guard()
+{
+    // A guardian process outlives a test program killed or crashed: it
+    // waits for the end of a pipe only this program writes, and then stops
+    // and removes the cluster (a no-op when the destructor did).
+    // Close-on-exec: the servers a test starts must not hold it open.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[1]);
+        char byte = 0;
+        while (read(fds[0], &byte, 1) > 0) {
+        }
+        try {
+            control("stop -m immediate");
+        } catch (const std::exception&) {
+        }
+        std::error_code error;
+        fs::remove_all(folder, error);
+        _exit(0);
+    }
+    close(fds[0]);
+    if (pid < 0)
+        close(fds[1]);
+    else
+        guardian = fds[1];
 }
 
 TestPostgres::~TestPostgres()
@@ -83,6 +115,8 @@ TestPostgres::~TestPostgres()
     }
     std::error_code error;
     fs::remove_all(folder, error);
+    if (guardian >= 0)
+        close(guardian);
 }
 
 void TestPostgres::control(const std::string& action)
@@ -91,7 +125,7 @@ void TestPostgres::control(const std::string& action)
     // need not outlive a power cut.
     run(asServerUser((BIN / "pg_ctl").string() + " -D " + (folder / "data").string() + " -l " +
                      (folder / "server.log").string() + " -w -o \"-p " + std::to_string(port) + " -k " +
-                     folder.string() + " -c listen_addresses=127.0.0.1 -c fsync=off\" " + action + " >/dev/null"));
+                     folder.string() + " -c listen_addresses=127.0.0.1 -c fsync=off\" " + action + " >/dev/null 2>&1"));
 }
 
 void TestPostgres::restart()

@@ -26,10 +26,12 @@ public:
 
 private:
     void control(const std::string& action);
+    void guard();
 
     std::filesystem::path folder;
     int port = 0;
     int made = 0;
+    int guardian = -1; // the pipe's end that keeps the guardian waiting
 };
 
 // The one server of a test program, started on first use.

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -78,12 +77,12 @@ public:
     // The port a serve says it listens on; 0 when it did not within 30 s.
     int port() const
     {
-        const std::regex line("serving http://127\\.0\\.0\\.1:([0-9]+)/");
+        const std::string line = "serving http://127.0.0.1:";
         for (int i = 0; i < 300; ++i) {
-            std::smatch found;
             const std::string text = contents(out);
-            if (std::regex_search(text, found, line))
-                return std::stoi(found[1]);
+            const std::size_t at = text.find(line);
+            if (at != std::string::npos && text.find('/', at + line.size()) != std::string::npos)
+                return std::stoi(text.substr(at + line.size()));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return 0;
@@ -178,8 +177,12 @@ TEST(BoardPostgresTest, TwoServersAndTwoWorkersDecideEveryRunOnceAcrossADatabase
     for (const Sent& run : sent) {
         EXPECT_EQ(store.run(run.id)->state, run.reference ? "verified" : "rejected") << run.id << "\n" << logs;
         // One verdict line for each run, whichever process gave it.
-        const std::regex verdict("worker: run " + std::to_string(run.id) + " (verified|rejected)");
-        const auto lines = std::distance(std::sregex_iterator(logs.begin(), logs.end(), verdict), std::sregex_iterator());
+        int lines = 0;
+        for (const std::string verdict : {" verified", " rejected"}) {
+            const std::string line = "worker: run " + std::to_string(run.id) + verdict;
+            for (std::size_t at = logs.find(line); at != std::string::npos; at = logs.find(line, at + 1))
+                ++lines;
+        }
         EXPECT_EQ(lines, 1) << run.id << "\n" << logs;
     }
     EXPECT_EQ(logs.find("decided by another worker"), std::string::npos) << logs;

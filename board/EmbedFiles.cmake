@@ -2,7 +2,7 @@
 # templates as string literals (run at build time, so an edited file is
 # rebuilt in).
 file(GLOB migrations "${SOURCE_DIR}/schema/[0-9][0-9][0-9]_*.sql")
-file(GLOB templates "${SOURCE_DIR}/templates/*.html" "${SOURCE_DIR}/templates/*.css")
+file(GLOB templates "${SOURCE_DIR}/templates/*.html" "${SOURCE_DIR}/templates/*.css" "${SOURCE_DIR}/templates/*.svg")
 list(SORT migrations)
 list(SORT templates)
 set(text "// Made by EmbedFiles.cmake from schema/ and templates/; do not edit.\n#include \"BoardFiles.h\"\n\n#include <map>\n\nnamespace velorun::board {\n\n")
@@ -27,8 +27,14 @@ foreach(path ${migrations})
   get_filename_component(name "${path}" NAME)
   string(SUBSTRING "${name}" 0 3 number)
   math(EXPR number "${number}")
+  # NNN_name.postgresql.sql: that number's migration for one engine only,
+  # where the dialects differ; NNN_name.sql serves the others.
+  set(dialect "")
+  if(name MATCHES "\\.(postgresql|sqlite)\\.sql$")
+    set(dialect "${CMAKE_MATCH_1}")
+  endif()
   literal("${path}" body)
-  string(APPEND text "        {${number}, ${body}},\n")
+  string(APPEND text "        {${number}, \"${dialect}\", ${body}},\n")
 endforeach()
 string(APPEND text "    };\n}\n\nstd::optional<std::string> boardTemplate(const std::string& name)\n{\n    static const std::map<std::string, std::string> files = {\n")
 foreach(path ${templates})

@@ -6,6 +6,8 @@
 #include "BoardService.h"
 #include "BoardStore.h"
 #include "BoardTime.h"
+#include "Postgres.h"
+#include "Reverify.h"
 #include "VerifyWorker.h"
 
 #include "framework/XdgFolder.h"
@@ -36,47 +38,82 @@ constexpr const char* DEFAULT_LISTEN = "127.0.0.1:8421";
 
 std::atomic<bool> stopWorker{false};
 
-// The database file a --db names; "" when it names none we can use.
-std::string databasePath(const std::string& url, std::string& problem)
+// Where a --db keeps the board: the database (an SQLite file's absolute
+// path, or the PostgreSQL URL as given) and the folder of level files beside
+// it (for PostgreSQL, this machine's data folder). None, with a line in
+// problem, when it names nothing we can use.
+struct Location {
+    std::string database;
+    std::string storeFolder;
+};
+
+std::optional<Location> locate(const std::string& url, std::string& problem)
 {
-    if (url.empty()) {
-        const std::string path = dataFolder("velorun-board/board.db");
-        if (path.empty())
-            problem = std::string("no folder for the board's data: set ") + dataFolderVariables() + " or HOME";
-        return path;
+    if (isPostgresUrl(url)) {
+        const std::string store = dataFolder("velorun-board/store");
+        if (store.empty()) {
+            problem = std::string("no folder for the board's level files: set ") + dataFolderVariables() + " or HOME";
+            return std::nullopt;
+        }
+        return Location{url, store};
     }
-    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-        problem = "this build keeps its board in SQLite only; PostgreSQL is not supported yet";
-        return {};
+    std::string path = url;
+    if (url.empty()) {
+        path = dataFolder("velorun-board/board.db");
+        if (path.empty()) {
+            problem = std::string("no folder for the board's data: set ") + dataFolderVariables() + " or HOME";
+            return std::nullopt;
+        }
     }
     const std::string prefix = "sqlite:";
-    return url.rfind(prefix, 0) == 0 ? url.substr(prefix.size()) : url;
+    if (path.rfind(prefix, 0) == 0)
+        path = path.substr(prefix.size());
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    return Location{absolute.string(), (absolute.parent_path() / "store").string()};
 }
 
 struct Opened {
     std::unique_ptr<BoardStore> store;
     std::string storeFolder;
+    std::string database;
 };
 
-// Opens (creating) the board's database and its store folder beside it.
+// Opens (creating) the board's database and its store folder.
 std::optional<Opened> openBoard(const std::string& url, std::ostream& err)
 {
     std::string problem;
-    const std::string path = databasePath(url, problem);
-    if (path.empty()) {
+    const std::optional<Location> location = locate(url, problem);
+    if (!location) {
         err << PROGRAM << ": " << problem << std::endl;
         return std::nullopt;
     }
     std::error_code error;
-    const fs::path folder = fs::absolute(fs::path(path), error).parent_path();
-    fs::create_directories(folder, error);
+    if (!isPostgresUrl(location->database))
+        fs::create_directories(fs::path(location->database).parent_path(), error);
     try {
-        Opened opened{std::make_unique<BoardStore>(path), (folder / "store").string()};
+        Opened opened{std::make_unique<BoardStore>(location->database), location->storeFolder, location->database};
         return opened;
     } catch (const std::exception& failure) {
-        err << PROGRAM << ": " << path << ": " << failure.what() << std::endl;
+        err << PROGRAM << ": " << withoutPassword(location->database) << ": " << failure.what() << std::endl;
         return std::nullopt;
     }
+}
+
+// This program again, on the same board (a worker, one board to reverify).
+// The database travels in the environment (VELORUN_BOARD_DB, set while the
+// process has one thread), not on the command line, which every user can
+// read: a PostgreSQL URL may hold a password.
+void shareDatabase(const std::string& database) { setenv("VELORUN_BOARD_DB", database.c_str(), 1); }
+
+[[noreturn]] void execSelf(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"velorun-board"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", const_cast<char* const*>(argv.data()));
+    _exit(127);
 }
 
 bool parseListen(const std::string& text, HttpSettings& settings)
@@ -97,11 +134,12 @@ bool parseListen(const std::string& text, HttpSettings& settings)
     }
 }
 
-// The worker processes of a serve: this program again, `worker --db PATH`,
-// each started anew when it ends, all stopped with the server.
+// The worker processes of a serve: this program again, `worker` on the
+// server's database, each started anew when it ends, all stopped with the
+// server.
 class WorkerPool {
 public:
-    WorkerPool(std::string database, int count, std::ostream& log) : database(std::move(database)), log(log)
+    WorkerPool(int count, std::ostream& log) : log(log)
     {
         for (int i = 0; i < count; ++i)
             start();
@@ -150,9 +188,7 @@ private:
             sigset_t all;
             sigfillset(&all);
             pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
-            const char* argv[] = {"velorun-board", "worker", "--db", database.c_str(), nullptr};
-            execv("/proc/self/exe", const_cast<char* const*>(argv));
-            _exit(127);
+            execSelf({"worker"});
         }
         if (pid > 0)
             running[pid] = std::chrono::steady_clock::now();
@@ -188,7 +224,6 @@ private:
         }
     }
 
-    std::string database;
     std::ostream& log;
     std::mutex mutex;
     std::map<pid_t, std::chrono::steady_clock::time_point> running;
@@ -207,7 +242,12 @@ int serve(const std::string& url, const std::string& listen, int workers, std::o
     if (!board)
         return BOARD_EXIT_UNUSABLE;
     std::vector<std::string> problems;
-    addShippedCourses(*board->store, board->storeFolder, problems);
+    try {
+        addShippedCourses(*board->store, board->storeFolder, problems);
+    } catch (const StoreError& error) {
+        err << PROGRAM << ": " << error.what() << std::endl;
+        return BOARD_EXIT_UNUSABLE;
+    }
     for (const std::string& problem : problems)
         err << PROGRAM << ": " << problem << std::endl;
 
@@ -219,6 +259,7 @@ int serve(const std::string& url, const std::string& listen, int workers, std::o
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    shareDatabase(board->database);
     BoardService service(*board->store);
     BoardPages pages(service);
     BoardHttp http(service, pages, settings, err);
@@ -226,13 +267,8 @@ int serve(const std::string& url, const std::string& listen, int workers, std::o
         err << PROGRAM << ": cannot listen on " << listen << std::endl;
         return BOARD_EXIT_UNUSABLE;
     }
-    std::string database;
-    {
-        std::string problem;
-        database = fs::absolute(databasePath(url, problem)).string();
-    }
     const int count = workers > 0 ? workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    WorkerPool pool(database, count, err);
+    WorkerPool pool(count, err);
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -254,21 +290,57 @@ int worker(const std::string& url, std::optional<int64_t> heldJob, std::ostream&
         return BOARD_EXIT_UNUSABLE;
     signal(SIGTERM, [](int) { stopWorker = true; });
     signal(SIGINT, [](int) { stopWorker = true; });
-    std::string database;
-    {
-        std::string problem;
-        database = fs::absolute(databasePath(url, problem)).string();
-    }
     WorkerSettings settings;
     settings.storeFolder = board->storeFolder;
     settings.heldJob = heldJob;
-    settings.restartFor = [database](int64_t job) {
-        const std::string held = std::to_string(job);
-        const char* argv[] = {"velorun-board", "worker", "--db", database.c_str(), "--held-job", held.c_str(), nullptr};
-        execv("/proc/self/exe", const_cast<char* const*>(argv));
+    settings.restartFor = [database = board->database](int64_t job) {
+        shareDatabase(database);
+        execSelf({"worker", "--held-job", std::to_string(job)});
     };
     runWorker(*board->store, settings, stopWorker, err);
     return BOARD_EXIT_OK;
+}
+
+// One board, in this process (the world is one per process).
+int reverifyBoardHere(BoardStore& store, const std::string& storeFolder, int64_t id, std::ostream& out, std::ostream& err)
+{
+    const std::optional<LevelRecord> level = store.levelById(id);
+    if (!level) {
+        err << PROGRAM << ": no board " << id << std::endl;
+        return BOARD_EXIT_UNUSABLE;
+    }
+    std::string problem;
+    const std::optional<Reverified> done = reverifyBoard(store, storeFolder, *level, GAME_PHYSICS_VERSION, ReplayLimits{}, problem);
+    if (!done) {
+        err << PROGRAM << ": " << level->name << " (" << level->checksum << "): " << problem << std::endl;
+        return BOARD_EXIT_UNUSABLE;
+    }
+    out << level->name << " (" << level->checksum << "): " << done->kept << " runs still as recorded on the board of physics "
+        << GAME_PHYSICS_VERSION << ", " << done->stale << " left on the retired board of physics " << level->physics << std::endl;
+    return BOARD_EXIT_OK;
+}
+
+// Every board of an older physics, each in a process of its own.
+int reverify(BoardStore& store, const std::string& database, std::ostream& out, std::ostream& err)
+{
+    shareDatabase(database);
+    int result = BOARD_EXIT_OK;
+    int boards = 0;
+    for (const LevelRecord& level : store.levels()) {
+        if (level.retired || level.physics >= GAME_PHYSICS_VERSION)
+            continue;
+        ++boards;
+        out << std::flush;
+        const pid_t pid = fork();
+        if (pid == 0)
+            execSelf({"reverify", "--board", std::to_string(level.id)});
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            result = BOARD_EXIT_UNUSABLE;
+    }
+    if (boards == 0)
+        out << "every board is of physics " << GAME_PHYSICS_VERSION << " already" << std::endl;
+    return result;
 }
 
 } // namespace
@@ -281,7 +353,7 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
     // --db is the whole program's, given before or after the subcommand.
     app.fallthrough();
     std::string db;
-    app.add_option("--db", db, "the board's database: an SQLite file, as PATH or sqlite:PATH")->envname("VELORUN_BOARD_DB");
+    app.add_option("--db", db, "the board's database: an SQLite file, as PATH or sqlite:PATH, or a postgresql:// URL")->envname("VELORUN_BOARD_DB");
 
     CLI::App* serveCommand = app.add_subcommand("serve", "serve the board's API and pages, and verify runs");
     std::string listen = DEFAULT_LISTEN;
@@ -306,6 +378,12 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
     playerAdd->add_option("NAME", playerName)->required();
     CLI::App* playerBan = playerCommand->add_subcommand("ban", "ban a player: their runs leave the boards");
     playerBan->add_option("NAME", playerName)->required();
+
+    CLI::App* reverifyCommand =
+        app.add_subcommand("reverify", "after a physics change, replay every verified run with this build (the "
+                                       "runs no longer as recorded stay on the old board, retired)");
+    std::optional<int64_t> reverifyOne;
+    reverifyCommand->add_option("--board", reverifyOne)->group("");
 
     CLI::App* runCommand = app.add_subcommand("run", "moderate runs");
     runCommand->require_subcommand(1);
@@ -365,6 +443,9 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
             }
             return BOARD_EXIT_OK;
         }
+        if (reverifyCommand->parsed())
+            return reverifyOne ? reverifyBoardHere(store, board->storeFolder, *reverifyOne, out, err)
+                               : reverify(store, board->database, out, err);
         if (runHide->parsed()) {
             if (!store.hideRun(runId)) {
                 err << PROGRAM << ": no run " << runId << std::endl;
@@ -372,7 +453,7 @@ int runBoard(int argc, const char* const* argv, std::ostream& out, std::ostream&
             }
             return BOARD_EXIT_OK;
         }
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         err << PROGRAM << ": " << error.what() << std::endl;
         return BOARD_EXIT_UNUSABLE;
     }

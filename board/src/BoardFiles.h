@@ -2,7 +2,7 @@
 // The board's schema migrations (schema/NNN_*.sql) and page templates
 // (templates/*.html), built into the program from their files so that a
 // server carries exactly the schema and pages it was built with.
-#include "Sqlite.h"
+#include "Database.h"
 
 #include <optional>
 #include <string>

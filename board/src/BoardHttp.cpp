@@ -2,7 +2,7 @@
 
 #include "BoardFiles.h"
 #include "RunAdmission.h"
-#include "Sqlite.h"
+#include "Database.h"
 
 #include <httplib.h>
 
@@ -185,7 +185,7 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         int status = 500;
         try {
             std::rethrow_exception(fault);
-        } catch (const SqliteError& error) {
+        } catch (const StoreError& error) {
             what = error.what();
             status = 503;
         } catch (const std::exception& error) {

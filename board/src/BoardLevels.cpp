@@ -21,6 +21,35 @@ std::string storedModel(const std::string& storeFolder, const LevelRecord& level
     return (fs::path(storeFolder) / "levels" / level.checksum / level.model).string();
 }
 
+std::string storedLevel(BoardStore& store, const std::string& storeFolder, const LevelRecord& level, std::string& problem)
+{
+    const std::string model = storedModel(storeFolder, level);
+    std::error_code error;
+    if (fs::is_regular_file(model, error))
+        return model;
+    // Registered from another machine: its files come from the database.
+    const fs::path folder = fs::path(storeFolder) / "levels" / level.checksum;
+    for (const LevelFile& file : store.levelFiles(level.id)) {
+        const fs::path relative = fs::path(file.path).lexically_normal();
+        if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") {
+            problem = "the level's file " + file.path + " would leave its folder";
+            return {};
+        }
+        fs::create_directories((folder / relative).parent_path(), error);
+        const std::string written = error ? error.message() : replaceRegularFile((folder / relative).string(), std::string(file.bytes.begin(), file.bytes.end()), "the level's copy");
+        if (!written.empty()) {
+            problem = "cannot write the level into this machine's store: " + written;
+            return {};
+        }
+    }
+    const std::optional<uint64_t> checksum = levelChecksum(model, problem);
+    if (!checksum || checksumText(*checksum) != level.checksum) {
+        problem = "the level's files in the database do not have its checksum";
+        return {};
+    }
+    return model;
+}
+
 std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeFolder, const std::string& modelPath,
                                     const std::string& name, std::string& problem)
 {
@@ -41,6 +70,7 @@ std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeF
     // The stored level is fenced to its own folder, so a library the model
     // reaches above its folder cannot come along: the checksum below says so.
     std::string copyProblem;
+    std::vector<LevelFile> stored;
     for (const std::string& path : files.pathsAsked()) {
         const FileRead& read = files.read(path, LEVEL_FILE_MAX_BYTES);
         if (read.status != FileReadStatus::read)
@@ -57,9 +87,10 @@ std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeF
                       (error ? error.message() : copyProblem);
             return std::nullopt;
         }
+        stored.push_back(LevelFile{relative.generic_string(), std::vector<uint8_t>(read.bytes.begin(), read.bytes.end())});
     }
-    const std::string stored = (folder / source.filename()).string();
-    const std::optional<uint64_t> copyChecksum = levelChecksum(stored, problem);
+    const std::string storedModel = (folder / source.filename()).string();
+    const std::optional<uint64_t> copyChecksum = levelChecksum(storedModel, problem);
     if (copyChecksum != checksum) {
         problem = modelPath + ": the copy in the board's store does not have the level's checksum";
         return std::nullopt;
@@ -70,7 +101,7 @@ std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeF
     level.courseOrder = store.nextCourseOrder();
     level.physics = GAME_PHYSICS_VERSION;
     level.model = source.filename().string();
-    store.addLevel(level);
+    store.addLevel(level, stored);
     return store.levelByChecksum(text);
 }
 

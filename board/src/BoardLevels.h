@@ -21,5 +21,9 @@ std::optional<LevelRecord> addLevel(BoardStore& store, const std::string& storeF
 void addShippedCourses(BoardStore& store, const std::string& storeFolder, std::vector<std::string>& problems);
 // The model file of a registered level in the store.
 std::string storedModel(const std::string& storeFolder, const LevelRecord& level);
+// The same, first writing the level's files from the database when this
+// machine's store has none (the level was registered on another); "", with
+// a line in problem, when they cannot be written or are not the level's.
+std::string storedLevel(BoardStore& store, const std::string& storeFolder, const LevelRecord& level, std::string& problem);
 
 } // namespace velorun::board

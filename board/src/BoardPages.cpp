@@ -1,6 +1,7 @@
 #include "BoardPages.h"
 
 #include "BoardFiles.h"
+#include "BoardPictures.h"
 #include "PageTemplate.h"
 
 #include "run/RunTime.h"
@@ -95,6 +96,7 @@ Page BoardPages::run(const std::string& id)
     for (double split : seconds(data["splits"]))
         times.push_back(formatRunTime(split));
     data["split_times"] = times;
+    data["pictures"] = runPictures(data["path"], seconds(data["splits"]));
     data["level_name"] = levelName(data["level"].get<std::string>());
     data["file_name"] = "run-" + data["id"].get<std::string>() + ".vrun";
     data["title"] = "Run " + data["id"].get<std::string>();

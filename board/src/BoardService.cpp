@@ -132,6 +132,8 @@ Answer BoardService::run(const std::string& id)
     };
     if (r.state == "rejected")
         body["reason"] = r.reason.value_or("");
+    // The verified replay's path, decimated: what the run's pictures draw.
+    body["path"] = nlohmann::json::parse(r.path, nullptr, false);
     return {200, body, 0};
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 namespace velorun::board {
 
@@ -21,7 +23,7 @@ constexpr const char* BOARD_COLUMNS = "r.id, p.name, r.ticks, r.fraction, r.subm
 // board's index is built on the same expression, so it serves the order.
 constexpr const char* BOARD_ORDER = "r.ticks - r.start_tick, r.fraction, r.submitted, r.id";
 
-BoardEntry boardEntry(const SqliteStatement& row)
+BoardEntry boardEntry(const Statement& row)
 {
     BoardEntry entry;
     entry.run = row.integer(0);
@@ -34,7 +36,7 @@ BoardEntry boardEntry(const SqliteStatement& row)
     return entry;
 }
 
-RunRecord runRecord(const SqliteStatement& row)
+RunRecord runRecord(const Statement& row)
 {
     RunRecord run;
     run.id = row.integer(0);
@@ -51,14 +53,16 @@ RunRecord runRecord(const SqliteStatement& row)
     run.submitted = row.integer(11);
     run.hidden = row.integer(12) != 0;
     run.start = row.integer(13);
+    run.path = row.text(14);
     return run;
 }
 
 constexpr const char* RUN_SELECT =
     "SELECT r.id, p.name, l.checksum, r.sha256, r.state, r.reason, r.ticks, r.fraction, r.deaths, r.top_speed, "
-    "r.splits, r.submitted, r.hidden, r.start_tick FROM runs r JOIN players p ON p.id = r.player JOIN levels l ON l.id = r.level ";
+    "r.splits, r.submitted, r.hidden, r.start_tick, r.path FROM runs r JOIN players p ON p.id = r.player "
+    "JOIN levels l ON l.id = r.level ";
 
-LevelRecord levelRecord(const SqliteStatement& row)
+LevelRecord levelRecord(const Statement& row)
 {
     LevelRecord level;
     level.id = row.integer(0);
@@ -75,7 +79,7 @@ constexpr const char* LEVEL_SELECT = "SELECT id, checksum, name, course_order, p
 
 // Ranks for a page that starts at offset: equal times share the rank of the
 // first of them, whose place the index gives by counting the faster ones.
-void rank(SqliteDatabase& db, int64_t level, int64_t offset, std::vector<BoardEntry>& entries)
+void rank(Database& db, int64_t level, int64_t offset, std::vector<BoardEntry>& entries)
 {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         BoardEntry& entry = entries[i];
@@ -88,17 +92,17 @@ void rank(SqliteDatabase& db, int64_t level, int64_t offset, std::vector<BoardEn
             entry.rank = offset + static_cast<int64_t>(i) + 1;
             continue;
         }
-        SqliteStatement faster(db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                                   "(ticks - start_tick < ?2 OR (ticks - start_tick = ?2 AND fraction < ?3))");
+        Statement faster(db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
+                             "(ticks - start_tick < ?2 OR (ticks - start_tick = ?2 AND fraction < ?3))");
         faster.bind(1, level).bind(2, entry.ticks - entry.start).bind(3, entry.fraction);
         faster.step();
         entry.rank = faster.integer(0) + 1;
     }
 }
 
-std::vector<BoardEntry> page(SqliteDatabase& db, int64_t level, int64_t offset, int64_t limit)
+std::vector<BoardEntry> page(Database& db, int64_t level, int64_t offset, int64_t limit)
 {
-    SqliteStatement rows(db, (std::string("SELECT ") + BOARD_COLUMNS +
+    Statement rows(db, (std::string("SELECT ") + BOARD_COLUMNS +
                               " FROM runs r JOIN players p ON p.id = r.player WHERE r.level = ?1 AND r.best = 1 "
                               "ORDER BY " + BOARD_ORDER + " LIMIT ?2 OFFSET ?3")
                                  .c_str());
@@ -137,36 +141,63 @@ public:
     ~Lease() { store.release(std::move(db)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    SqliteDatabase& operator*() { return *db; }
+    Database& operator*() { return *db; }
 
 private:
     BoardStore& store;
-    std::unique_ptr<SqliteDatabase> db;
+    std::unique_ptr<Database> db;
 };
 
-BoardStore::BoardStore(const std::string& databasePath) : path(databasePath)
+BoardStore::BoardStore(const std::string& databaseUrl) : url(databaseUrl)
 {
     Lease db(*this);
-    migrate(*db, boardMigrations());
+    (*db).migrate(boardMigrations());
 }
 
-std::unique_ptr<SqliteDatabase> BoardStore::acquire()
+std::unique_ptr<Database> BoardStore::acquire()
 {
     {
         std::lock_guard lock(poolMutex);
-        if (!idle.empty()) {
-            std::unique_ptr<SqliteDatabase> db = std::move(idle.back());
+        while (!idle.empty()) {
+            std::unique_ptr<Database> db = std::move(idle.back());
             idle.pop_back();
-            return db;
+            if (db->usable())
+                return db;
         }
     }
-    return std::make_unique<SqliteDatabase>(path);
+    return openDatabase(url);
 }
 
-void BoardStore::release(std::unique_ptr<SqliteDatabase> db)
+void BoardStore::release(std::unique_ptr<Database> db)
 {
     std::lock_guard lock(poolMutex);
+    // A lost connection is the database server's restart more often than
+    // not: the others kept idle are as dead.
+    if (!db->usable()) {
+        idle.clear();
+        return;
+    }
     idle.push_back(std::move(db));
+}
+
+void BoardStore::waitForJobs(int timeoutMs)
+{
+    std::unique_ptr<Database> db;
+    {
+        std::lock_guard lock(poolMutex);
+        db = std::move(listener);
+    }
+    try {
+        if (!db || !db->usable())
+            db = openDatabase(url);
+        db->waitForJobs(timeoutMs);
+    } catch (const StoreError&) {
+        // The hint is lost with the connection; polling finds the work.
+        db.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    }
+    std::lock_guard lock(poolMutex);
+    listener = std::move(db);
 }
 
 std::optional<std::string> BoardStore::addPlayer(const std::string& name, std::string& problem, int64_t now)
@@ -177,14 +208,14 @@ std::optional<std::string> BoardStore::addPlayer(const std::string& name, std::s
     }
     Lease db(*this);
     WriteTransaction transaction(*db);
-    SqliteStatement taken(*db, "SELECT 1 FROM players WHERE name_key = ?1");
+    Statement taken(*db, "SELECT 1 FROM players WHERE name_key = ?1");
     taken.bind(1, nameKey(name));
     if (taken.step()) {
         problem = "taken";
         return std::nullopt;
     }
     const std::string token = newToken();
-    SqliteStatement insert(*db, "INSERT INTO players (name, name_key, token_sha256, created) VALUES (?1, ?2, ?3, ?4)");
+    Statement insert(*db, "INSERT INTO players (name, name_key, token_sha256, created) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, name).bind(2, nameKey(name)).bind(3, sha256Hex(token)).bind(4, now).run();
     transaction.commit();
     return token;
@@ -196,7 +227,7 @@ std::optional<PlayerRecord> BoardStore::playerByToken(const std::string& token)
         return std::nullopt;
     const std::string hash = sha256Hex(token);
     Lease db(*this);
-    SqliteStatement find(*db, "SELECT id, name, banned, token_sha256 FROM players WHERE token_sha256 = ?1");
+    Statement find(*db, "SELECT id, name, banned, token_sha256 FROM players WHERE token_sha256 = ?1");
     find.bind(1, hash);
     // The lookup is by hash, which tells a guesser nothing; the compare
     // after it is constant-time all the same.
@@ -208,7 +239,7 @@ std::optional<PlayerRecord> BoardStore::playerByToken(const std::string& token)
 std::optional<PlayerRecord> BoardStore::playerByName(const std::string& name)
 {
     Lease db(*this);
-    SqliteStatement find(*db, "SELECT id, name, banned FROM players WHERE name_key = ?1");
+    Statement find(*db, "SELECT id, name, banned FROM players WHERE name_key = ?1");
     find.bind(1, nameKey(name));
     if (!find.step())
         return std::nullopt;
@@ -219,11 +250,11 @@ bool BoardStore::banPlayer(const std::string& name)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
-    SqliteStatement ban(*db, "UPDATE players SET banned = 1 WHERE name_key = ?1");
+    Statement ban(*db, "UPDATE players SET banned = 1 WHERE name_key = ?1");
     ban.bind(1, nameKey(name)).run();
     if ((*db).changes() == 0)
         return false;
-    SqliteStatement unlist(*db, "UPDATE runs SET best = 0 WHERE player = (SELECT id FROM players WHERE name_key = ?1)");
+    Statement unlist(*db, "UPDATE runs SET best = 0 WHERE player = (SELECT id FROM players WHERE name_key = ?1)");
     unlist.bind(1, nameKey(name)).run();
     transaction.commit();
     return true;
@@ -233,44 +264,61 @@ bool BoardStore::hideRun(int64_t run)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
-    SqliteStatement find(*db, "SELECT player, level FROM runs WHERE id = ?1");
+    Statement find(*db, "SELECT player, level FROM runs WHERE id = ?1");
     find.bind(1, run);
     if (!find.step())
         return false;
     const int64_t player = find.integer(0);
     const int64_t level = find.integer(1);
-    SqliteStatement hide(*db, "UPDATE runs SET hidden = 1, best = 0 WHERE id = ?1");
+    Statement hide(*db, "UPDATE runs SET hidden = 1, best = 0 WHERE id = ?1");
     hide.bind(1, run).run();
     refreshBest(*db, player, level);
     transaction.commit();
     return true;
 }
 
-bool BoardStore::addLevel(const LevelRecord& level)
+bool BoardStore::addLevel(const LevelRecord& level, const std::vector<LevelFile>& files)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
-    SqliteStatement known(*db, "SELECT 1 FROM levels WHERE checksum = ?1");
-    known.bind(1, level.checksum);
-    if (known.step())
-        return false;
-    SqliteStatement insert(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
-                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    // Servers starting at once on one database register the same courses:
+    // the first one's stands.
+    Statement insert(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (checksum, physics) DO NOTHING RETURNING id");
     insert.bind(1, level.checksum)
         .bind(2, level.name)
         .bind(3, level.courseOrder)
         .bind(4, level.physics)
         .bind(5, int64_t{level.retired ? 1 : 0})
-        .bind(6, level.model)
-        .run();
+        .bind(6, level.model);
+    if (!insert.step())
+        return false;
+    const int64_t id = insert.integer(0);
+    insert.run();
+    for (const LevelFile& file : files) {
+        Statement stored(*db, "INSERT INTO level_files (level, path, bytes) VALUES (?1, ?2, ?3)");
+        stored.bind(1, id).bind(2, file.path).bindBlob(3, file.bytes).run();
+    }
     transaction.commit();
     return true;
+}
+
+std::vector<LevelFile> BoardStore::levelFiles(int64_t level)
+{
+    Lease db(*this);
+    Statement rows(*db, "SELECT path, bytes FROM level_files WHERE level = ?1 ORDER BY path");
+    rows.bind(1, level);
+    std::vector<LevelFile> files;
+    while (rows.step())
+        files.push_back(LevelFile{rows.text(0), rows.blob(1)});
+    return files;
 }
 
 std::optional<LevelRecord> BoardStore::levelByChecksum(const std::string& checksum)
 {
     Lease db(*this);
-    SqliteStatement find(*db, (std::string(LEVEL_SELECT) + "WHERE checksum = ?1").c_str());
+    // The level's live board; boards a physics change retired stay beside it.
+    Statement find(*db, std::string(LEVEL_SELECT) + "WHERE checksum = ?1 ORDER BY retired, physics DESC LIMIT 1");
     find.bind(1, checksum);
     if (!find.step())
         return std::nullopt;
@@ -280,7 +328,7 @@ std::optional<LevelRecord> BoardStore::levelByChecksum(const std::string& checks
 std::optional<LevelRecord> BoardStore::levelById(int64_t id)
 {
     Lease db(*this);
-    SqliteStatement find(*db, (std::string(LEVEL_SELECT) + "WHERE id = ?1").c_str());
+    Statement find(*db, (std::string(LEVEL_SELECT) + "WHERE id = ?1").c_str());
     find.bind(1, id);
     if (!find.step())
         return std::nullopt;
@@ -290,7 +338,7 @@ std::optional<LevelRecord> BoardStore::levelById(int64_t id)
 std::vector<LevelRecord> BoardStore::levels()
 {
     Lease db(*this);
-    SqliteStatement rows(*db, (std::string(LEVEL_SELECT) + "ORDER BY course_order, id").c_str());
+    Statement rows(*db, (std::string(LEVEL_SELECT) + "ORDER BY course_order, id").c_str());
     std::vector<LevelRecord> levels;
     while (rows.step())
         levels.push_back(levelRecord(rows));
@@ -300,7 +348,7 @@ std::vector<LevelRecord> BoardStore::levels()
 int64_t BoardStore::nextCourseOrder()
 {
     Lease db(*this);
-    SqliteStatement last(*db, "SELECT COALESCE(MAX(course_order), 0) + 1 FROM levels");
+    Statement last(*db, "SELECT COALESCE(MAX(course_order), 0) + 1 FROM levels");
     last.step();
     return last.integer(0);
 }
@@ -311,16 +359,16 @@ Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vecto
     const std::string sha = sha256Hex(bytes);
     Lease db(*this);
     WriteTransaction transaction(*db);
-    SqliteStatement same(*db, "SELECT id, player FROM runs WHERE sha256 = ?1");
+    Statement same(*db, "SELECT id, player FROM runs WHERE sha256 = ?1");
     same.bind(1, sha);
     if (same.step()) {
         const bool own = same.integer(1) == player;
         return {own ? Submission::Kind::resent : Submission::Kind::takenByAnother, same.integer(0)};
     }
-    SqliteStatement file(*db, "INSERT INTO run_files (sha256, bytes) VALUES (?1, ?2)");
+    Statement file(*db, "INSERT INTO run_files (sha256, bytes) VALUES (?1, ?2)");
     file.bind(1, sha).bindBlob(2, bytes).run();
-    SqliteStatement insert(*db, "INSERT INTO runs (player, level, sha256, state, ticks, fraction, deaths, top_speed, "
-                                "submitted, start_tick) VALUES (?1, ?2, ?3, 'pending', ?4, ?5, ?6, ?7, ?8, ?9)");
+    Statement insert(*db, "INSERT INTO runs (player, level, sha256, state, ticks, fraction, deaths, top_speed, "
+                          "submitted, start_tick) VALUES (?1, ?2, ?3, 'pending', ?4, ?5, ?6, ?7, ?8, ?9) RETURNING id");
     insert.bind(1, player)
         .bind(2, level)
         .bind(3, sha)
@@ -329,13 +377,15 @@ Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vecto
         .bind(6, static_cast<int64_t>(recorded.deaths))
         .bind(7, static_cast<double>(recorded.topSpeed))
         .bind(8, now)
-        .bind(9, startTick)
-        .run();
-    const int64_t id = (*db).lastInsertId();
+        .bind(9, startTick);
+    insert.step();
+    const int64_t id = insert.integer(0);
+    insert.run();
     // The tick count is what the file's size says it holds.
     const int64_t steps = static_cast<int64_t>(bytes.size() / 9);
-    SqliteStatement job(*db, "INSERT INTO jobs (run, steps) VALUES (?1, ?2)");
+    Statement job(*db, "INSERT INTO jobs (run, steps) VALUES (?1, ?2)");
     job.bind(1, id).bind(2, steps).run();
+    (*db).notifyJobs();
     transaction.commit();
     return {Submission::Kind::created, id};
 }
@@ -343,7 +393,7 @@ Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vecto
 std::optional<RunRecord> BoardStore::run(int64_t id)
 {
     Lease db(*this);
-    SqliteStatement find(*db, (std::string(RUN_SELECT) + "WHERE r.id = ?1").c_str());
+    Statement find(*db, (std::string(RUN_SELECT) + "WHERE r.id = ?1").c_str());
     find.bind(1, id);
     if (!find.step())
         return std::nullopt;
@@ -353,7 +403,7 @@ std::optional<RunRecord> BoardStore::run(int64_t id)
 std::optional<std::vector<uint8_t>> BoardStore::runBytes(int64_t id)
 {
     Lease db(*this);
-    SqliteStatement find(*db, "SELECT f.bytes FROM runs r JOIN run_files f ON f.sha256 = r.sha256 WHERE r.id = ?1");
+    Statement find(*db, "SELECT f.bytes FROM runs r JOIN run_files f ON f.sha256 = r.sha256 WHERE r.id = ?1");
     find.bind(1, id);
     if (!find.step())
         return std::nullopt;
@@ -363,7 +413,7 @@ std::optional<std::vector<uint8_t>> BoardStore::runBytes(int64_t id)
 std::vector<RunRecord> BoardStore::playerRuns(int64_t player)
 {
     Lease db(*this);
-    SqliteStatement rows(*db, (std::string(RUN_SELECT) + "WHERE r.player = ?1 ORDER BY r.submitted DESC, r.id DESC").c_str());
+    Statement rows(*db, (std::string(RUN_SELECT) + "WHERE r.player = ?1 ORDER BY r.submitted DESC, r.id DESC").c_str());
     rows.bind(1, player);
     std::vector<RunRecord> runs;
     while (rows.step())
@@ -374,7 +424,7 @@ std::vector<RunRecord> BoardStore::playerRuns(int64_t player)
 int64_t BoardStore::boardSize(int64_t level)
 {
     Lease db(*this);
-    SqliteStatement count(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1");
+    Statement count(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1");
     count.bind(1, level);
     count.step();
     return count.integer(0);
@@ -389,14 +439,14 @@ std::vector<BoardEntry> BoardStore::boardPage(int64_t level, int64_t offset, int
 std::optional<std::vector<BoardEntry>> BoardStore::boardAround(int64_t level, int64_t player)
 {
     Lease db(*this);
-    SqliteStatement best(*db, "SELECT ticks - start_tick, fraction, submitted, id FROM runs WHERE level = ?1 AND "
-                              "player = ?2 AND best = 1");
+    Statement best(*db, "SELECT ticks - start_tick, fraction, submitted, id FROM runs WHERE level = ?1 AND "
+                        "player = ?2 AND best = 1");
     best.bind(1, level).bind(2, player);
     if (!best.step())
         return std::nullopt;
     // Its place: the board's lines before it in the board's own order.
-    SqliteStatement before(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                                "(ticks - start_tick, fraction, submitted, id) < (?2, ?3, ?4, ?5)");
+    Statement before(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
+                          "(ticks - start_tick, fraction, submitted, id) < (?2, ?3, ?4, ?5)");
     before.bind(1, level).bind(2, best.integer(0)).bind(3, best.real(1)).bind(4, best.integer(2)).bind(5, best.integer(3));
     before.step();
     const int64_t place = before.integer(0);
@@ -418,14 +468,16 @@ std::optional<Job> BoardStore::takeJob(int64_t now, int64_t preferredLevel, int6
     {
         // Idle workers look often: a read first, so that looking takes no
         // write lock from the submissions.
-        SqliteStatement any(*db, "SELECT 1 FROM jobs WHERE lease_until <= ?1 LIMIT 1");
+        Statement any(*db, "SELECT 1 FROM jobs WHERE lease_until <= ?1 LIMIT 1");
         any.bind(1, now);
         if (!any.step())
             return std::nullopt;
     }
     WriteTransaction transaction(*db);
-    SqliteStatement free(*db, "SELECT j.run, r.level, j.attempts FROM jobs j JOIN runs r ON r.id = j.run "
-                              "WHERE j.lease_until <= ?1 ORDER BY (r.level = ?2) DESC, j.run LIMIT 1");
+    // Workers sharing a server pass over the jobs others are taking.
+    Statement free(*db, std::string("SELECT j.run, r.level, j.attempts, j.steps FROM jobs j JOIN runs r ON r.id = j.run "
+                                    "WHERE j.lease_until <= ?1 ORDER BY (r.level = ?2) DESC, j.run LIMIT 1") +
+                            (*db).lockRowsSkippingHeld());
     free.bind(1, now).bind(2, preferredLevel);
     if (!free.step())
         return std::nullopt;
@@ -433,16 +485,16 @@ std::optional<Job> BoardStore::takeJob(int64_t now, int64_t preferredLevel, int6
     job.run = free.integer(0);
     job.level = free.integer(1);
     job.attempts = free.integer(2) + 1;
-    SqliteStatement lease(*db, "UPDATE jobs SET lease_until = ?1 + ?2 + CAST(steps * ?3 AS INTEGER), "
-                               "attempts = attempts + 1 WHERE run = ?4");
-    lease.bind(1, now).bind(2, leaseBaseMs).bind(3, leasePerTickMs).bind(4, job.run).run();
+    const int64_t leaseUntil = now + leaseBaseMs + static_cast<int64_t>(static_cast<double>(free.integer(3)) * leasePerTickMs);
+    Statement lease(*db, "UPDATE jobs SET lease_until = ?1, attempts = attempts + 1 WHERE run = ?2");
+    lease.bind(1, leaseUntil).bind(2, job.run).run();
     transaction.commit();
     if (job.attempts > MAX_JOB_ATTEMPTS) {
         // Every worker that took it died: the run itself is what kills them.
         finishJob(job.run, Verdict{false, "its replay stopped the verifier " + std::to_string(MAX_JOB_ATTEMPTS) + " times", "[]", ""});
         return takeJob(now, preferredLevel, leaseBaseMs, leasePerTickMs);
     }
-    SqliteStatement bytes(*db, "SELECT f.bytes FROM runs r JOIN run_files f ON f.sha256 = r.sha256 WHERE r.id = ?1");
+    Statement bytes(*db, "SELECT f.bytes FROM runs r JOIN run_files f ON f.sha256 = r.sha256 WHERE r.id = ?1");
     bytes.bind(1, job.run);
     if (bytes.step())
         job.bytes = bytes.blob(0);
@@ -452,7 +504,7 @@ std::optional<Job> BoardStore::takeJob(int64_t now, int64_t preferredLevel, int6
 std::optional<Job> BoardStore::jobHeld(int64_t run)
 {
     Lease db(*this);
-    SqliteStatement find(*db, "SELECT j.run, r.level, j.attempts, f.bytes FROM jobs j JOIN runs r ON r.id = j.run "
+    Statement find(*db, "SELECT j.run, r.level, j.attempts, f.bytes FROM jobs j JOIN runs r ON r.id = j.run "
                               "JOIN run_files f ON f.sha256 = r.sha256 WHERE j.run = ?1");
     find.bind(1, run);
     if (!find.step())
@@ -464,19 +516,19 @@ bool BoardStore::finishJob(int64_t run, const Verdict& verdict)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
-    SqliteStatement decide(*db, "UPDATE runs SET state = ?1, reason = ?2, splits = ?3, verified_by = ?4 "
-                                "WHERE id = ?5 AND state = 'pending'");
+    Statement decide(*db, "UPDATE runs SET state = ?1, reason = ?2, splits = ?3, verified_by = ?4, path = ?6 "
+                          "WHERE id = ?5 AND state = 'pending'");
     decide.bind(1, std::string(verdict.verified ? "verified" : "rejected"));
     if (verdict.verified)
         decide.bindNull(2);
     else
         decide.bind(2, verdict.reason);
-    decide.bind(3, verdict.splits).bind(4, verdict.build).bind(5, run).run();
+    decide.bind(3, verdict.splits).bind(4, verdict.build).bind(5, run).bind(6, verdict.path).run();
     const bool decided = (*db).changes() > 0;
-    SqliteStatement done(*db, "DELETE FROM jobs WHERE run = ?1");
+    Statement done(*db, "DELETE FROM jobs WHERE run = ?1");
     done.bind(1, run).run();
     if (decided && verdict.verified) {
-        SqliteStatement owner(*db, "SELECT player, level FROM runs WHERE id = ?1");
+        Statement owner(*db, "SELECT player, level FROM runs WHERE id = ?1");
         owner.bind(1, run);
         owner.step();
         refreshBest(*db, owner.integer(0), owner.integer(1));
@@ -485,15 +537,68 @@ bool BoardStore::finishJob(int64_t run, const Verdict& verdict)
     return decided;
 }
 
-void BoardStore::refreshBest(SqliteDatabase& db, int64_t player, int64_t level)
+std::vector<int64_t> BoardStore::verifiedRuns(int64_t level)
 {
-    SqliteStatement clear(db, "UPDATE runs SET best = 0 WHERE player = ?1 AND level = ?2 AND best = 1");
+    Lease db(*this);
+    Statement rows(*db, "SELECT id FROM runs WHERE level = ?1 AND state = 'verified' ORDER BY id");
+    rows.bind(1, level);
+    std::vector<int64_t> runs;
+    while (rows.step())
+        runs.push_back(rows.integer(0));
+    return runs;
+}
+
+int64_t BoardStore::moveToPhysics(int64_t level, int64_t physics, const std::vector<int64_t>& stale, const std::string& build)
+{
+    Lease db(*this);
+    WriteTransaction transaction(*db);
+    Statement find(*db, std::string(LEVEL_SELECT) + "WHERE id = ?1");
+    find.bind(1, level);
+    if (!find.step())
+        return 0;
+    const LevelRecord old = levelRecord(find);
+    Statement bump(*db, "UPDATE levels SET physics = ?1 WHERE id = ?2");
+    bump.bind(1, physics).bind(2, level).run();
+    Statement retire(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
+                          "VALUES (?1, ?2, ?3, ?4, 1, ?5) RETURNING id");
+    retire.bind(1, old.checksum).bind(2, old.name).bind(3, old.courseOrder).bind(4, old.physics).bind(5, old.model);
+    retire.step();
+    const int64_t retired = retire.integer(0);
+    retire.run();
+    for (const int64_t run : stale) {
+        Statement move(*db, "UPDATE runs SET level = ?1 WHERE id = ?2 AND level = ?3");
+        move.bind(1, retired).bind(2, run).bind(3, level).run();
+    }
+    Statement replayed(*db, "UPDATE runs SET verified_by = ?1 WHERE level = ?2 AND state = 'verified'");
+    replayed.bind(1, build).bind(2, level).run();
+    std::vector<int64_t> players;
+    {
+        Statement owners(*db, "SELECT DISTINCT player FROM runs WHERE level IN (?1, ?2) AND state = 'verified'");
+        owners.bind(1, level).bind(2, retired);
+        while (owners.step())
+            players.push_back(owners.integer(0));
+    }
+    for (const int64_t player : players) {
+        refreshBest(*db, player, level);
+        refreshBest(*db, player, retired);
+    }
+    transaction.commit();
+    return retired;
+}
+
+void BoardStore::refreshBest(Database& db, int64_t player, int64_t level)
+{
+    // The player's row is the lock on their bests: two verdicts of theirs
+    // decided at once on a shared server would otherwise both mark one.
+    Statement lock(db, "UPDATE players SET banned = banned WHERE id = ?1");
+    lock.bind(1, player).run();
+    Statement clear(db, "UPDATE runs SET best = 0 WHERE player = ?1 AND level = ?2 AND best = 1");
     clear.bind(1, player).bind(2, level).run();
-    SqliteStatement mark(db, (std::string("UPDATE runs SET best = 1 WHERE id = (SELECT r.id FROM runs r JOIN players p ON "
-                                          "p.id = r.player WHERE r.player = ?1 AND r.level = ?2 AND "
-                                          "r.state = 'verified' AND r.hidden = 0 AND p.banned = 0 ORDER BY ") +
-                                 BOARD_ORDER + " LIMIT 1)")
-                                    .c_str());
+    Statement mark(db, (std::string("UPDATE runs SET best = 1 WHERE id = (SELECT r.id FROM runs r JOIN players p ON "
+                                    "p.id = r.player WHERE r.player = ?1 AND r.level = ?2 AND "
+                                    "r.state = 'verified' AND r.hidden = 0 AND p.banned = 0 ORDER BY ") +
+                        BOARD_ORDER + " LIMIT 1)")
+                           .c_str());
     mark.bind(1, player).bind(2, level).run();
 }
 

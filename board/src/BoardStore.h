@@ -1,20 +1,22 @@
 #pragma once
 // The board's storage: players, levels, runs with their files, and the
-// verification jobs, in one SQLite database. Writes take the write lock at
-// once and commit before they return, so whatever a caller answers after a
-// write is on disk. Ranks are never stored: a board is the index of each
+// verification jobs, in one SQLite file or on a PostgreSQL server shared by
+// several servers and workers (the same schema and SQL on both). Writes
+// commit before they return, so whatever a caller answers after a write is
+// on disk. Ranks are never stored: a board is the index of each
 // player's best verified run on a level, ordered by time (the ticks from its
 // first move to its finish, then the fraction of the finishing tick), then
 // by submission; a rank is counted from it.
 //
-//   BoardStore store("/var/lib/velorun-board/board.db");
+//   BoardStore store("/var/lib/velorun-board/board.db");  // or "postgresql://..."
 //   const std::optional<std::string> token = store.addPlayer("ada", problem);
 //   const Submission sent = store.submitRun(player, level, bytes, recorded, startTick, now);
 //   const std::vector<BoardEntry> top = store.boardPage(level, 0, 50);
 //
-// Every function throws SqliteError when the database fails (disk full, a
-// damaged file); the callers turn that into one line of log and an answer.
-#include "Sqlite.h"
+// Every function throws StoreError when the database fails (disk full, a
+// damaged file, a server gone); the callers turn that into one line of log
+// and an answer.
+#include "Database.h"
 
 #include "run/RunFile.h"
 
@@ -43,6 +45,12 @@ struct LevelRecord {
     std::string model; // the model's file name in its store folder
 };
 
+// One of a level's files: its path relative to the model's folder.
+struct LevelFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
 struct RunRecord {
     int64_t id = 0;
     std::string player;
@@ -58,6 +66,7 @@ struct RunRecord {
     std::string splits = "[]"; // JSON seconds
     int64_t submitted = 0;     // Unix milliseconds
     bool hidden = false;
+    std::string path = "{}"; // as Verdict's
 };
 
 // One line of a board.
@@ -91,6 +100,9 @@ struct Verdict {
     std::string reason;        // rejected only
     std::string splits = "[]"; // JSON seconds
     std::string build;         // the game build that replayed it
+    // The verified replay's path for the run's pictures: JSON
+    // {"points": [[seconds, x, z, speed], ...], "checkpoints": [[x, z], ...]}.
+    std::string path = "{}";
 };
 
 // How player names look: 3 to 24 of letters, digits, '-', '_' and '.'.
@@ -99,8 +111,9 @@ std::string nameKey(const std::string& name); // the name in lower case
 
 class BoardStore {
 public:
-    // Opens the database, creating it and bringing its schema up to date.
-    explicit BoardStore(const std::string& databasePath);
+    // Opens the database (an SQLite file's path or a postgresql:// URL),
+    // creating it and bringing its schema up to date.
+    explicit BoardStore(const std::string& databaseUrl);
 
     // A new player and their token (shown once); none, with "invalid" or
     // "taken" in problem, for a bad or used name.
@@ -113,8 +126,10 @@ public:
     // False when there is no such run. A hidden run leaves the boards.
     bool hideRun(int64_t run);
 
-    // Registers a level; false when its checksum is registered already.
-    bool addLevel(const LevelRecord& level);
+    // Registers a level with its files; false when its checksum is
+    // registered already.
+    bool addLevel(const LevelRecord& level, const std::vector<LevelFile>& files = {});
+    std::vector<LevelFile> levelFiles(int64_t level);
     std::optional<LevelRecord> levelByChecksum(const std::string& checksum);
     std::optional<LevelRecord> levelById(int64_t id);
     std::vector<LevelRecord> levels(); // by course order
@@ -147,18 +162,31 @@ public:
     // Writes a replay's verdict once: false when the run was decided before
     // (another worker whose lease ran out finished it first).
     bool finishJob(int64_t run, const Verdict& verdict);
+    // After a change of the game's physics: the verified runs of a board,
+    // and the move of the board to the new physics, all at once. The level's
+    // board takes the physics (its runs replayed by build); a retired board
+    // of the old physics, beside it and kept, takes the stale runs (those
+    // that no longer end as recorded). Returns the retired board's id (0
+    // when there is no such level).
+    std::vector<int64_t> verifiedRuns(int64_t level);
+    int64_t moveToPhysics(int64_t level, int64_t physics, const std::vector<int64_t>& stale, const std::string& build);
+
+    // Waits at most timeoutMs, less when a submission says there is a job
+    // (PostgreSQL's notifications; a hint only: the caller polls as well).
+    void waitForJobs(int timeoutMs);
 
 private:
     // One connection per caller at a time; connections are made as needed
-    // and kept.
+    // and kept while they work.
     class Lease;
-    std::unique_ptr<SqliteDatabase> acquire();
-    void release(std::unique_ptr<SqliteDatabase> db);
-    void refreshBest(SqliteDatabase& db, int64_t player, int64_t level);
+    std::unique_ptr<Database> acquire();
+    void release(std::unique_ptr<Database> db);
+    void refreshBest(Database& db, int64_t player, int64_t level);
 
-    std::string path;
+    std::string url;
     std::mutex poolMutex;
-    std::vector<std::unique_ptr<SqliteDatabase>> idle;
+    std::vector<std::unique_ptr<Database>> idle;
+    std::unique_ptr<Database> listener; // for waitForJobs
 };
 
 } // namespace velorun::board

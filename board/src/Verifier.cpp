@@ -78,8 +78,19 @@ std::string encodeReplay(const Replay& replay)
     nlohmann::json splits = nlohmann::json::array();
     for (double split : replay.splits)
         splits.push_back(exactText(split));
+    // The pictures' numbers need no exactness: short decimals keep a long
+    // run's report small.
+    nlohmann::json path = nlohmann::json::array();
+    for (const PathPoint& p : replay.path)
+        path.push_back({std::round(p.time * 1000.0) / 1000.0, std::round(p.x * 100.0) / 100.0, std::round(p.z * 100.0) / 100.0,
+                        std::round(p.speed * 100.0) / 100.0});
+    nlohmann::json checkpoints = nlohmann::json::array();
+    for (const auto& [x, z] : replay.checkpoints)
+        checkpoints.push_back({std::round(x * 100.0) / 100.0, std::round(z * 100.0) / 100.0});
     const RunOutcome& o = replay.outcome;
     nlohmann::json report = {
+        {"path", path},
+        {"checkpoints", checkpoints},
         {"finish", o.finishFrame},
         {"fraction", exactText(o.finishFraction)},
         {"deaths", o.deaths},
@@ -105,6 +116,10 @@ bool decodeReplay(const std::string& text, Replay& replay)
         o.finalPosition = {readFloat(p.at(0)), readFloat(p.at(1)), readFloat(p.at(2))};
         for (const nlohmann::json& split : report.at("splits"))
             replay.splits.push_back(std::strtod(split.get<std::string>().c_str(), nullptr));
+        for (const nlohmann::json& p : report.at("path"))
+            replay.path.push_back(PathPoint{p.at(0).get<double>(), p.at(1).get<double>(), p.at(2).get<double>(), p.at(3).get<double>()});
+        for (const nlohmann::json& c : report.at("checkpoints"))
+            replay.checkpoints.emplace_back(c.at(0).get<double>(), c.at(1).get<double>());
         replay.played = true;
         return true;
     } catch (const nlohmann::json::exception&) {
@@ -184,9 +199,25 @@ Replay LevelReplayer::replayHere(const RunFile& run) const
     setup.tickLength = run.tickLength;
     PlaySession session(setup);
     Ticks inputs(run);
-    while (!inputs.ended)
-        session.frame(static_cast<double>(setup.tickLength), inputs);
     Replay replay;
+    const int64_t every = std::max<int64_t>(PATH_TICKS, static_cast<int64_t>(run.stepCount() / PATH_POINTS) + 1);
+    const auto sample = [&] {
+        const Simulation& simulation = session.run();
+        const glm::vec3 at = simulation.position();
+        const glm::vec3 velocity = simulation.velocity();
+        replay.path.push_back(PathPoint{simulation.simulatedTime(), at.x, at.z, std::hypot(velocity.x, velocity.z)});
+    };
+    sample();
+    while (!inputs.ended) {
+        session.frame(static_cast<double>(setup.tickLength), inputs);
+        if (session.run().frameCount() % every == 0)
+            sample();
+    }
+    if (session.run().frameCount() % every != 0)
+        sample();
+    for (const Checkpoint& checkpoint : session.run().checkpoints())
+        replay.checkpoints.emplace_back((checkpoint.bounds.min.x + checkpoint.bounds.max.x) / 2.0f,
+                                        (checkpoint.bounds.min.z + checkpoint.bounds.max.z) / 2.0f);
     replay.played = true;
     replay.outcome = session.run().outcome();
     replay.splits = session.run().splits();
@@ -326,6 +357,13 @@ Verdict judge(const RunFile& run, const Replay& replay, const std::string& build
         splits.push_back(split);
     verdict.verified = true;
     verdict.splits = splits.dump();
+    nlohmann::json path = nlohmann::json::array();
+    for (const PathPoint& p : replay.path)
+        path.push_back({p.time, p.x, p.z, p.speed});
+    nlohmann::json checkpoints = nlohmann::json::array();
+    for (const auto& [x, z] : replay.checkpoints)
+        checkpoints.push_back({x, z});
+    verdict.path = nlohmann::json{{"points", path}, {"checkpoints", checkpoints}}.dump();
     return verdict;
 }
 

@@ -31,12 +31,27 @@ struct ReplayLimits {
     double wallFactor = 2.0;
 };
 
+// Where the body was, for the run's pictures: seen from above (x, z) with
+// its horizontal speed.
+struct PathPoint {
+    double time = 0.0; // seconds
+    double x = 0.0;
+    double z = 0.0;
+    double speed = 0.0;
+};
+
+// At most this many points of a path, one every PATH_TICKS ticks or more.
+constexpr std::size_t PATH_POINTS = 2000;
+constexpr int64_t PATH_TICKS = 10;
+
 // What a replay came to.
 struct Replay {
     bool played = false;   // false: the child failed (failure says how)
     std::string failure;
     RunOutcome outcome;
     std::vector<double> splits; // seconds at each checkpoint reached
+    std::vector<PathPoint> path; // decimated, from the start to the end
+    std::vector<std::pair<double, double>> checkpoints; // (x, z) of each, in order
 };
 
 class LevelReplayer {
@@ -58,8 +73,9 @@ private:
 };
 
 // Verified when the replay ended as the file records (finish tick and
-// fraction, deaths, top speed, final position); otherwise rejected with
-// what differs. build names the game build that replayed it.
+// fraction, deaths, top speed, final position), with its splits and path;
+// otherwise rejected with what differs. build names the game build that
+// replayed it.
 Verdict judge(const RunFile& run, const Replay& replay, const std::string& build);
 
 // The game build that decides runs: its release and physics version.

@@ -1,6 +1,7 @@
 // The board's storage: names, tokens, submissions, boards with their ranks,
-// moderation, and verification jobs with their leases.
-#include "BoardStore.h"
+// moderation, and verification jobs with their leases; the same cases on
+// every engine (an SQLite file here; PostgreSQL in the server's tests).
+#include "BoardStoreTest.h"
 
 #include "BoardFiles.h"
 #include "BoardLevels.h"
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sqlite3.h>
-
 namespace velorun::board {
 namespace {
 
@@ -25,9 +24,9 @@ using test::TempFolder;
 
 constexpr uint64_t LEVEL = 0x1234;
 
-class BoardStoreTest : public ::testing::Test {
+class BoardStoreTest : public ::testing::TestWithParam<StoreEngine> {
 protected:
-    BoardStoreTest() : store((folder.path / "board.db").string())
+    BoardStoreTest() : url(GetParam().newDatabase(folder.path)), store(url)
     {
         LevelRecord record;
         record.checksum = "0000000000001234";
@@ -67,12 +66,13 @@ protected:
     }
 
     TempFolder folder;
+    std::string url;
     BoardStore store;
     int64_t level = 0;
     std::map<std::string, std::string> tokens;
 };
 
-TEST_F(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnoringCase)
+TEST_P(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnoringCase)
 {
     const struct {
         std::string name;
@@ -102,7 +102,7 @@ TEST_F(BoardStoreTest, PlayerNamesAreThreeToTwentyFourPlainCharactersUniqueIgnor
     EXPECT_EQ(store.playerByName("ADA")->name, "ada");
 }
 
-TEST_F(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
+TEST_P(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
 {
     player("ada");
     const std::string& token = tokens["ada"];
@@ -116,18 +116,14 @@ TEST_F(BoardStoreTest, ATokenIsSixtyFourHexDigitsStoredOnlyAsItsHash)
     EXPECT_FALSE(store.playerByToken(sha256Hex(token))); // the stored hash is no token
 
     // Nothing in the database holds the token itself.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path / "board.db").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM players WHERE token_sha256 = ?1 OR name = ?1", -1, &find, nullptr);
-    sqlite3_bind_text(find, 1, token.c_str(), -1, SQLITE_STATIC);
-    ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(find, 0), 0);
-    sqlite3_finalize(find);
-    sqlite3_close(db);
+    const std::unique_ptr<Database> db = openDatabase(url);
+    Statement find(*db, "SELECT COUNT(*) FROM players WHERE token_sha256 = ?1 OR name = ?1");
+    find.bind(1, token);
+    ASSERT_TRUE(find.step());
+    EXPECT_EQ(find.integer(0), 0);
 }
 
-TEST_F(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
+TEST_P(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
 {
     EXPECT_EQ(bearerToken("Bearer abc"), "abc");
     EXPECT_EQ(bearerToken("bearer abc"), "");
@@ -138,7 +134,7 @@ TEST_F(BoardStoreTest, BearerTokensAreReadFromTheirHeaderOnly)
     EXPECT_FALSE(sameSecret("abc", "abcd"));
 }
 
-TEST_F(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
+TEST_P(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
 {
     const int64_t ada = player("ada");
     const int64_t bob = player("bob");
@@ -157,7 +153,7 @@ TEST_F(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
     EXPECT_EQ(store.playerRuns(bob).size(), 0u);
 }
 
-TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
+TEST_P(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
 {
     verifiedRun(player("ada"), 100, 0.5f, 10);
     verifiedRun(player("cyd"), 90, 0.25f, 30);
@@ -178,7 +174,7 @@ TEST_F(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
     EXPECT_EQ(store.record(level)->player, "cyd");
 }
 
-TEST_F(BoardStoreTest, TheBoardRanksByTheTicksFromTheFirstMoveThenTheFraction)
+TEST_P(BoardStoreTest, TheBoardRanksByTheTicksFromTheFirstMoveThenTheFraction)
 {
     const int64_t ada = player("ada");
     verifiedRun(ada, 200, 0.0f, 1);          // 200 ticks from the first
@@ -196,7 +192,7 @@ TEST_F(BoardStoreTest, TheBoardRanksByTheTicksFromTheFirstMoveThenTheFraction)
     EXPECT_EQ(boardSeconds(300, 420, 0.0), boardSeconds(0, 120, 0.0));
 }
 
-TEST_F(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
+TEST_P(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
 {
     const int64_t ada = player("ada");
     verifiedRun(ada, 200, 0.0f, 1);
@@ -209,7 +205,7 @@ TEST_F(BoardStoreTest, APlayersBestCountsAndAllTheirRunsStayListed)
     EXPECT_EQ(store.playerRuns(ada).front().submitted, 3); // newest first
 }
 
-TEST_F(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
+TEST_P(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
 {
     for (int i = 0; i < 20; ++i)
         verifiedRun(player("racer" + std::to_string(i)), 100 + i, 0.0f, i);
@@ -225,7 +221,7 @@ TEST_F(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
     EXPECT_FALSE(store.boardAround(level, player("nobody")));
 }
 
-TEST_F(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
+TEST_P(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
 {
     const int64_t ada = player("ada");
     const int64_t fast = verifiedRun(ada, 100, 0.0f, 1);
@@ -241,7 +237,7 @@ TEST_F(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)
     EXPECT_FALSE(store.banPlayer("nobody"));
 }
 
-TEST_F(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
+TEST_P(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
 {
     const int64_t ada = player("ada");
     RunOutcome recorded;
@@ -263,7 +259,7 @@ TEST_F(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
     EXPECT_FALSE(store.takeJob(1'000'000, 0, 500, 0.0));
 }
 
-TEST_F(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
+TEST_P(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
 {
     RunOutcome recorded;
     recorded.finishFrame = 10;
@@ -275,29 +271,34 @@ TEST_F(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
     EXPECT_EQ(*store.run(sent.run)->reason, "its replay stopped the verifier 5 times");
 }
 
-TEST_F(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
+TEST_P(BoardStoreTest, OpeningAgainKeepsEverythingAndAppliesNoMigrationTwice)
 {
     const int64_t ada = player("ada");
     verifiedRun(ada, 100, 0.0f, 1);
-    BoardStore again((folder.path / "board.db").string());
+    BoardStore again(url);
     EXPECT_EQ(again.boardSize(level), 1);
     EXPECT_EQ(again.levels().size(), 1u);
 }
 
-TEST_F(BoardStoreTest, ABoardOfTheFirstSchemaKeepsItsRunsTimedFromTheirFirstTick)
+TEST_P(BoardStoreTest, ABoardOfTheFirstSchemaKeepsItsRunsTimedFromTheirFirstTick)
 {
-    const std::string path = (folder.path / "old.db").string();
+    const std::filesystem::path oldFolder = folder.path / "old";
+    std::filesystem::create_directories(oldFolder);
+    const std::string path = GetParam().newDatabase(oldFolder);
     {
-        SqliteDatabase old(path);
-        std::vector<Migration> first = boardMigrations();
-        first.resize(1);
-        migrate(old, first);
-        old.exec("INSERT INTO players (id, name, name_key, token_sha256, created) VALUES (1, 'ada', 'ada', 'ff', 0);"
-                 "INSERT INTO levels (id, checksum, name, course_order, physics, model) "
-                 "VALUES (1, '0000000000001234', 'Old', 1, 1, 'level.obj');"
-                 "INSERT INTO run_files (sha256, bytes) VALUES ('aa', x'00');"
-                 "INSERT INTO runs (player, level, sha256, state, ticks, fraction, deaths, top_speed, submitted, best) "
-                 "VALUES (1, 1, 'aa', 'verified', 120, 0.5, 0, 0, 1, 1);");
+        const std::unique_ptr<Database> old = openDatabase(path);
+        std::vector<Migration> first;
+        for (const Migration& migration : boardMigrations())
+            if (migration.number == 1)
+                first.push_back(migration);
+        old->migrate(first);
+        old->exec("INSERT INTO players (id, name, name_key, token_sha256, created) VALUES (1, 'ada', 'ada', 'ff', 0);"
+                  "INSERT INTO levels (id, checksum, name, course_order, physics, model) "
+                  "VALUES (1, '0000000000001234', 'Old', 1, 1, 'level.obj');");
+        Statement file(*old, "INSERT INTO run_files (sha256, bytes) VALUES ('aa', ?1)");
+        file.bindBlob(1, std::vector<uint8_t>{0}).run();
+        old->exec("INSERT INTO runs (player, level, sha256, state, ticks, fraction, deaths, top_speed, submitted, best) "
+                  "VALUES (1, 1, 'aa', 'verified', 120, 0.5, 0, 0, 1, 1);");
     }
     BoardStore upgraded(path);
     const std::vector<BoardEntry> board = upgraded.boardPage(1, 0, 10);
@@ -309,7 +310,7 @@ TEST_F(BoardStoreTest, ABoardOfTheFirstSchemaKeepsItsRunsTimedFromTheirFirstTick
 // A level's model and the libraries it names, also below it, are stored as
 // the checksum read them; one the model reaches above its folder cannot be
 // stored fenced, and the level is refused rather than registered wrongly.
-TEST_F(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
+TEST_P(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
 {
     const std::filesystem::path level = folder.path / "maker/assets/models";
     std::filesystem::create_directories(level / "sub");
@@ -332,5 +333,11 @@ TEST_F(BoardStoreTest, AnAddedLevelIsStoredWithTheLibrariesItsChecksumCovers)
     EXPECT_NE(problem.find("does not have the level's checksum"), std::string::npos) << problem;
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, BoardStoreTest, ::testing::ValuesIn(storeEngines()),
+                         [](const ::testing::TestParamInfo<StoreEngine>& info) { return info.param.name; });
+
 } // namespace
+
+std::string sqliteFile(const std::filesystem::path& folder) { return (folder / "board.db").string(); }
+
 } // namespace velorun::board

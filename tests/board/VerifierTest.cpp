@@ -6,6 +6,9 @@
 #include "BoardTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace velorun::board {
 namespace {
@@ -44,6 +47,31 @@ TEST(VerifierTest, TheReferenceRunIsVerifiedAsRecordedEveryTime)
         EXPECT_TRUE(verdict.verified) << verdict.reason;
         EXPECT_EQ(verdict.build, "test");
     }
+}
+
+// The path for the run's pictures: one point every 10 ticks from the start,
+// and the last where the run ended.
+TEST(VerifierTest, TheReplayReportsItsPathDecimated)
+{
+    const RunFile run = referenceRun();
+    const Replay replay = moltenCrossing().replayIsolated(run, ReplayLimits{});
+    ASSERT_TRUE(replay.played) << replay.failure;
+    const auto ticks = static_cast<int64_t>(run.stepCount());
+    const auto points = static_cast<int64_t>(replay.path.size());
+    EXPECT_GE(points, ticks / PATH_TICKS + 1);
+    EXPECT_LE(points, ticks / PATH_TICKS + 2);
+    EXPECT_EQ(replay.path.front().time, 0.0);
+    for (std::size_t i = 1; i + 1 < replay.path.size(); ++i)
+        EXPECT_NEAR(replay.path[i].time - replay.path[i - 1].time, PATH_TICKS / 120.0, 1e-3) << i;
+    EXPECT_NEAR(replay.path.back().x, run.recorded.finalPosition.x, 0.01);
+    EXPECT_NEAR(replay.path.back().z, run.recorded.finalPosition.z, 0.01);
+    double fastest = 0.0;
+    for (const PathPoint& p : replay.path)
+        fastest = std::max(fastest, p.speed);
+    EXPECT_LE(fastest, run.recorded.topSpeed + 0.01);
+    EXPECT_GT(fastest, run.recorded.topSpeed / 2);
+    const nlohmann::json stored = nlohmann::json::parse(judge(run, replay, "test").path);
+    EXPECT_EQ(stored["points"].size(), replay.path.size());
 }
 
 TEST(VerifierTest, ForgedOutcomesAreRejectedWithWhatDiffers)

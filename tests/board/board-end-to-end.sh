@@ -145,6 +145,8 @@ expect 200 GET "/levels/$level"
 grep -q "href=\"/runs/$id\"" "$work/body" || fail "the level's page does not list the run"
 expect 200 GET "/runs/$id"
 grep -q "/api/runs/$id/file" "$work/body" || fail "the run's page has no download link"
+grep -q '<polyline class="path"' "$work/body" || fail "the run's page draws no path"
+grep -q '<polyline class="speed"' "$work/body" || fail "the run's page draws no speed"
 expect 404 GET '/players/%3Cscript%3Ealert(1)'
 grep -q 'no player named &lt;script&gt;alert(1)' "$work/body" || fail "the name is not escaped: $(cat "$work/body")"
 if grep -q '<script>' "$work/body"; then fail "a <script> came through"; fi
@@ -160,6 +162,22 @@ echo "# another level" >>"$work/first-steps.obj"
 expect 200 GET /
 grep -q '&lt;script&gt;alert(1)&lt;/script&gt;' "$work/body" || fail "the level's name is not escaped"
 if grep -q '<script>' "$work/body"; then fail "a <script> came through"; fi
+# A physics change (the board of the second course is made one of an older
+# physics): reverify replays its run, which still ends as recorded and stays
+# on the live board; the old board is kept beside it, retired.
+expect 200 GET "/api/runs/$second"
+second_level="$(json '["level"]')"
+python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute('UPDATE levels SET physics = 0 WHERE checksum = ?', (sys.argv[2],)); c.commit()" "$db" "$second_level"
+"$board" reverify --db "$db" >"$work/reverified" 2>&1 || fail "reverify: $(cat "$work/reverified")"
+grep -q "1 runs still as recorded on the board of physics 1, 0 left on the retired board of physics 0" "$work/reverified" ||
+  fail "reverify said: $(cat "$work/reverified")"
+expect 200 GET /api/levels
+boards="$(python3 -c "import json,sys; print(sorted([l['physics'], l['retired']] for l in json.load(open(sys.argv[1])) if l['checksum'] == sys.argv[2]))" "$work/body" "$second_level")"
+[ "$boards" = "[[0, True], [1, False]]" ] ||
+  fail "the boards of the second course after reverify: $(cat "$work/body")"
+expect 200 GET "/api/levels/$second_level/runs"
+[ "$(json '["runs"][0]["run"]')" = "$second" ] || fail "the reverified run left the live board"
+
 "$board" run hide "$id" --db "$db" || fail "run hide"
 expect 404 GET "/api/runs/$id"
 expect 200 GET "/api/levels/$level/runs"

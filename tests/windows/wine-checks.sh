@@ -117,7 +117,8 @@ line="$(win ./velorun.exe --replay damaged.vrun)" && status=0 || status=$?
   [ "$status" -eq 1 ] && pass "damaged run: $line" || fail "damaged run (exit $status): $line"
 
 # 5. Runs are kept in %LOCALAPPDATA%\velorun\runs: --runs lists them from
-# there (the best marked) and --replay takes a name listed.
+# there (with their course's name, the best marked) and --replay takes a name
+# listed.
 local_app_data="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
 runs="$local_app_data/velorun/runs"
 mkdir -p "$runs"
@@ -125,7 +126,7 @@ checksum="$(od -An -tx8 -j16 -N8 assets/runs/level.vrun | tr -d ' ')"
 cp assets/runs/level.vrun "$runs/$checksum-20261215-101502.vrun"
 cp assets/runs/level.vrun "$runs/$checksum.best.vrun"
 listed="$(win ./velorun.exe --runs)" || true
-[ "$listed" = "$checksum-20261215-101502.vrun  $(sed -n 's/^goal reached in \([0-9:.]*\).*/\1/p' <<<"$("$sim_linux" "$source_root/assets/models/level.obj" --replay "$source_root/assets/runs/level.vrun")")  best" ] &&
+[ "$listed" = "$checksum-20261215-101502.vrun  Molten Crossing  $(sed -n 's/^goal reached in \([0-9:.]*\).*/\1/p' <<<"$("$sim_linux" "$source_root/assets/models/level.obj" --replay "$source_root/assets/runs/level.vrun")")  best" ] &&
   pass "--runs lists %LOCALAPPDATA%\\velorun\\runs: $listed" || fail "--runs listed: $listed"
 cp assets/runs/level.vrun "$runs/$checksum-20261214-235959.vrun"
 printf 'x' >>"$runs/$checksum-20261214-235959.vrun"

@@ -170,13 +170,16 @@ play() {
 # The settings are read from %APPDATA%\velorun\settings.json: a bad value
 # there is named with that path.
 app_data="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
-mkdir -p "$(winepath -u "$app_data")/velorun"
-echo '{"volume": "loud"}' >"$(winepath -u "$app_data")/velorun/settings.json"
+# Asked of Wine once: a winepath started while a killed game's Wine is still
+# going down can fail to start at all.
+settings_folder="$(winepath -u "$app_data")/velorun"
+mkdir -p "$settings_folder"
+echo '{"volume": "loud"}' >"$settings_folder/settings.json"
 play
 want="velorun: settings file $app_data\\velorun\\settings.json: \"volume\" must be a number from 0 to 1, not \"loud\"; using the default 0.8"
 tr -d '\r' <"$work/game.err" | grep -qxF "$want" && pass "settings read from %APPDATA%: $want" ||
   fail "no warning for %APPDATA%\\velorun\\settings.json: $(head -n 3 "$work/game.err")"
-rm "$(winepath -u "$app_data")/velorun/settings.json"
+rm "$settings_folder/settings.json"
 
 # 7. A run finished in the Windows game is kept (written beside its place,
 # then moved into it), becomes the best, and replays as recorded on Linux.
@@ -288,9 +291,9 @@ else
     pass "the Windows game's sound reaches SDL's disk writer: silent standing (peak $before), a jump heard (peak $after), $size bytes" ||
     fail "SDL's disk writer: peak $before in the second before the jump, $after after it"
 fi
-echo '{"mute": true}' >"$(winepath -u "$app_data")/velorun/settings.json"
+echo '{"mute": true}' >"$settings_folder/settings.json"
 listen muted.raw
-rm "$(winepath -u "$app_data")/velorun/settings.json"
+rm "$settings_folder/settings.json"
 size="$(stat -c %s muted.raw 2>/dev/null || echo 0)"
 if [ -z "$pressed" ] || [ "$size" -lt "$second" ]; then
   fail "muted, SDL's disk writer took $size bytes: the game or its output did not run"

@@ -480,8 +480,10 @@ replay-courses)
       white="$(wait_for white_pixels "$win_white" 240 400 56 440 384)"
       [ "$white" -gt "$win_white" ] || fail "first-steps.vrun did not end on the win text ($white white pixels)"
       # The timeline above the bottom edge, played to its end: lit all along.
-      lit="$(best_pixels 520 24 380 656)"
-      [ "${lit:-0}" -gt 300 ] || fail "first-steps.vrun: the timeline is not lit to its end (${lit:-0} pixels)"
+      # The outline takes the dashes' edges: lit, they gave 250 yellow pixels
+      # here in one clean run (over 300 before the outline).
+      lit="$(wait_for best_pixels 150 20 520 24 380 656)"
+      [ "${lit:-0}" -gt 150 ] || fail "first-steps.vrun: the timeline is not lit to its end (${lit:-0} pixels)"
     fi
     quit_game
     if grep -q . "$work/err"; then fail "$(basename "$run"): stderr was [$(cat "$work/err")]"; fi

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,22 @@ protected:
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
+    }
+
+    // Writes the case's model as assets/models/<name>.obj and lints it:
+    // lines, each after "FILE: ", and the exit code when one is given.
+    void expectLint(const std::string& name, const std::string& obj, const std::vector<std::string>& lines,
+                    std::optional<int> exitCode = std::nullopt) const
+    {
+        const std::string level = write("assets/models/" + name + ".obj", obj);
+        const Result result = lint(level);
+        std::vector<std::string> expected;
+        for (const std::string& line : lines)
+            expected.push_back(level + ": " + line);
+        EXPECT_EQ(result.lines, expected) << name;
+        if (exitCode) {
+            EXPECT_EQ(result.exitCode, *exitCode) << name;
+        }
     }
 
     test::TempFolder folder;
@@ -383,15 +400,8 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
     write("assets/models/marked.mtl", "\xEF\xBB\xBF" + PLAIN);
     write("outside.mtl", PLAIN);
     fs::create_symlink("../../outside.mtl", folder.path / "assets/models/linked.mtl");
-    for (const Case& c : cases) {
-        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
-        const Result result = lint(level);
-        std::vector<std::string> expected;
-        for (const std::string& line : c.lines)
-            expected.push_back(level + ": " + line);
-        EXPECT_EQ(result.lines, expected) << c.name;
-        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
-    }
+    for (const Case& c : cases)
+        expectLint(c.name, c.obj, c.lines, c.exitCode);
 }
 
 // A material without a texture is drawn with whatever texture was bound
@@ -430,15 +440,8 @@ TEST_F(LevelLint, UntexturedMaterialsWithoutNoTextureAreWarnings)
          LINT_EXIT_PROBLEMS},
     };
     write("assets/models/fixture.mtl", PLAIN + "newmtl bare\nKa 0.2 0.2 0.2\nnewmtl missing\nmap_Kd nothere.png\n");
-    for (const Case& c : cases) {
-        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
-        const Result result = lint(level);
-        std::vector<std::string> expected;
-        for (const std::string& line : c.lines)
-            expected.push_back(level + ": " + line);
-        EXPECT_EQ(result.lines, expected) << c.name;
-        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
-    }
+    for (const Case& c : cases)
+        expectLint(c.name, c.obj, c.lines, c.exitCode);
 }
 
 // Names as written against what the model reader gives the game, each case
@@ -577,13 +580,8 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
           "0 errors, 2 warnings in 3 objects (6 triangles)"}},
     };
     write("assets/models/fixture.mtl", PLAIN);
-    for (const Case& c : cases) {
-        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
-        std::vector<std::string> expected;
-        for (const std::string& line : c.lines)
-            expected.push_back(level + ": " + line);
-        EXPECT_EQ(lint(level).lines, expected) << c.name;
-    }
+    for (const Case& c : cases)
+        expectLint(c.name, c.obj, c.lines);
 }
 
 // --json holds the entries the lines show, for CI tools; --textures adds

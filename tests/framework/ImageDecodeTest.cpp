@@ -4,7 +4,7 @@
 #include "framework/ImageDecode.h"
 
 #include "framework/Dds.h"
-#include "render/ShaderCompile.h"
+#include "framework/ShaderFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

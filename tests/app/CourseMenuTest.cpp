@@ -6,6 +6,7 @@
 #include "run/RunStore.h"
 #include "scene/GameNode.h"
 #include "text/TimerText.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,8 @@ class CourseMenuTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("velorun_course_menu_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         fs::create_directories(folder / "runs");
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string level(const std::string& name, const std::string& text = "o x\n")
     {
@@ -60,7 +56,8 @@ protected:
         ASSERT_TRUE(bests.done());
     }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path& folder = temp.path;
     std::mutex hashesLock;
     std::map<std::string, int> hashes;
 };

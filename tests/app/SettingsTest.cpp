@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 #include "framework/FileLimits.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -152,16 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The file itself, on a throw-away folder.
 class SettingsFile : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path()
-            / ("velorun-settings-" + std::to_string(getpid()) + "-"
-               + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string write(const std::string& text) const
     {
         const fs::path path = folder / "settings.json";
@@ -169,7 +160,8 @@ protected:
         return path.string();
     }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path& folder = temp.path;
 };
 
 TEST_F(SettingsFile, MissingFileIsTheDefaultsWithoutAWord)

@@ -4,6 +4,7 @@
 #include "audio/Sounds.h"
 
 #include "WavFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ TEST(Audio, AnOutputThatNeverAnswersLeavesTheGameSilent)
     // Were the open waited on, the test would hang for ever: it fails in
     // 30 s instead (SIGALRM).
     ::alarm(30);
-    const fs::path folder = fs::temp_directory_path() / ("velorun_audio_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const test::TempFolder temp;
+    const fs::path& folder = temp.path;
     const fs::path pipe = folder / "played.wav";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const fs::path configuration = folder / "alsoft.conf";
@@ -56,7 +57,6 @@ TEST(Audio, AnOutputThatNeverAnswersLeavesTheGameSilent)
     audio.setWind(1.0f, 1.0f);
     const glm::vec3 hum(1.0f);
     audio.setHums({&hum, 1});
-    fs::remove_all(folder);
     ::alarm(0);
 }
 
@@ -107,8 +107,8 @@ std::vector<double> averageSpectrum(const std::vector<float>& samples, std::size
 // RMS 0.075.
 TEST(Audio, TheWindAtTopSpeedHasNoHissAndAQuietCap)
 {
-    const fs::path folder = fs::temp_directory_path() / ("velorun_wind_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const test::TempFolder temp;
+    const fs::path& folder = temp.path;
     const fs::path wavPath = folder / "wind.wav";
     const fs::path configuration = folder / "alsoft.conf";
     std::ofstream(configuration) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = float32\n"
@@ -128,7 +128,6 @@ TEST(Audio, TheWindAtTopSpeedHasNoHissAndAQuietCap)
     test::WavFile wav;
     std::string problem;
     ASSERT_TRUE(test::readWavFile(wavPath.string(), wav, problem)) << problem;
-    fs::remove_all(folder);
     // The first tenth of a second may be the device starting.
     const std::size_t from = static_cast<std::size_t>(wav.rate / 10);
     ASSERT_GT(wav.mono.size(), from + 4 * WINDOW);

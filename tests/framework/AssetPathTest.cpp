@@ -1,4 +1,5 @@
 #include "framework/AssetPath.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,22 +18,20 @@ class AssetTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        top = fs::temp_directory_path() / ("velorun-assets-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(top);
         root = top / "root";
         bin = root / "build" / "bin";
         fs::create_directories(bin);
         touch(root / "CMakeLists.txt");
     }
-    void TearDown() override { fs::remove_all(top); }
-
     static void touch(const fs::path& path)
     {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "x";
     }
 
-    fs::path top, root, bin;
+    test::TempFolder temp;
+    const fs::path& top = temp.path;
+    fs::path root, bin;
 };
 
 } // namespace

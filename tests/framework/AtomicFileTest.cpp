@@ -1,6 +1,7 @@
 // A file replaced whole or not at all: until the commit the old file is as
 // it was, and a writer that never commits leaves nothing behind.
 #include "framework/AtomicFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,14 @@ class AtomicFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("velorun_atomic_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder / "sub");
         std::ofstream(folder / "old.txt") << "old";
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})); }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path& folder = temp.path;
 };
 
 TEST_F(AtomicFileTest, TheTargetChangesOnlyAtTheCommit)

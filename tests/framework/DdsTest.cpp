@@ -1,4 +1,5 @@
 #include "framework/Dds.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -68,15 +69,6 @@ std::vector<std::uint8_t> ddsBytes(const DdsLayout& layout, std::uint32_t trueSi
 
 class DdsFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        directory = fs::temp_directory_path()
-            / ("velorun_dds_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_"
-               + std::to_string(getpid()));
-        fs::create_directories(directory);
-    }
-    void TearDown() override { fs::remove_all(directory); }
-
     std::string write(const std::vector<std::uint8_t>& bytes, const std::string& name = "t.dds")
     {
         const fs::path path = directory / name;
@@ -93,7 +85,8 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
-    fs::path directory;
+    test::TempFolder temp;
+    const fs::path& directory = temp.path;
 };
 
 void expectEmpty(const DdsImage& image)

@@ -5,6 +5,7 @@
 
 #include "framework/Dds.h"
 #include "framework/ShaderFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -195,8 +196,8 @@ TEST(ImageDecode, DeclaredSizeIsReadWithoutDecoding)
 
 TEST(ImageDecode, FilesOverTheLimitAreNotRead)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path()
-        / ("velorun_image_decode_" + std::to_string(::getpid()) + ".tga");
+    const test::TempFolder temp;
+    const std::filesystem::path path = temp.path / "big.tga";
     std::ofstream(path, std::ios::binary).put('x');
     std::filesystem::resize_file(path, TEXTURE_FILE_MAX_BYTES + 1); // sparse: nothing is written
     Bytes bytes;
@@ -217,12 +218,11 @@ TEST(ImageDecode, FilesOverTheLimitAreNotRead)
 // at once, by the texture, DDS and shader readers alike.
 TEST(ImageDecode, TextureAndShaderReadersRefuseWhatIsNotAFile)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path()
-        / ("velorun_unreadable_" + std::to_string(::getpid()));
+    const test::TempFolder temp;
+    const std::filesystem::path& folder = temp.path;
     // A reader that waited on the named pipe would hang for ever: the test
     // process ends in 30 s instead (SIGALRM), a failure.
     ::alarm(30);
-    std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", folder / "zero");
     const struct {
@@ -243,6 +243,5 @@ TEST(ImageDecode, TextureAndShaderReadersRefuseWhatIsNotAFile)
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Could not read shader file " + path + ": it is " + c.kind + ", not a regular file\n");
     }
-    std::filesystem::remove_all(folder);
     ::alarm(0);
 }

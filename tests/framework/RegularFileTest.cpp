@@ -3,6 +3,7 @@
 #include "framework/RegularFile.h"
 
 #include "framework/ReadBudget.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,6 @@ protected:
         // A reader that waited on the named pipe would hang for ever: the test
         // process ends in 30 s instead (SIGALRM), a failure.
         ::alarm(30);
-        folder = fs::temp_directory_path() /
-                 ("velorun_regular_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder / "sub");
         std::ofstream(folder / "ten", std::ios::binary) << "0123456789";
         ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
@@ -35,13 +33,10 @@ protected:
         fs::resize_file(folder / "sparse", std::uintmax_t(1) << 30);
         fs::create_symlink("/dev/zero", folder / "zero");
     }
-    void TearDown() override
-    {
-        ::alarm(0);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { ::alarm(0); }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path& folder = temp.path;
 };
 
 TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheLimit)

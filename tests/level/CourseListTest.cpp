@@ -1,6 +1,7 @@
 // The list of shipped courses as the game reads it: what it offers, and what
 // it leaves out with a line saying why.
 #include "level/CourseList.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,8 @@ namespace fs = std::filesystem;
 
 class CourseListTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() /
-               ("velorun_courses_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path root;
+    test::TempFolder temp;
+    const fs::path& root = temp.path;
 };
 
 TEST_F(CourseListTest, CoursesComeInTheListsOrderAndWhatCannotBeOneIsNamed)

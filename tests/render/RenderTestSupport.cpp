@@ -10,36 +10,8 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace velorun::test {
-
-namespace {
-// Test processes run side by side (ctest -j, the sanitizer build): every
-// folder needs a name no other process or fixture can pick.
-int nextFolderNumber = 0;
-
-// A death test's child re-runs the test and must see the parent's folders, so
-// it names them after its parent.
-long owningProcess()
-{
-    return ::testing::GTEST_FLAG(internal_run_death_test).empty() ? long(getpid()) : long(getppid());
-}
-} // namespace
-
-TempFolder::TempFolder()
-    : path(std::filesystem::temp_directory_path()
-           / ("velorun_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_"
-              + std::to_string(owningProcess()) + "_" + std::to_string(nextFolderNumber++)))
-{
-    std::filesystem::create_directories(path);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
 
 void writePng(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the rendering GL tests: a temporary folder, images written
 // on the fly, a unit cube, and reading pixels back.
+#include "TempFolder.h"
 #include "render/DirectionalLight.h"
 #include "render/Geometry.h"
 #include "framework/MeshData.h"
@@ -17,19 +18,6 @@
 #include <vector>
 
 namespace velorun::test {
-
-// A fresh folder named after the running test, removed by the destructor.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path / name).string(); }
-
-    std::filesystem::path path;
-};
 
 // channels bytes per pixel, rows top first.
 void writePng(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels);

@@ -14,6 +14,7 @@
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 #include "text/TimerText.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -107,16 +108,12 @@ class CheckpointTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("velorun_checkpoints_" + std::to_string(::getpid()) + "_" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         fs::create_directories(folder / "assets/models");
         store = std::make_unique<RunStore>((folder / "runs").string());
     }
     void TearDown() override
     {
         stop();
-        fs::remove_all(folder);
     }
 
     // The course written once per test, unless a text is given.
@@ -164,7 +161,8 @@ protected:
         return done();
     }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path& folder = temp.path;
     std::string level;
     std::unique_ptr<RunStore> store;
     std::optional<uint64_t> checksum;

@@ -1,6 +1,7 @@
 // The level checksum covers the model and the material libraries it names,
 // and only files a level may name.
 #include "run/LevelChecksum.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,9 @@ class LevelChecksumTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("velorun_checksum_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
         write("level.obj", "mtllib level.mtl\no Start\nv 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
         write("level.mtl", "newmtl start\nKd 1 1 1\n");
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     void write(const std::string& name, const std::string& text)
     {
@@ -35,7 +31,8 @@ protected:
         return value.value_or(0);
     }
 
-    std::filesystem::path folder;
+    test::TempFolder temp;
+    const std::filesystem::path& folder = temp.path;
 };
 
 TEST_F(LevelChecksumTest, ChangesWithTheModelAndItsMaterials)

@@ -17,6 +17,7 @@
 #include "run/RunWatch.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -99,16 +100,11 @@ class PlaySessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("velorun_play_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         store = std::make_unique<RunStore>(folder.string());
         std::string problem;
         checksum = levelChecksum(LEVEL, problem);
         ASSERT_TRUE(checksum) << problem;
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // The world as the game's start-up makes it, with the level in it.
     PlaySession& start(bool keepRuns = true)
@@ -145,7 +141,8 @@ protected:
         return runs;
     }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path folder = temp.path / "runs"; // made by the store
     std::unique_ptr<RunStore> store;
     std::optional<uint64_t> checksum;
     std::optional<LevelSource> source; // set: the session may load the level's file again
@@ -613,12 +610,6 @@ protected:
         source = LevelSource{path, AssetTreeIOSystem::finderFor(path)};
         checksum = checksumNow();
     }
-    void TearDown() override
-    {
-        PlaySessionTest::TearDown();
-        fs::remove_all(tree);
-    }
-
     void write(bool wall) const
     {
         std::ofstream file(path, std::ios::trunc);

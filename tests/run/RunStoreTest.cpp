@@ -6,6 +6,7 @@
 #include "run/RunWatch.h"
 #include "framework/FileLimits.h"
 #include "text/TimerText.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,6 @@ void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 
 class RunStoreTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("velorun_runs_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
     std::vector<fs::path> files() const
     {
         std::vector<fs::path> found;
@@ -85,7 +78,8 @@ protected:
         return found;
     }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path folder = temp.path / "runs"; // made by the store
 };
 
 TEST(RunTimeTest, SumsFrameTimesThroughTheFinishFrameOnly)

@@ -4,6 +4,7 @@
 // autopilot finishes in a time a fair player could beat.
 #include "run/RunFile.h"
 #include "run/Tick.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
@@ -71,15 +72,6 @@ std::string readText(const fs::path& path)
 
 class SimulatorCommandTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("velorun_sim_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     Result run(const std::string& arguments, const std::string& environment = "")
     {
         const fs::path out = folder / "out.txt";
@@ -98,7 +90,8 @@ protected:
 
     static std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path& folder = temp.path;
 };
 
 TEST_F(SimulatorCommandTest, RunOnAChangedLevelIsRefusedByItsChecksum)

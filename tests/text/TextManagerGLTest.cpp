@@ -3,6 +3,7 @@
 #include "GLContext.h"
 #include "scene/Game.h"
 #include "text/TextManager.h"
+#include "TempFolder.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -244,7 +245,8 @@ TEST_F(TextGL, CharactersTheFontLacksAreLeftOutAndSaidOnce)
 // is refused at once instead of blocking start-up.
 TEST_F(TextGL, AFontThatIsANamedPipeIsRefusedAtOnce)
 {
-    const std::string pipe = std::filesystem::temp_directory_path() / ("velorun_font_" + std::to_string(::getpid()));
+    const test::TempFolder temp;
+    const std::string pipe = temp.file("font");
     // A reader that waited on the named pipe would hang for ever: the test
     // process ends in 30 s instead (SIGALRM), a failure.
     ::alarm(30);
@@ -254,7 +256,6 @@ TEST_F(TextGL, AFontThatIsANamedPipeIsRefusedAtOnce)
     EXPECT_EQ(GetCapturedStderr(), "[ERROR] Failed to load font '" + pipe + "'\n[ERROR] The font file " + pipe
                                        + ": it is a named pipe, not a regular file\n");
     EXPECT_EQ(manager().glyphs(9), nullptr);
-    std::filesystem::remove(pipe);
     ::alarm(0);
 }
 

@@ -15,7 +15,7 @@ extern const int64_t startTime;
 
 // A time step to advance by: seconds itself, or 0 when it is not finite or
 // not positive, so that a broken step moves nothing anywhere (frame clock,
-// physics step, player).
+// physics step, player, the HUD's frame rate).
 template <class Seconds>
 Seconds usableStep(Seconds seconds)
 {

@@ -2,6 +2,7 @@
 
 #include "TextManager.h"
 #include "TimerText.h"
+#include "framework/Clock.h"
 #include "framework/PrintableText.h"
 
 #include <cmath>
@@ -213,7 +214,7 @@ void updateExtrasHud(ExtrasHud& hud, ShownKeys keys, double frameSeconds)
         return;
     }
     ++hud.frames;
-    hud.seconds += std::isfinite(frameSeconds) && frameSeconds > 0.0 ? frameSeconds : 0.0;
+    hud.seconds += usableStep(frameSeconds);
     if (hud.seconds >= FRAME_RATE_PERIOD || hud.frameRate->text.empty()) {
         const double rate = hud.seconds > 0.0 ? static_cast<double>(hud.frames) / hud.seconds : 0.0;
         hud.frameRate->setText(std::to_string(static_cast<long long>(std::lround(rate))) + " fps");

@@ -1,5 +1,5 @@
 // The rules of a run as contacts decide them: death respawns in the same
-// frame, the goal finishes once, vulnerable objects go back to their start.
+// tick, the goal finishes once, vulnerable objects go back to their start.
 #include "TestWorld.h"
 
 #include "physics/PhysicsShape.h"
@@ -17,7 +17,7 @@ namespace {
 
 // Sits between the scene and the game's rules and counts the reported pairs
 // of one body with a shape of the given categories, so that a test knows the
-// frame whose step reported a touch; the rules must act in that same frame.
+// tick whose step reported a touch; the rules must act in that same tick.
 class TouchCounter final : public SimulationEventListener {
 public:
     TouchCounter(PhysicsScene& scene_, const RigidActor* body_, uint32_t categories_)
@@ -49,17 +49,17 @@ private:
     uint32_t categories;
 };
 
-// Runs frames until a step reports the player touching something deadly and
-// checks that the same frame put the body back at the origin, still; returns
-// the frame count, or -1.
-int framesUntilRespawn(TestWorld& world, int limit)
+// Runs ticks until a step reports the player touching something deadly and
+// checks that the same tick put the body back at the origin, still; returns
+// the tick count, or -1.
+int ticksUntilRespawn(TestWorld& world, int limit)
 {
     TouchCounter deadly(*world.engine.scene, world.playerActor, CAT_DEATH);
     for (int i = 0; i < limit; ++i) {
         const int before = deadly.touches;
-        world.frame();
+        world.tick();
         if (deadly.touches > before) {
-            EXPECT_EQ(world.bodyPosition(), PLAYER_RESPAWN_POSITION) << "not respawned in the frame of the touch";
+            EXPECT_EQ(world.bodyPosition(), PLAYER_RESPAWN_POSITION) << "not respawned in the tick of the touch";
             EXPECT_EQ(world.body().getLinearVelocity(), glm::vec3(0.0f));
             return i;
         }
@@ -70,10 +70,10 @@ int framesUntilRespawn(TestWorld& world, int limit)
 
 } // namespace
 
-TEST(GameRules, FallingOntoTheDeathPlaneRespawnsInThatFrame)
+TEST(GameRules, FallingOntoTheDeathPlaneRespawnsInThatTick)
 {
     TestWorld world;
-    EXPECT_GE(framesUntilRespawn(world, 120), 0);
+    EXPECT_GE(ticksUntilRespawn(world, ticksIn(2.0f)), 0);
 }
 
 // Two worlds side by side (a best replayed beside the game): each world's
@@ -84,12 +84,12 @@ TEST(GameRules, TwoWorldsEachApplyTheirOwnRules)
     goalWorld.addStaticMesh(makeGrid(-5.0f, -5.0f, 10, 10, 0.0f), GOAL);
     TestWorld fallWorld;
     ASSERT_EQ(Game::instance(), nullptr);
-    goalWorld.frames(60);
+    goalWorld.ticks(ticksIn(1.0f));
     EXPECT_TRUE(goalWorld.game->finished);
     EXPECT_FALSE(fallWorld.game->finished);
     int fallDeaths = 0;
-    for (int i = 0; i < 120; ++i) {
-        fallWorld.frame();
+    for (int i = 0; i < ticksIn(2.0f); ++i) {
+        fallWorld.tick();
         fallDeaths += fallWorld.player->takeEvents().died;
     }
     EXPECT_GE(fallDeaths, 1);
@@ -101,12 +101,12 @@ TEST(GameRules, TheFirstTouchOfTheGoalFinishesTheRun)
 {
     TestWorld world;
     world.addStaticMesh(makeGrid(-5.0f, -5.0f, 10, 10, 0.0f), GOAL);
-    world.frames(60);
+    world.ticks(ticksIn(1.0f));
     ASSERT_TRUE(world.game->finished);
     const int64_t first = world.game->finishTicks;
     // Jump and land again: a second touch.
     world.press(' ');
-    world.frames(90);
+    world.ticks(ticksIn(1.5f));
     EXPECT_TRUE(world.player->grounded);
     EXPECT_EQ(world.game->finishTicks, first);
 }
@@ -117,7 +117,7 @@ TEST(GameRules, DeathAndGoalInOneStepDoBoth)
     // The body lands across the seam of a goal and a deadly floor.
     world.addStaticMesh(makeGrid(-5.0f, -5.0f, 5, 10, 5.0f), GOAL);
     world.addStaticMesh(makeGrid(0.0f, -5.0f, 5, 10, 5.0f), DEATH);
-    EXPECT_GE(framesUntilRespawn(world, 60), 0);
+    EXPECT_GE(ticksUntilRespawn(world, ticksIn(1.0f)), 0);
     EXPECT_TRUE(world.game->finished);
 }
 
@@ -125,7 +125,7 @@ TEST(GameRules, TouchingADeadlyObjectRespawns)
 {
     TestWorld world;
     world.addStaticMesh(makeGrid(-5.0f, -5.0f, 10, 10, 5.0f), DEATH);
-    EXPECT_GE(framesUntilRespawn(world, 60), 0);
+    EXPECT_GE(ticksUntilRespawn(world, ticksIn(1.0f)), 0);
     EXPECT_FALSE(world.game->finished);
 }
 
@@ -139,10 +139,10 @@ TEST(GameRules, AVulnerableBodyTouchingDeathGoesBackToItsStart)
     body.setAngularVelocity(glm::vec3(3.0f, 1.0f, 2.0f));
     body.setLinearVelocity(glm::vec3(2.0f, 0.0f, 0.0f));
     TouchCounter deadly(*world.engine.scene, &body, CAT_DEATH);
-    for (int i = 0; i < 120; ++i) {
-        world.frame();
+    for (int i = 0; i < ticksIn(2.0f); ++i) {
+        world.tick();
         if (deadly.touches > 0) {
-            // The node's update of the frame whose step reported the touch
+            // The node's update of the tick whose step reported the touch
             // put the body back.
             EXPECT_EQ(box->position, start);
             EXPECT_EQ(body.getGlobalPose().p, start);
@@ -165,7 +165,7 @@ TEST(GameRules, AStaticVulnerableObjectStays)
     platform->getActor()->setGlobalPose(Transform{where, glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f))});
     const Transform turned = platform->getActor()->getGlobalPose();
     world.addBox(glm::vec3(30.0f, -3.0f, 0.0f), glm::vec3(0.5f), DEATH, true);
-    world.frames(90);
+    world.ticks(ticksIn(1.5f));
     EXPECT_TRUE(platform->resetRequested) << "the touch was reported";
     EXPECT_EQ(platform->getActor()->getGlobalPose().p, turned.p);
     EXPECT_EQ(platform->getActor()->getGlobalPose().q, turned.q);
@@ -177,7 +177,7 @@ TEST(GameRules, PlainAndDeathObjectsTouchingChangeNothing)
     world.addStaticMesh(makeGrid(20.0f, -5.0f, 10, 10, 0.0f), DEATH);
     PhysicsNode* deadly = world.addBox(glm::vec3(25.0f, -2.0f, 0.0f), glm::vec3(0.5f), DEATH, true);
     PhysicsNode* plain = world.addBox(glm::vec3(0.0f, 5.0f, 40.0f), glm::vec3(0.5f), PLAIN, true);
-    world.frames(120);
+    world.ticks(ticksIn(2.0f));
     // Reset over and over, they would never come to rest.
     EXPECT_NEAR(deadly->getActor()->getGlobalPose().p.y, -0.5f, 0.01f) << "rests on the deadly floor, not above it";
     EXPECT_NEAR(plain->getActor()->getGlobalPose().p.y, 9.5f, 0.01f) << "rests on the death plane";
@@ -189,7 +189,6 @@ TEST(GameRules, PlainAndDeathObjectsTouchingChangeNothing)
 // between ticks; a moving body is not stopped by the capsule's sweep.
 TEST(GameRules, AtAnySpeedEveryDeadlyOrGoalObjectOnThePathIsTouchedOnce)
 {
-    constexpr float TICK = 1.0f / 120.0f;
     enum Kind { STILL, MOVING };
     struct Case {
         Kind kind;
@@ -222,7 +221,7 @@ TEST(GameRules, AtAnySpeedEveryDeadlyOrGoalObjectOnThePathIsTouchedOnce)
         bool respawned = false;
         for (int i = 0; i < 60; ++i) {
             const int before = touches.touches;
-            world.frame(TICK);
+            world.tick();
             respawned = respawned || world.bodyPosition() == PLAYER_RESPAWN_POSITION;
             if (touches.touches > before && !c.goal) {
                 EXPECT_EQ(world.bodyPosition(), PLAYER_RESPAWN_POSITION) << "not respawned in the tick of the touch";
@@ -242,10 +241,10 @@ TEST(GameRules, ADeadlyBlockFallingThroughAStandingPlayerKills)
     TestWorld world;
     world.addStaticMesh(makeGrid(20.0f, -5.0f, 10, 10, 0.0f), PLAIN);
     world.placePlayer(glm::vec3(25.0f, -0.9f, 0.0f));
-    world.frames(30, 1.0f / 120.0f);
+    world.ticks(30);
     PhysicsNode* block = world.addBox(glm::vec3(25.0f, -30.0f, 0.0f), glm::vec3(1.0f), DEATH, true);
     static_cast<RigidDynamic*>(block->getActor())->setLinearVelocity(glm::vec3(0.0f, 3000.0f, 0.0f));
-    EXPECT_GE(framesUntilRespawn(world, 10), 0);
+    EXPECT_GE(ticksUntilRespawn(world, 10), 0);
 }
 
 // The rules themselves, pair by pair, whatever the filter lets through: which

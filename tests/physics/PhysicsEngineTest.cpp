@@ -176,8 +176,8 @@ TEST(PhysicsEngine, ReportsAPairOnceWhenItStartsTouching)
         world.engine.scene->setSimulationEventCallback(&counter);
         world.addStaticMesh(makeGrid(-5.0f, -5.0f, 10, 10, 0.0f), c.floor);
         world.addBox(glm::vec3(0.0f, -2.0f, 0.0f), glm::vec3(0.5f), c.box, true);
-        for (int i = 0; i < 180; ++i)
-            world.engine.onUpdate(FRAME);
+        for (int i = 0; i < ticksIn(3.0f); ++i)
+            world.engine.onUpdate(TICK);
         EXPECT_EQ(counter.contacts, c.reports) << c.floor.word0 << "/" << c.box.word0;
     }
 }
@@ -197,22 +197,22 @@ TEST(PhysicsEngine, ARestingPairIsReportedOnceAndAgainAfterItParts)
         world.engine.scene->setSimulationEventCallback(&counter);
         world.addStaticMesh(makeGrid(95.0f, -5.0f, 10, 10, 0.0f), FLOOR);
         auto& box = *static_cast<RigidDynamic*>(world.addBox(resting, glm::vec3(0.5f), BOX, true)->getActor());
-        for (int i = 0; i < 600 && !box.isSleeping(); ++i)
-            world.engine.onUpdate(FRAME);
+        for (int i = 0; i < ticksIn(10.0f) && !box.isSleeping(); ++i)
+            world.engine.onUpdate(TICK);
         ASSERT_TRUE(box.isSleeping());
-        for (int i = 0; i < 60; ++i)
-            world.engine.onUpdate(FRAME);
+        for (int i = 0; i < ticksIn(1.0f); ++i)
+            world.engine.onUpdate(TICK);
         EXPECT_TRUE(box.isSleeping());
         EXPECT_EQ(counter.contacts, 1) << "wake " << wake;
 
         box.setGlobalPose(Transform{lifted}, wake);
         for (int i = 0; i < 5; ++i)
-            world.engine.onUpdate(FRAME);
+            world.engine.onUpdate(TICK);
         EXPECT_EQ(box.isSleeping(), !wake);
         if (!wake)
             box.setGlobalPose(Transform{resting});
-        for (int i = 0; i < 60; ++i)
-            world.engine.onUpdate(FRAME);
+        for (int i = 0; i < ticksIn(1.0f); ++i)
+            world.engine.onUpdate(TICK);
         EXPECT_EQ(counter.contacts, 2) << "wake " << wake;
     }
 }
@@ -220,12 +220,12 @@ TEST(PhysicsEngine, ARestingPairIsReportedOnceAndAgainAfterItParts)
 TEST(PhysicsNode, UndoesTheBodysQuarterTurn)
 {
     TestWorld world;
-    world.frame();
+    world.tick();
     const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR(glm::dot(world.player->getRotation(), identity), 1.0f, 1e-6f);
 
     PhysicsNode* box = world.addBox(glm::vec3(50.0f, -20.0f, 0.0f), glm::vec3(0.5f), PLAIN, true);
-    world.frame();
+    world.tick();
     const glm::quat expected(std::cos(0.7853982f), 0.0f, 0.0f, -std::sin(0.7853982f));
     EXPECT_NEAR(std::abs(glm::dot(box->getRotation(), expected)), 1.0f, 1e-6f);
     EXPECT_NEAR(box->getRotation().z, -0.70710677f, 1e-6f);
@@ -239,19 +239,19 @@ TEST(PhysicsNode, FollowsASleepingBodyThatIsMovedOrWoken)
     world.addStaticMesh(makeGrid(95.0f, -5.0f, 10, 10, 0.0f), PLAIN);
     PhysicsNode* node = world.addBox(glm::vec3(100.0f, -0.5f, 0.0f), glm::vec3(0.5f), PLAIN, true);
     auto& box = *static_cast<RigidDynamic*>(node->getActor());
-    for (int i = 0; i < 600 && !box.isSleeping(); ++i)
-        world.frame();
+    for (int i = 0; i < ticksIn(10.0f) && !box.isSleeping(); ++i)
+        world.tick();
     ASSERT_TRUE(box.isSleeping());
-    world.frame();
+    world.tick();
     EXPECT_EQ(node->position, box.getGlobalPose().p);
 
     box.setGlobalPose(Transform{glm::vec3(101.0f, -3.0f, 1.0f)}, false);
-    world.frame();
+    world.tick();
     EXPECT_TRUE(box.isSleeping());
     EXPECT_EQ(node->position, glm::vec3(101.0f, -3.0f, 1.0f));
 
     box.wakeUp();
-    world.frames(10);
+    world.ticks(10);
     EXPECT_GT(node->position.y, -3.0f);
     EXPECT_EQ(node->position, box.getGlobalPose().p);
 }

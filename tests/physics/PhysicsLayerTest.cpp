@@ -33,8 +33,8 @@ TEST(PhysicsLayer, OneStepOfExactlyDtAppliesGravityThenDamping)
         float dt;
         float expectedVx; // v *= max(0, 1 - damping * dt)
     };
-    const Case cases[] = {{0.0f, FRAME, 10.0f}, {20.0f, FRAME, 10.0f * (1.0f - 20.0f / 60.0f)},
-                          {100.0f, FRAME, 0.0f}, {0.0f, 0.5f, 10.0f}, {1.0f, 0.5f, 5.0f}};
+    const Case cases[] = {{0.0f, TICK, 10.0f}, {20.0f, TICK, 10.0f * (1.0f - 20.0f * TICK)},
+                          {2.0f / TICK, TICK, 0.0f}, {0.0f, 0.5f, 10.0f}, {1.0f, 0.5f, 5.0f}};
     for (const Case& c : cases) {
         TestWorld world;
         RigidDynamic& box = freeBox(world);
@@ -60,7 +60,7 @@ TEST(PhysicsLayer, BrokenFrameTimesStepNothing)
         world.keys.keys = {'D'};
         const glm::vec3 start = box.getGlobalPose().p;
         const glm::vec3 playerStart = world.bodyPosition();
-        world.frame(dt);
+        world.tick(dt);
         EXPECT_EQ(world.engine.scene->getSimulatedTime(), 0.0) << dt;
         EXPECT_EQ(box.getGlobalPose().p, start);
         EXPECT_EQ(box.getLinearVelocity(), glm::vec3(3.0f, 0.0f, 0.0f));
@@ -78,14 +78,14 @@ TEST(PhysicsLayer, ImpulsesAndVelocityChangesWakeASleepingBody)
     auto& box = *static_cast<RigidDynamic*>(
         world.addBox(glm::vec3(100.0f, -0.5f, 0.0f), glm::vec3(0.5f), FilterData{CAT_SOLID, 0, 0, 0}, true)
             ->getActor());
-    for (int i = 0; i < 600 && !box.isSleeping(); ++i)
-        world.engine.onUpdate(FRAME);
+    for (int i = 0; i < ticksIn(10.0f) && !box.isSleeping(); ++i)
+        world.engine.onUpdate(TICK);
     ASSERT_TRUE(box.isSleeping());
 
     box.addForce(glm::vec3(0.0f, -10.0f, 0.0f), ForceMode::Impulse);
     EXPECT_FALSE(box.isSleeping());
-    world.engine.onUpdate(FRAME);
-    EXPECT_LT(box.getGlobalPose().p.y, -0.6f);
+    world.engine.onUpdate(TICK);
+    EXPECT_LT(box.getGlobalPose().p.y, -0.5f - 0.6f * 10.0f * TICK) << "most of the impulse's rise in one tick";
 }
 
 TEST(PhysicsLayer, FrictionIsTheAverageOfBothMaterials)
@@ -97,11 +97,11 @@ TEST(PhysicsLayer, FrictionIsTheAverageOfBothMaterials)
     auto& box = *static_cast<RigidDynamic*>(
         world.addBox(glm::vec3(90.0f, -0.5f, 0.0f), glm::vec3(0.5f), FilterData{CAT_SOLID, 0, 0, 0}, true, 0.0f)
             ->getActor());
-    for (int i = 0; i < 30; ++i)
-        world.engine.onUpdate(FRAME);
+    for (int i = 0; i < ticksIn(0.5f); ++i)
+        world.engine.onUpdate(TICK);
     box.setLinearVelocity(glm::vec3(10.0f, 0.0f, 0.0f));
-    for (int i = 0; i < 12; ++i)
-        world.engine.onUpdate(FRAME);
+    for (int i = 0; i < ticksIn(0.2f); ++i)
+        world.engine.onUpdate(TICK);
     EXPECT_NEAR(box.getLinearVelocity().x, 10.0f - 0.5f * GRAVITY * 0.2f, 0.6f);
 }
 

@@ -23,18 +23,18 @@ protected:
     {
         world.addStaticMesh(makeGrid(-50.0f, -50.0f, 100, 100, 0.0f), FLOOR);
         world.pitch = PITCH_LEVEL;
-        world.frames(120);
+        world.ticks(ticksIn(2.0f));
     }
 
     void press(int key) { world.press(key); }
-    // Frames until the body is back on the floor; returns the highest point
-    // above the floor's resting height reached meanwhile.
+    // Two seconds of ticks, the body back on the floor by then; returns the
+    // highest point above the floor's resting height reached meanwhile.
     float flightHeight()
     {
         const float rest = world.bodyPosition().y;
         float highest = 0.0f;
-        for (int i = 0; i < 120; ++i) {
-            world.frame();
+        for (int i = 0; i < ticksIn(2.0f); ++i) {
+            world.tick();
             highest = std::max(highest, rest - world.bodyPosition().y);
         }
         return highest;
@@ -67,15 +67,15 @@ TEST_F(PlayerOnFloor, JumpRisesAbout2Point4AndLands)
 TEST_F(PlayerOnFloor, JumpPressedInTheAirFiresOnLanding)
 {
     press(GLFW_KEY_SPACE);
-    world.frames(10); // well off the ground
+    world.ticks(ticksIn(0.15f)); // well off the ground
     press(GLFW_KEY_SPACE);
-    world.frame();
+    world.tick();
     EXPECT_TRUE(world.player->jumpRequested);
-    // It fires on the frame that finds the ground, without a second press:
+    // It fires on the tick that finds the ground, without a second press:
     // an impulse of 15 up on whatever the body's velocity was.
-    for (int i = 0; i < 120 && world.player->jumpRequested; ++i) {
+    for (int i = 0; i < ticksIn(2.0f) && world.player->jumpRequested; ++i) {
         const float before = world.body().getLinearVelocity().y;
-        world.frame();
+        world.tick();
         if (!world.player->jumpRequested) {
             EXPECT_TRUE(world.player->grounded);
             EXPECT_LT(world.body().getLinearVelocity().y, before - 10.0f);
@@ -92,9 +92,9 @@ TEST_F(PlayerOnFloor, HoldingSpaceOutsideDebugModeJumpsOnlyOnce)
     EXPECT_LT(flightHeight(), 0.01f);
 }
 
-TEST_F(PlayerOnFloor, OneFrameOfInputPushesRelativeToTheView)
+TEST_F(PlayerOnFloor, OneTickOfInputPushesRelativeToTheView)
 {
-    const float push = 100.0f * FRAME; // about 1.67
+    const float push = 100.0f * TICK; // the strafe acceleration over one tick
     const float diagonal = push * 0.70710677f;
     struct Case {
         std::set<int> keys;
@@ -115,9 +115,9 @@ TEST_F(PlayerOnFloor, OneFrameOfInputPushesRelativeToTheView)
         world.placePlayer(glm::vec3(0.0f, -20.0f, 0.0f));
         world.player->debugMode = c.debug;
         world.keys.keys = c.keys;
-        world.frame();
+        world.tick();
         world.keys.keys.clear();
-        world.frame();
+        world.tick();
         const glm::vec3 v = world.body().getLinearVelocity();
         EXPECT_NEAR(v.x, c.expected.x, 1e-3f) << "case " << (&c - cases);
         EXPECT_NEAR(v.z, c.expected.z, 1e-3f) << "case " << (&c - cases);
@@ -128,9 +128,9 @@ TEST_F(PlayerOnFloor, AAndDTogetherBrakeOnTheGround)
 {
     world.body().setLinearVelocity(glm::vec3(10.0f, 0.0f, 0.0f));
     world.keys.keys = {GLFW_KEY_A, GLFW_KEY_D};
-    world.frame();
+    world.tick();
     EXPECT_EQ(world.body().getLinearDamping(), PLAYER_BRAKE_DAMPING);
-    world.frames(30);
+    world.ticks(ticksIn(0.5f));
     EXPECT_LT(std::abs(world.body().getLinearVelocity().x), 0.01f);
 }
 
@@ -138,8 +138,8 @@ TEST_F(PlayerOnFloor, DebugModeFliesWhileSpaceIsHeld)
 {
     world.player->debugMode = true;
     world.keys.keys = {GLFW_KEY_SPACE};
-    world.frames(60);
-    EXPECT_LT(world.bodyPosition().y, -5.0f) << "one impulse of 1 per frame outweighs gravity at 60 frames/s";
+    world.ticks(ticksIn(1.0f));
+    EXPECT_LT(world.bodyPosition().y, -5.0f) << "one impulse of 1 a tick outweighs gravity at 120 ticks a second";
 }
 
 TEST_F(PlayerOnFloor, F12TogglesDebugModeOnlyWithCheats)
@@ -166,7 +166,7 @@ TEST_F(PlayerOnFloor, DieRespawnsAtTheOriginStillAndUnturned)
     world.player->die();
     EXPECT_EQ(world.player->position, glm::vec3(0.0f));
     EXPECT_FALSE(world.player->jumpRequested);
-    world.player->update(FRAME);
+    world.player->update(TICK);
     EXPECT_EQ(world.bodyPosition(), glm::vec3(0.0f));
     EXPECT_EQ(world.body().getLinearVelocity(), glm::vec3(0.0f));
     EXPECT_NEAR(std::abs(glm::dot(world.body().getGlobalPose().q, turn)), 1.0f, 1e-6f);

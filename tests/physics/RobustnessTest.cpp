@@ -68,11 +68,11 @@ TEST(Robustness, SlidingFastOverManyTrianglesNeverBumpsUp)
             for (float lane : {-13.3f, -6.1f, -0.02f, 0.0f, 4.7f, 11.9f}) {
                 world.placePlayer(glm::vec3(-19.0f, -0.9f, lane));
                 for (int i = 0; i < 5; ++i)
-                    world.engine.onUpdate(FRAME);
+                    world.engine.onUpdate(TICK);
                 const glm::vec3 direction = glm::normalize(glm::vec3(1.0f, 0.0f, 0.25f));
                 world.body().setLinearVelocity(direction * speed);
                 while (world.bodyPosition().x < 18.0f && world.bodyPosition().z < 19.0f) {
-                    world.engine.onUpdate(FRAME);
+                    world.engine.onUpdate(TICK);
                     worstUpward = std::max(worstUpward, -world.body().getLinearVelocity().y);
                     airborneFrames += !probeHitsGround(world);
                 }
@@ -91,8 +91,8 @@ TEST(Robustness, NoSpeedOrStepLengthPassesAThinWallOrFloor)
         float speed; // along +x into the wall, or down into the floor
         float dt;
     };
-    const Case cases[] = {{true, 150.0f, FRAME}, {true, 400.0f, FRAME}, {true, 30.0f, 0.5f},
-                          {false, 150.0f, FRAME}, {false, 400.0f, FRAME}, {false, 0.0f, 0.5f}};
+    const Case cases[] = {{true, 150.0f, TICK}, {true, 400.0f, TICK}, {true, 30.0f, 0.5f},
+                          {false, 150.0f, TICK}, {false, 400.0f, TICK}, {false, 0.0f, 0.5f}};
     for (const Case& c : cases) {
         TestWorld world;
         // A single quad, no thickness, somewhere the player is not.
@@ -150,7 +150,7 @@ TEST(Robustness, RandomShotsNeverPassAThinWall)
             world.placePlayer(start, direction * uniform(0.0f, 2000.0f));
             for (int frame = 0; frame < 4; ++frame) {
                 const glm::vec3 before = world.bodyPosition();
-                world.frame(uniform(1.0f / 300.0f, 0.1f));
+                world.tick(uniform(1.0f / 300.0f, 0.1f));
                 const glm::vec3 after = world.bodyPosition();
                 if (after.x <= WALL_X)
                     continue;
@@ -171,7 +171,6 @@ TEST(Robustness, RandomShotsNeverPassAThinWall)
 // landing, near a corner and far from one, within a hair of its surface.
 TEST(Robustness, AFloorOfTrianglesAtTheSizeLimitHoldsThePlayer)
 {
-    constexpr float TICK = 1.0f / 120.0f;
     const float half = TRIANGLE_SIDE_LIMIT / std::sqrt(2.0f) / 2.0f; // the diagonal is the longest side
     for (glm::vec2 place : {glm::vec2(0.0f, 0.0f), glm::vec2(0.4f, -0.3f), glm::vec2(-0.1f, 0.4f)}) {
         for (float speed : {10.0f, 100.0f, 400.0f}) {
@@ -182,14 +181,14 @@ TEST(Robustness, AFloorOfTrianglesAtTheSizeLimitHoldsThePlayer)
                 world.addStaticMesh(makeQuad({-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}),
                                     FLOOR, 0.0f);
                 world.placePlayer(glm::vec3(place.x * 2.0f * half, -0.9f - height, place.y * 2.0f * half));
-                world.frames(60, TICK);
+                world.ticks(60);
                 float worstDepth = 0.0f;
                 int airborne = 0;
                 // Kept at speed (standing still brakes), away from the floor's edges.
                 for (int tick = 0; tick < 120 && world.bodyPosition().x > -0.8f * half; ++tick) {
                     const glm::vec3 velocity = world.body().getLinearVelocity();
                     world.body().setLinearVelocity(glm::vec3(-speed, velocity.y, 0.0f));
-                    world.frame(TICK);
+                    world.tick();
                     worstDepth = std::max(worstDepth, std::abs(world.bodyPosition().y + 0.9f));
                     airborne += !probeHitsGround(world);
                 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace velorun::test {
@@ -29,24 +30,41 @@ GridMesh makeQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d)
     return GridMesh{{a, b, c, d}, {0, 1, 2, 0, 2, 3}};
 }
 
-TestWorld::TestWorld()
+namespace {
+
+// The world keeps no handle on its death plane: it is what lies straight
+// below the origin in an empty level.
+RigidStatic* findDeathPlane(const PhysicsEngine& engine)
 {
-    testing::internal::CaptureStdout(); // "Connected? 0"
-    engine.init();
-    testing::internal::GetCapturedStdout();
-    playerActor = createPlayerActor(engine);
-    camera.name = "camera";
-    player = std::make_unique<Player>(playerActor, &camera);
-    deathPlane = createDeathPlane(engine);
-    game = std::make_unique<Game>(nullptr, &root, player.get(), &engine);
-    engine.playRulesFor(game.get());
-    game->addKeyCallback(player.get());
-    root.addChild(&level);
+    RaycastHit hit;
+    const bool found =
+        engine.scene->raycast(glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f), 2.0f * DEATH_PLANE_HEIGHT, hit);
+    EXPECT_TRUE(found && hit.actor->getType() == ActorType::RigidStatic);
+    return found ? static_cast<RigidStatic*>(hit.actor) : nullptr;
 }
 
-TestWorld::~TestWorld() = default;
+} // namespace
 
-void TestWorld::frame(float dt)
+TestWorld::TestWorld()
+    : built(buildWorld(nullptr, camera, false, false)), engine(*built.engine), player(built.player),
+      game(built.game), playerActor(static_cast<RigidDynamic*>(player->getActor())),
+      deathPlane(findDeathPlane(engine))
+{
+    camera.name = "camera";
+    attachLevel(built, &level);
+}
+
+TestWorld::~TestWorld()
+{
+    // The level and its nodes are the test's own: out of the world before it
+    // goes, and gone before their bodies' engine.
+    std::vector<GameNode*>& children = built.contentRoot->children;
+    children.erase(std::remove(children.begin(), children.end(), &level), children.end());
+    nodes.clear();
+    destroyWorld(built);
+}
+
+void TestWorld::tick(float dt)
 {
     TickCommand command;
     command.strafeLeft = keys.isHeld('A');

@@ -1,7 +1,9 @@
 #pragma once
-// A whole world with no window: engine, player (with camera rig), death
-// plane, content root and Game; each frame commands the player with the keys
-// and the view the test set, and a Space press since the frame before.
+// A whole world with no window, built as the game builds it (buildWorld,
+// without the debugger; an empty level attached): engine, player (with camera
+// rig), death plane, content root and Game. Each tick, of the game's length
+// unless a test says otherwise, commands the player with the keys and the
+// view the test set, and a Space press since the tick before.
 #include "physics/FilterData.h"
 #include "physics/PhysicsEngine.h"
 #include "physics/PhysicsNode.h"
@@ -9,9 +11,11 @@
 #include "physics/PlayerView.h"
 #include "physics/RigidDynamic.h"
 #include "physics/RigidStatic.h"
+#include "run/Tick.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
 #include "scene/KeyState.h"
+#include "world/World.h"
 
 #include <memory>
 #include <set>
@@ -19,7 +23,12 @@
 
 namespace velorun::test {
 
-constexpr float FRAME = 1.0f / 60.0f;
+constexpr float TICK = TICK_LENGTH;
+// Ticks in so many seconds of the game.
+constexpr int ticksIn(float seconds)
+{
+    return static_cast<int>(seconds / TICK + 0.5f);
+}
 
 // Filter data of the level object kinds the tests build.
 constexpr FilterData PLAIN{CAT_SOLID, 0, 0, 0};
@@ -46,16 +55,18 @@ class TestWorld {
 public:
     TestWorld();
     ~TestWorld();
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
 
-    // One frame of the game's update traversal, the player commanded first.
-    void frame(float dt = FRAME);
-    // A key press: Space is the next frame's jump press, any other key goes
+    // One tick of the game's update traversal, the player commanded first.
+    void tick(float dt = TICK);
+    // A key press: Space is the next tick's jump press, any other key goes
     // through the Game's key dispatch (F12).
     void press(int key);
-    void frames(int count, float dt = FRAME)
+    void ticks(int count, float dt = TICK)
     {
         for (int i = 0; i < count; ++i)
-            frame(dt);
+            tick(dt);
     }
 
     RigidDynamic& body() { return *playerActor; }
@@ -69,18 +80,18 @@ public:
     PhysicsNode* addBox(const glm::vec3& position, const glm::vec3& halfExtents, const FilterData& filter,
                         bool dynamic, float friction = 1.0f);
 
-    PlainNode root;
     FPCamera camera;
-    PhysicsEngine engine;
-    RigidDynamic* playerActor = nullptr;
-    RigidStatic* deathPlane = nullptr;
-    std::unique_ptr<Player> player;
-    std::unique_ptr<Game> game;
+    World built;
+    PhysicsEngine& engine;
+    Player* player;
+    Game* game;
+    RigidDynamic* playerActor;
+    RigidStatic* deathPlane;
     HeldKeys keys;
     float yaw = 0.0f;   // radians, the view the player steers by
     float pitch = 0.0f; // radians
     bool spacePressed = false;
-    PlainNode level;
+    PlainNode level; // the level attached, its objects the tests add
     std::vector<std::unique_ptr<PhysicsNode>> nodes;
 };
 

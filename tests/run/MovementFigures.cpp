@@ -18,7 +18,7 @@ Floor::Floor(glm::vec3 start, glm::vec3 velocity)
 
 World Floor::asWorld()
 {
-    return World{&world.engine, world.player.get(), &world.root, world.game.get()};
+    return world.built;
 }
 
 namespace {

@@ -32,9 +32,7 @@ struct Course {
             "Goal||{\"ft\":[\"GOAL\"]}";
         world.addBox({10.0f, 6.5f, 15.0f}, {40.0f, 0.5f, 40.0f}, filterDataForFlags({FLAG_DEATH}), false)->name =
             "Lava||{\"ft\":[\"DEATH\"]}";
-        simulation = std::make_unique<Simulation>(World{&world.engine, world.player.get(), &world.root,
-                                                        world.game.get()},
-                                                  nullptr, tickLength);
+        simulation = std::make_unique<Simulation>(world.built, nullptr, tickLength);
     }
 
     test::TestWorld world;
@@ -83,7 +81,7 @@ TEST(SimulationTest, AutopilotJumpsOffASlopeItIsSlidingDown)
                         plain, 0.5f);
     world.addBox({0.0f, 7.0f, 44.0f}, {4.0f, 1.0f, 8.0f}, filterDataForFlags({FLAG_GOAL}), false);
     world.addBox({0.0f, 9.5f, 20.0f}, {20.0f, 0.5f, 40.0f}, filterDataForFlags({FLAG_DEATH}), false);
-    Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()});
+    Simulation simulation(world.built);
     const std::vector<glm::vec3> route{{0.0f, -0.9f, -8.0f}, {0.0f, -0.9f, 0.0f}, {0.0f, 5.1f, 24.0f}, {0.0f, 5.1f, 44.0f}};
     Autopilot pilot(route, *world.engine.scene);
     world.placePlayer({0.0f, -0.9f, -8.0f});
@@ -147,7 +145,7 @@ TEST(SimulationTest, TheClockStartsWithTheFirstMoveDebugFlightIncluded)
     Course course;
     course.simulation.reset(); // its hooks go before the next one's
     course.simulation = std::make_unique<Simulation>(
-        World{&course.world.engine, course.world.player.get(), &course.world.root, course.world.game.get()},
+        course.world.built,
         &window, TICK_LENGTH);
     Simulation& run = *course.simulation;
     const auto tick = [&](uint8_t keys) { run.tick(RunTick{0.0f, 3.14f, keys}); };
@@ -220,7 +218,7 @@ TEST(SimulationTest, TheFinishIsWhereInItsTickTheBodyFirstTouchedTheGoal)
             test::TestWorld world;
             world.addBox({10.0f, -100.0f, 0.0f}, {0.5f, 60.0f, 10.0f}, test::GOAL, false);
             const float tick = 1.0f / hz;
-            Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()},
+            Simulation simulation(world.built,
                                   nullptr, tick);
             world.placePlayer({0.0f, -100.0f, 0.0f}, {speed, 0.0f, 0.0f});
             for (int i = 0; i < 10 * static_cast<int>(hz) && !simulation.finished(); ++i)
@@ -266,7 +264,7 @@ TEST(SimulationTest, AFinishBetweenTicksIsWhereTheBodyMetTheGoalMovingOrNot)
         PhysicsNode* goal = world.addBox({10.0f, -100.0f, 0.0f}, {0.05f, 3.0f, 3.0f}, test::GOAL, c.dynamic);
         if (c.dynamic)
             static_cast<RigidDynamic*>(goal->getActor())->setLinearVelocity({c.goalSpeed, 0.0f, 0.0f});
-        Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()});
+        Simulation simulation(world.built);
         world.placePlayer({0.0f, -100.0f, 0.0f}, {c.speed, 0.0f, 0.0f});
         for (int i = 0; i < 60 && !simulation.finished(); ++i)
             simulation.tick(RunTick{0.0f, 3.1415927f, 0});

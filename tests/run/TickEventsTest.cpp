@@ -39,7 +39,7 @@ TEST(TickEvents, AScriptedRunIsHeardOnceAtEachEvent)
     world.addBox({0.0f, 4.0f, 0.0f}, {8.0f, 3.0f, 8.0f}, test::PLAIN, false);
     world.addBox({16.0f, 3.5f, 24.0f}, {6.0f, 3.5f, 4.0f}, test::GOAL, false);
     world.addBox({10.0f, 6.5f, 15.0f}, {40.0f, 0.5f, 40.0f}, test::DEATH, false);
-    Simulation simulation(World{&world.engine, world.player.get(), &world.root, world.game.get()});
+    Simulation simulation(world.built);
 
     std::vector<Heard> heard;
     for (int64_t tick = 0; tick < 800; ++tick) {

@@ -1,9 +1,8 @@
 #include "Verifier.h"
 
-#include "BoardTime.h"
-
 #include "framework/RegularFile.h"
 #include "level/LevelImporter.h"
+#include "run/PhysicsVersion.h"
 #include "run/PlaySession.h"
 #include "run/Simulation.h"
 #include "scene/FPCamera.h"

@@ -142,7 +142,7 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
     http.Get("/api/levels", [&service](const httplib::Request&, httplib::Response& res) { writeJson(res, service.levels()); });
     http.Get("/api/levels/([^/]+)/runs", [&service](const httplib::Request& req, httplib::Response& res) {
         writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
-                                         req.get_param_value("around")));
+                                         req.get_param_value("around"), req.get_param_value("physics")));
     });
     http.Get("/api/players/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
         writeJson(res, service.player(req.matches[1]));
@@ -150,7 +150,7 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
 
     http.Get("/", [&pages](const httplib::Request&, httplib::Response& res) { writePage(res, pages.home()); });
     http.Get("/levels/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
-        writePage(res, pages.level(req.matches[1], req.get_param_value("offset")));
+        writePage(res, pages.level(req.matches[1], req.get_param_value("offset"), req.get_param_value("physics")));
     });
     http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
         writePage(res, pages.run(req.matches[1]));

@@ -10,7 +10,7 @@
 // that `velorun-board serve --db` can be measured against it with wrk; its
 // course is the checksum 00000000000be0c1. Goal: at most 5 ms each.
 #include "BoardStore.h"
-#include "BoardTime.h"
+#include "run/PhysicsVersion.h"
 
 #include <benchmark/benchmark.h>
 

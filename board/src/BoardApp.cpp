@@ -11,6 +11,7 @@
 #include "VerifyWorker.h"
 
 #include "framework/XdgFolder.h"
+#include "run/PhysicsVersion.h"
 
 #include <CLI/CLI.hpp>
 

@@ -8,12 +8,16 @@
 
 #include <charconv>
 #include <ostream>
+#include <utility>
 
 namespace velorun::board {
 
 namespace {
 
 constexpr std::size_t MAX_JSON_BODY = 4096; // a registration is a name
+
+// What failed in the request this thread is answering, for its log line.
+thread_local std::string faultOfRequest;
 
 void writeJson(httplib::Response& res, const Answer& answer)
 {
@@ -142,7 +146,7 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
     http.Get("/api/levels", [&service](const httplib::Request&, httplib::Response& res) { writeJson(res, service.levels()); });
     http.Get("/api/levels/([^/]+)/runs", [&service](const httplib::Request& req, httplib::Response& res) {
         writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
-                                         req.get_param_value("around")));
+                                         req.get_param_value("around"), req.get_param_value("physics")));
     });
     http.Get("/api/players/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
         writeJson(res, service.player(req.matches[1]));
@@ -150,7 +154,7 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
 
     http.Get("/", [&pages](const httplib::Request&, httplib::Response& res) { writePage(res, pages.home()); });
     http.Get("/levels/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
-        writePage(res, pages.level(req.matches[1], req.get_param_value("offset")));
+        writePage(res, pages.level(req.matches[1], req.get_param_value("offset"), req.get_param_value("physics")));
     });
     http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
         writePage(res, pages.run(req.matches[1]));
@@ -187,14 +191,15 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
             std::rethrow_exception(fault);
         } catch (const StoreError& error) {
             what = error.what();
-            status = 503;
+            status = error.storageFull() ? 507 : 503;
         } catch (const std::exception& error) {
             what = error.what();
         } catch (...) {
         }
-        logLine("fault: " + req.method + " " + req.path + ": " + what);
-        writeJson(res, errorAnswer(status, status == 503 ? "the board's storage failed; try again later"
-                                                         : "the board failed to answer"));
+        faultOfRequest = what; // in the request's one line of log
+        writeJson(res, errorAnswer(status, status == 507   ? "the board's storage is full; nothing can be added until it has room"
+                                           : status == 503 ? "the board's storage failed; try again later"
+                                                           : "the board failed to answer"));
     });
     http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         std::string line = req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status);
@@ -203,6 +208,8 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
             if (body.is_object() && body.contains("error") && body["error"].is_string())
                 line += ": " + body["error"].get<std::string>();
         }
+        if (!faultOfRequest.empty())
+            line += " (" + std::exchange(faultOfRequest, std::string()) + ")";
         logLine(line);
     });
 }

@@ -1,13 +1,12 @@
 #include "BoardLevels.h"
 
-#include "BoardTime.h"
-
 #include "framework/AssetPath.h"
 #include "level/CourseList.h"
 #include "framework/AtomicFile.h"
 #include "framework/FileLimits.h"
 #include "level/LevelFiles.h"
 #include "run/LevelChecksum.h"
+#include "run/PhysicsVersion.h"
 
 #include <filesystem>
 #include <system_error>

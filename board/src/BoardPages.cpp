@@ -53,12 +53,12 @@ Page BoardPages::home()
     return render("home.html", {{"title", "Courses"}, {"levels", levels.body}});
 }
 
-Page BoardPages::level(const std::string& checksum, const std::string& offset)
+Page BoardPages::level(const std::string& checksum, const std::string& offset, const std::string& physics)
 {
-    const Answer board = service.levelRuns(checksum, offset, "", "");
+    const Answer board = service.levelRuns(checksum, offset, "", "", physics);
     if (board.status != 200)
         return failed(board);
-    const std::optional<LevelRecord> level = service.storage().levelByChecksum(checksum);
+    const std::optional<LevelRecord> level = service.board(checksum, physics);
     nlohmann::json data = board.body;
     // Splits against the record's at the same checkpoint.
     std::vector<double> recordSplits;
@@ -78,7 +78,8 @@ Page BoardPages::level(const std::string& checksum, const std::string& offset)
         data["previous"] = std::to_string(std::max<int64_t>(0, from - BOARD_PAGE_DEFAULT));
     if (from + BOARD_PAGE_DEFAULT < data["total"].get<int64_t>())
         data["next"] = std::to_string(from + BOARD_PAGE_DEFAULT);
-    data["level"] = {{"name", level->name}, {"checksum", level->checksum}, {"physics", level->physics}};
+    data["level"] = {
+        {"name", level->name}, {"checksum", level->checksum}, {"physics", level->physics}, {"retired", level->retired}};
     data["title"] = level->name;
     return render("level.html", data);
 }

@@ -18,7 +18,7 @@ public:
     explicit BoardPages(BoardService& service) : service(service) {}
 
     Page home();
-    Page level(const std::string& checksum, const std::string& offset);
+    Page level(const std::string& checksum, const std::string& offset, const std::string& physics = "");
     Page run(const std::string& id);
     Page player(const std::string& name);
     Page error(int status, const std::string& message);

@@ -129,6 +129,8 @@ Answer BoardService::run(const std::string& id)
         {"top_speed", r.topSpeed},
         {"splits", nlohmann::json::parse(r.splits, nullptr, false)},
         {"submitted", utcText(r.submitted)},
+        {"physics", r.physics},
+        {"retired", r.retired},
     };
     if (r.state == "rejected")
         body["reason"] = r.reason.value_or("");
@@ -161,12 +163,27 @@ Answer BoardService::levels()
     return {200, list, 0};
 }
 
-Answer BoardService::levelRuns(const std::string& checksum, const std::string& offsetText, const std::string& limitText,
-                               const std::string& around)
+std::optional<LevelRecord> BoardService::board(const std::string& checksum, const std::string& physics)
 {
-    const std::optional<LevelRecord> level = store.levelByChecksum(checksum);
+    if (physics.empty())
+        return store.levelByChecksum(checksum);
+    const std::optional<int64_t> version = parseCount(physics);
+    if (!version)
+        return std::nullopt;
+    for (const LevelRecord& level : store.levels())
+        if (level.checksum == checksum && level.physics == *version)
+            return level;
+    return std::nullopt;
+}
+
+Answer BoardService::levelRuns(const std::string& checksum, const std::string& offsetText, const std::string& limitText,
+                               const std::string& around, const std::string& physics)
+{
+    if (!physics.empty() && !parseCount(physics))
+        return errorAnswer(400, "physics must be a whole number");
+    const std::optional<LevelRecord> level = board(checksum, physics);
     if (!level)
-        return errorAnswer(404, "no such level");
+        return errorAnswer(404, physics.empty() ? "no such level" : "no board of that level and physics");
     const std::optional<int64_t> offset = offsetText.empty() ? 0 : parseCount(offsetText);
     const std::optional<int64_t> limit = limitText.empty() ? BOARD_PAGE_DEFAULT : parseCount(limitText);
     if (!offset || offset > int64_t{1} << 40)
@@ -186,7 +203,8 @@ Answer BoardService::levelRuns(const std::string& checksum, const std::string& o
     nlohmann::json runs = nlohmann::json::array();
     for (const BoardEntry& entry : entries)
         runs.push_back(entryJson(entry));
-    nlohmann::json body = {{"total", store.boardSize(level->id)}, {"runs", runs}};
+    nlohmann::json body = {
+        {"total", store.boardSize(level->id)}, {"runs", runs}, {"physics", level->physics}, {"retired", level->retired}};
     return {200, body, 0};
 }
 
@@ -199,7 +217,8 @@ Answer BoardService::player(const std::string& name)
     for (const RunRecord& r : store.playerRuns(player->id))
         if (!r.hidden)
             runs.push_back({{"id", std::to_string(r.id)}, {"level", r.level}, {"state", r.state},
-                        {"time", boardTimeText(r.start, r.ticks, r.fraction)}, {"submitted", utcText(r.submitted)}});
+                        {"time", boardTimeText(r.start, r.ticks, r.fraction)}, {"submitted", utcText(r.submitted)},
+                        {"physics", r.physics}, {"retired", r.retired}});
     return {200, {{"name", player->name}, {"runs", runs}}, 0};
 }
 

@@ -46,9 +46,12 @@ public:
     std::optional<std::vector<uint8_t>> runFile(const std::string& id, std::string& sha256);
     Answer levels();
     // offset and limit as the query gives them (empty: the defaults);
-    // around: a player's name, or empty.
+    // around: a player's name, or empty; physics: the board of that physics
+    // version (a retired one too), empty: the live board.
     Answer levelRuns(const std::string& checksum, const std::string& offset, const std::string& limit,
-                     const std::string& around);
+                     const std::string& around, const std::string& physics = "");
+    // The level's board of that physics (as levelRuns takes it), or none.
+    std::optional<LevelRecord> board(const std::string& checksum, const std::string& physics);
     Answer player(const std::string& name);
 
     BoardStore& storage() { return store; }

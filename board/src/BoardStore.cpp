@@ -54,12 +54,14 @@ RunRecord runRecord(const Statement& row)
     run.hidden = row.integer(12) != 0;
     run.start = row.integer(13);
     run.path = row.text(14);
+    run.physics = row.integer(15);
+    run.retired = row.integer(16) != 0;
     return run;
 }
 
 constexpr const char* RUN_SELECT =
     "SELECT r.id, p.name, l.checksum, r.sha256, r.state, r.reason, r.ticks, r.fraction, r.deaths, r.top_speed, "
-    "r.splits, r.submitted, r.hidden, r.start_tick, r.path FROM runs r JOIN players p ON p.id = r.player "
+    "r.splits, r.submitted, r.hidden, r.start_tick, r.path, l.physics, l.retired FROM runs r JOIN players p ON p.id = r.player "
     "JOIN levels l ON l.id = r.level ";
 
 LevelRecord levelRecord(const Statement& row)

@@ -67,6 +67,8 @@ struct RunRecord {
     int64_t submitted = 0;     // Unix milliseconds
     bool hidden = false;
     std::string path = "{}"; // as Verdict's
+    int64_t physics = 0;     // of the board it is on
+    bool retired = false;    // that board is a retired one
 };
 
 // One line of a board.

@@ -1,15 +1,11 @@
 #pragma once
-// A board's time and the physics its boards belong to. Every time the board
-// shows comes from boardSeconds, the game's own rule (RunClock.h): from the
-// run's first move to its finish.
+// A board's time. Every time the board shows comes from boardSeconds, the
+// game's own rule (RunClock.h): from the run's first move to its finish. The
+// physics its boards belong to is the game's (run/PhysicsVersion.h).
 #include <cstdint>
 #include <string>
 
 namespace velorun::board {
-
-// Bumped whenever a change to the tick, the player or the rules could change
-// a run's outcome: a new version opens new boards.
-constexpr int64_t GAME_PHYSICS_VERSION = 1;
 
 // The run's time as the game times it, from its start tick (its first
 // move), its finish tick and the fraction of that tick, at the game's tick

@@ -31,9 +31,19 @@ public:
     {
     }
     bool connectionLost() const { return lost; }
+    // The disk (or the file size the process may write) is full: writes fail
+    // until there is room again, reads still work.
+    static StoreError full(const std::string& what)
+    {
+        StoreError error(what);
+        error.noRoom = true;
+        return error;
+    }
+    bool storageFull() const { return noRoom; }
 
 private:
     bool lost;
+    bool noRoom = false;
 };
 
 // A migration: its number (from its file name), the dialect it is written

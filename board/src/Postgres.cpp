@@ -26,6 +26,8 @@ constexpr int64_t MIGRATION_LOCK = 0x76656c6f72756e; // any number every board s
     } catch (const pqxx::in_doubt_error& error) {
         lost = true;
         throw StoreError(std::string("postgresql: ") + error.what(), true);
+    } catch (const pqxx::disk_full& error) {
+        throw StoreError::full(std::string("postgresql: ") + error.what());
     } catch (const StoreError&) {
         throw;
     } catch (const std::exception& error) {

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -11,9 +14,35 @@ namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 5000; // writers queue behind each other this long
 
+// A full disk is SQLITE_FULL. Past the file size the process may write
+// (RLIMIT_FSIZE) a write fails with EFBIG, which SQLite reports as a write
+// error, its errno gone by then: a write error with one of the database's
+// files at that size is that limit.
+bool noRoom(sqlite3* db)
+{
+    if (!db)
+        return false;
+    const int code = sqlite3_extended_errcode(db); // the extended codes are on
+    if ((code & 0xff) == SQLITE_FULL)
+        return true;
+    rlimit bound{};
+    const char* file = sqlite3_db_filename(db, "main");
+    if (code != SQLITE_IOERR_WRITE || getrlimit(RLIMIT_FSIZE, &bound) != 0 || bound.rlim_cur == RLIM_INFINITY || !file)
+        return false;
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        struct stat status {};
+        if (stat((std::string(file) + suffix).c_str(), &status) == 0 && static_cast<rlim_t>(status.st_size) >= bound.rlim_cur)
+            return true;
+    }
+    return false;
+}
+
 [[noreturn]] void fail(sqlite3* db, const std::string& what)
 {
-    throw StoreError("sqlite: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    const std::string message = "sqlite: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    if (noRoom(db))
+        throw StoreError::full(message);
+    throw StoreError(message);
 }
 
 class SqliteStatementImpl : public StatementImpl {
@@ -107,6 +136,8 @@ void SqliteDatabase::exec(const std::string& sql)
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : sqlite3_errmsg(db);
         sqlite3_free(message);
+        if (noRoom(db))
+            throw StoreError::full("sqlite: " + text);
         throw StoreError("sqlite: " + text);
     }
 }

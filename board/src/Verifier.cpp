@@ -1,9 +1,8 @@
 #include "Verifier.h"
 
-#include "BoardTime.h"
-
 #include "framework/RegularFile.h"
 #include "level/LevelImporter.h"
+#include "run/PhysicsVersion.h"
 #include "run/PlaySession.h"
 #include "run/Simulation.h"
 #include "scene/FPCamera.h"
@@ -26,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace velorun::board {
@@ -49,20 +49,26 @@ constexpr bool LIMIT_ADDRESS_SPACE = true;
 constexpr bool LIMIT_ADDRESS_SPACE = true;
 #endif
 
-// The run's ticks as a frame's inputs, until they are all given.
+// The run's ticks as a frame's inputs, until they are all given. Asked for
+// tick n, the world stands where n ticks left it: the path is sampled there,
+// so a frame may hold many ticks.
 class Ticks final : public TickInputs {
 public:
-    explicit Ticks(const RunFile& run) : recorded(run) {}
+    Ticks(const RunFile& run, std::function<void(int64_t)> before) : recorded(run), before(std::move(before)) {}
     std::optional<RunTick> next(const TickSlot& slot) override
     {
+        before(given);
         std::optional<RunTick> input = recorded.next(slot);
         ended = !input;
+        given += input ? 1 : 0;
         return input;
     }
     bool ended = false;
 
 private:
     RecordedTicks recorded;
+    std::function<void(int64_t)> before;
+    int64_t given = 0;
 };
 
 // A float written so that it reads back exactly.
@@ -189,8 +195,7 @@ std::unique_ptr<LevelReplayer> LevelReplayer::load(const std::string& modelPath,
 
 Replay LevelReplayer::replayHere(const RunFile& run) const
 {
-    // The game's own per-frame code, one tick a frame, as velorun-sim
-    // replays a run.
+    // The game's own per-frame code, as velorun-sim replays a run.
     SessionSetup setup;
     setup.world = loaded->world;
     setup.camera = loaded->camera;
@@ -198,7 +203,6 @@ Replay LevelReplayer::replayHere(const RunFile& run) const
     setup.levelChecksum = run.levelChecksum;
     setup.tickLength = run.tickLength;
     PlaySession session(setup);
-    Ticks inputs(run);
     Replay replay;
     const int64_t every = std::max<int64_t>(PATH_TICKS, static_cast<int64_t>(run.stepCount() / PATH_POINTS) + 1);
     const auto sample = [&] {
@@ -207,12 +211,17 @@ Replay LevelReplayer::replayHere(const RunFile& run) const
         const glm::vec3 velocity = simulation.velocity();
         replay.path.push_back(PathPoint{simulation.simulatedTime(), at.x, at.z, std::hypot(velocity.x, velocity.z)});
     };
-    sample();
-    while (!inputs.ended) {
-        session.frame(static_cast<double>(setup.tickLength), inputs);
-        if (session.run().frameCount() % every == 0)
+    replay.path.reserve(static_cast<std::size_t>(run.stepCount() / every) + 2);
+    Ticks inputs(run, [&](int64_t ticks) {
+        if (ticks % every == 0)
             sample();
-    }
+    });
+    // Frames of the most ticks a frame holds: the run is the same at any
+    // frame rate, and the bodies are drawn between ticks (for no one here)
+    // once a frame rather than after every tick.
+    const double frameSeconds = static_cast<double>(setup.tickLength) * MAX_TICKS_PER_FRAME;
+    while (!inputs.ended)
+        session.frame(frameSeconds, inputs);
     if (session.run().frameCount() % every != 0)
         sample();
     for (const Checkpoint& checkpoint : session.run().checkpoints())

@@ -117,8 +117,13 @@ double atan2Of(double y, double x)
 
 } // namespace
 
+// A body at rest turns by no angle, and a level quaternion's angle is acos 1:
+// about half of a tick's calls. Their answers, given at once, are the very
+// ones the series gives (sin of either zero is +0 there, as reduce() makes it).
 float sameSin(float x)
 {
+    if (x == 0.0f)
+        return 0.0f;
     if (!__builtin_isfinite(x))
         return notANumber();
     return static_cast<float>(sinOf(static_cast<double>(x)));
@@ -126,6 +131,8 @@ float sameSin(float x)
 
 float sameCos(float x)
 {
+    if (x == 0.0f)
+        return 1.0f;
     if (!__builtin_isfinite(x))
         return notANumber();
     // cos x = sin(x + pi/2): the quadrant moves on by one.
@@ -150,6 +157,8 @@ float sameAtan2(float y, float x)
 
 float sameAcos(float x)
 {
+    if (x == 1.0f)
+        return 0.0f;
     const double d = static_cast<double>(x);
     if (!(d >= -1.0 && d <= 1.0))
         return notANumber();

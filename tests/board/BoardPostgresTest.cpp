@@ -2,6 +2,7 @@
 // worker each) and two `worker` processes share a board; every run is
 // decided exactly once, by one replay, also across a restart of the
 // database server under them (they reconnect; no answered run is lost).
+#include "BoardProcess.h"
 #include "BoardStore.h"
 #include "BoardTestSupport.h"
 #include "PostgresTestSupport.h"
@@ -12,97 +13,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 namespace velorun::board {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::BoardProcess;
 using testing::madeRunBytes;
 using testing::readBytes;
 using testing::sharedPostgres;
 using testing::sourceRoot;
-
-// A velorun-board process with its own data folder, its output in files.
-class BoardProcess {
-public:
-    BoardProcess(const fs::path& folder, const std::string& url, const std::vector<std::string>& arguments)
-        : out(folder / "out"), log(folder / "log")
-    {
-        fs::create_directories(folder);
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            // Ends with the test, however the test ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-            setenv("VELORUN_BOARD_DB", url.c_str(), 1);
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(outFd, 1);
-            dup2(logFd, 2);
-            std::vector<const char*> argv{VELORUN_BOARD_PROGRAM};
-            for (const std::string& argument : arguments)
-                argv.push_back(argument.c_str());
-            argv.push_back(nullptr);
-            execv(VELORUN_BOARD_PROGRAM, const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-    }
-    ~BoardProcess() { stop(); }
-    BoardProcess(const BoardProcess&) = delete;
-    BoardProcess& operator=(const BoardProcess&) = delete;
-
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-
-    // The port a serve says it listens on; 0 when it did not within 30 s.
-    int port() const
-    {
-        const std::string line = "serving http://127.0.0.1:";
-        for (int i = 0; i < 300; ++i) {
-            const std::string text = contents(out);
-            const std::size_t at = text.find(line);
-            if (at != std::string::npos && text.find('/', at + line.size()) != std::string::npos)
-                return std::stoi(text.substr(at + line.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return 0;
-    }
-
-    std::string logText() const { return contents(log); }
-
-private:
-    static std::string contents(const fs::path& path)
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path out;
-    fs::path log;
-    pid_t pid = 0;
-};
 
 struct Sent {
     int64_t id = 0;
@@ -115,15 +37,15 @@ TEST(BoardPostgresTest, TwoServersAndTwoWorkersDecideEveryRunOnceAcrossADatabase
     const std::string url = sharedPostgres().newDatabase();
     // Both servers start at once: one of them migrates, and each registers
     // the shipped courses (the second finds them registered).
-    BoardProcess serveA(folder.path / "serve-a", url, {"serve", "--listen", "127.0.0.1:0", "--workers", "1"});
-    BoardProcess serveB(folder.path / "serve-b", url, {"serve", "--listen", "127.0.0.1:0", "--workers", "1"});
+    BoardProcess serveA(folder.path / "serve-a", {"serve", "--listen", "127.0.0.1:0", "--workers", "1"}, {url});
+    BoardProcess serveB(folder.path / "serve-b", {"serve", "--listen", "127.0.0.1:0", "--workers", "1"}, {url});
     const int portA = serveA.port();
     const int portB = serveB.port();
     ASSERT_NE(portA, 0) << serveA.logText();
     ASSERT_NE(portB, 0) << serveB.logText();
     // Workers on machines of their own: their store folders start empty.
-    BoardProcess workerA(folder.path / "worker-a", url, {"worker"});
-    BoardProcess workerB(folder.path / "worker-b", url, {"worker"});
+    BoardProcess workerA(folder.path / "worker-a", {"worker"}, {url});
+    BoardProcess workerB(folder.path / "worker-b", {"worker"}, {url});
 
     httplib::Client a("127.0.0.1", portA);
     httplib::Client b("127.0.0.1", portB);

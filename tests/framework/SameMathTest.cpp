@@ -31,6 +31,20 @@ TEST(SameMath, GivesTheCorrectlyRoundedSineAndCosine)
     }
 }
 
+// Runs were recorded with these: the sine of -0 has always been +0 here
+// (unlike the C library's), and a quick answer for a zero angle must not
+// change that.
+TEST(SameMath, ZeroAnglesGiveTheBitsTheyAlwaysGave)
+{
+    for (const float zero : {0.0f, -0.0f}) {
+        EXPECT_EQ(sameSin(zero), 0.0f);
+        EXPECT_FALSE(std::signbit(sameSin(zero))) << zero;
+        EXPECT_EQ(sameCos(zero), 1.0f);
+    }
+    EXPECT_EQ(sameAcos(1.0f), 0.0f);
+    EXPECT_FALSE(std::signbit(sameAcos(1.0f)));
+}
+
 TEST(SameMath, GivesTheCorrectlyRoundedArctangentInEveryQuadrant)
 {
     struct Case {

@@ -99,9 +99,7 @@ std::string checkWatchedRun(const RunFile& run, LevelFiles& levelFiles, bool lev
     if (*checksum != run.levelChecksum && !levelNamed)
         return "recorded on a level that is neither a shipped course nor one played before (as it is now): "
                "name it with --level";
-    if (*checksum != run.levelChecksum)
-        return "recorded on another level (not " + level + " as it is now)";
-    return {};
+    return checkRunLevel(run.levelChecksum, *checksum, level);
 }
 
 bool startWatching(Shell& shell)

@@ -395,10 +395,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     if (!options.replay.empty()) {
         if (!readRunFile(options.replay, recorded, problem))
             return unusable(err, options.replay, problem);
-        if (recorded.levelChecksum != *checksum)
-            return unusable(err, options.replay,
-                            "recorded on another level (its level checksum is " + checksumText(recorded.levelChecksum) + ", " +
-                                options.level + " has " + checksumText(*checksum) + ")");
+        if (const std::string other = checkRunLevel(recorded.levelChecksum, *checksum, options.level); !other.empty())
+            return unusable(err, options.replay, other);
     }
 
     if (fps->count() > 0 && !options.replay.empty() && !recorded.fixedTick())

@@ -260,7 +260,7 @@ void PlaySession::tick(const RunTick& input)
         return;
     // A run a file cannot hold could never be kept or replayed; recording
     // on would only grow without bound.
-    if (recording.ticks.size() >= RUN_FILE_MAX_FRAMES) {
+    if (recording.ticks.size() >= RUN_FILE_MAX_TICKS) {
         warnings.push_back("This run is longer than a run file holds; it will not be kept (Backspace starts a new one)");
         done = true;
         recording = RunFile{};

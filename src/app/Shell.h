@@ -32,10 +32,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-struct GLFWmonitor;
 struct GLFWwindow;
 
 namespace velorun {
@@ -52,8 +50,6 @@ constexpr const char* LEVEL_FILE = "assets/models/level.obj";
 // predecessor.
 constexpr double FIRST_FRAME_TIME = 1.0 / 60.0; // seconds
 
-void logLine(std::string_view line);
-
 // ---- ShellWindow.cpp ----------------------------------------------------------
 
 // Start-up failure: nothing made so far is released but the window system.
@@ -66,23 +62,11 @@ struct WindowSize {
 };
 
 // GLFW, the window and its GL context, checked against the GL's limits: the
-// start-up failure's message, empty when the window is open. A size the
-// settings file set, not the command line, is named as the file's.
+// start-up failure's message, empty when the window is open. Full screen
+// takes the primary monitor's size. A size the settings file set, not the
+// command line, is named as the file's.
 std::string openWindow(const CommandLine& commandLine, const Settings& settings, const Options& options,
                        GLFWwindow*& window, WindowSize& size);
-// Context and window hints. Full screen takes the primary monitor in its
-// current video mode, whose size replaces the options' from here on.
-GLFWmonitor* setWindowHints(const Options& options, WindowSize& size);
-// Makes the context current and loads the GL entry points; the GLEW error
-// text when that fails, empty otherwise.
-std::string loadGl(GLFWwindow* window);
-void setInitialGlState();
-// The window is handed over whatever init returned: the manager needs it for
-// the projection even when a font failed.
-bool startTextManager(GLFWwindow* window);
-// Made once and kept for the run; its GL objects are never deleted, so
-// freeing the object itself at the end touches no GL.
-std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize size, double renderScale);
 // The sound output, once there is a window. A machine without an audio
 // device plays on in silence, after one line that says so.
 void startAudio(Audio& audio, const Settings& settings);
@@ -123,11 +107,9 @@ std::string loadLevelInto(const World& world, GameNode*& root, const LevelSource
 
 // ---- ShellRuns.cpp ------------------------------------------------------------
 
-// --runs: a line per kept run, newest first, "<name>  <time>" and "  best"
-// on the level's best; empty, with the one-line problem, when the runs
-// folder cannot be listed.
-std::string keptRunsText(const RunStore& store, std::string& problem);
-// --runs as the game's whole work: the listing, or the problem; the exit code.
+// --runs: a line per kept run, newest first, "<name>  <course>  <time>" and
+// "  best" on the level's best; or, with exit code 1, the one-line problem
+// when the runs folder cannot be listed.
 int listKeptRuns();
 
 // ---- ShellReplay.cpp ----------------------------------------------------------
@@ -197,8 +179,6 @@ int runFrameLoop(Shell& shell);
 // A restart (or a seek) that could not build the level again ends the game:
 // the line that says so; the frame loop then returns 1.
 void reportRestartFailure(const RestartError& error);
-// Warnings the session gathered, one line each, then cleared.
-void reportWarnings(PlaySession& session);
 
 // ---- ShellKeys.cpp ------------------------------------------------------------
 

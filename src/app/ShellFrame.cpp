@@ -35,6 +35,14 @@ double measureFrameTime(double now, double lastTime)
     return std::isfinite(length) && length >= 0.0 ? length : 0.0;
 }
 
+// Warnings the session gathered, one line each, then cleared.
+void reportWarnings(PlaySession& session)
+{
+    for (const std::string& warning : session.warnings)
+        std::cerr << printableText(warning) << std::endl;
+    session.warnings.clear();
+}
+
 ShownKeys heldKeys(uint8_t bits)
 {
     return {(bits & RUN_KEY_A) != 0, (bits & RUN_KEY_D) != 0, (bits & RUN_KEY_SPACE) != 0};
@@ -209,13 +217,6 @@ Shell::Shell(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession&
 void reportRestartFailure(const RestartError& error)
 {
     std::cerr << "ERROR: Restart failed: " << printableText(error.what()) << std::endl;
-}
-
-void reportWarnings(PlaySession& session)
-{
-    for (const std::string& warning : session.warnings)
-        std::cerr << printableText(warning) << std::endl;
-    session.warnings.clear();
 }
 
 int runFrameLoop(Shell& shell)

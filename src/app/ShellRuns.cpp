@@ -8,7 +8,10 @@
 #include <map>
 
 namespace velorun {
+namespace {
 
+// A line per kept run; empty, with the one-line problem, when the runs
+// folder cannot be listed.
 std::string keptRunsText(const RunStore& store, std::string& problem)
 {
     const std::vector<KeptRun> runs = store.listKept(problem);
@@ -35,6 +38,8 @@ std::string keptRunsText(const RunStore& store, std::string& problem)
     }
     return text;
 }
+
+} // namespace
 
 int listKeptRuns()
 {

@@ -13,6 +13,7 @@
 #include <GLFW/glfw3.h>
 
 #include <iostream>
+#include <string_view>
 
 namespace velorun {
 namespace {
@@ -20,20 +21,13 @@ namespace {
 constexpr const char* WINDOW_TITLE = "Velorun";
 constexpr int WINDOWED_REFRESH_RATE = 120; // Hz; full screen takes the monitor's
 
-} // namespace
-
 void logLine(std::string_view line)
 {
     std::cout << line << std::endl;
 }
 
-int failStartup(const std::string& message)
-{
-    glfwTerminate();
-    reportAndWait("ERROR: " + printableText(message));
-    return 1;
-}
-
+// Context and window hints. Full screen takes the primary monitor in its
+// current video mode, whose size replaces the options' from here on.
 GLFWmonitor* setWindowHints(const Options& options, WindowSize& size)
 {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
@@ -60,6 +54,8 @@ GLFWmonitor* setWindowHints(const Options& options, WindowSize& size)
     return monitor;
 }
 
+// Makes the context current and loads the GL entry points; the GLEW error
+// text when that fails, empty otherwise.
 std::string loadGl(GLFWwindow* window)
 {
     glfwMakeContextCurrent(window);
@@ -68,6 +64,44 @@ std::string loadGl(GLFWwindow* window)
     if (status == GLEW_OK)
         return {};
     return reinterpret_cast<const char*>(glewGetErrorString(status));
+}
+
+void setInitialGlState()
+{
+    glClearColor(CLEAR_RED, CLEAR_GREEN, CLEAR_BLUE, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    applyRasterFlags();
+}
+
+// The window is handed over whatever init returned: the manager needs it for
+// the projection even when a font failed.
+bool startTextManager(GLFWwindow* window)
+{
+    logLine("Initializing TextManager...");
+    TextManager& textManager = TextManager::instance();
+    logLine("Loading fonts...");
+    const bool initialised = textManager.init();
+    textManager.setWindow(window);
+    if (initialised)
+        logLine("Done initializing TextManager");
+    return initialised;
+}
+
+// Made once and kept for the run; its GL objects are never deleted, so
+// freeing the object itself at the end touches no GL.
+std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize size, double renderScale)
+{
+    logLine("Setting up PostProcessingShaderPipeline...");
+    return std::make_unique<PostProcessingShaderPipeline>(size.width, size.height, static_cast<float>(renderScale));
+}
+
+} // namespace
+
+int failStartup(const std::string& message)
+{
+    glfwTerminate();
+    reportAndWait("ERROR: " + printableText(message));
+    return 1;
 }
 
 std::string openWindow(const CommandLine& commandLine, const Settings& settings, const Options& options,
@@ -110,31 +144,6 @@ std::string startDrawing(GLFWwindow* window, WindowSize size, const Settings& se
         return "Failed to init TextManager";
     frame.postProcessing = startPostProcessing(size, settings.renderScale);
     return {};
-}
-
-void setInitialGlState()
-{
-    glClearColor(CLEAR_RED, CLEAR_GREEN, CLEAR_BLUE, 1.0f);
-    glEnable(GL_DEPTH_TEST);
-    applyRasterFlags();
-}
-
-bool startTextManager(GLFWwindow* window)
-{
-    logLine("Initializing TextManager...");
-    TextManager& textManager = TextManager::instance();
-    logLine("Loading fonts...");
-    const bool initialised = textManager.init();
-    textManager.setWindow(window);
-    if (initialised)
-        logLine("Done initializing TextManager");
-    return initialised;
-}
-
-std::unique_ptr<PostProcessingShaderPipeline> startPostProcessing(WindowSize size, double renderScale)
-{
-    logLine("Setting up PostProcessingShaderPipeline...");
-    return std::make_unique<PostProcessingShaderPipeline>(size.width, size.height, static_cast<float>(renderScale));
 }
 
 void startAudio(Audio& audio, const Settings& settings)

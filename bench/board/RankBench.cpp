@@ -77,7 +77,7 @@ void BM_RankOfANewRun(benchmark::State& state)
         board.addPlayer(name, problem, 0);
         const int64_t player = board.playerByName(name)->id;
         RunOutcome recorded;
-        recorded.finishFrame = 1000 + (made * 104729) % 500000;
+        recorded.finishTick = 1000 + (made * 104729) % 500000;
         std::vector<uint8_t> bytes(68, 0);
         std::memcpy(bytes.data(), name.data(), std::min<std::size_t>(name.size(), 68));
         const Submission sent = board.submitRun(player, level, bytes, recorded, 0, 2'000'000 + made);

@@ -86,9 +86,9 @@ void BM_AutopilotRun(benchmark::State& state)
         }
         Autopilot pilot(route, *loaded.world.engine->scene);
         state.ResumeTiming();
-        while (!loaded.simulation->finished() && loaded.simulation->frameCount() < 120 * 120)
+        while (!loaded.simulation->finished() && loaded.simulation->tickCount() < 120 * 120)
             loaded.simulation->tick(pilot.nextTick(*loaded.simulation));
-        frames += loaded.simulation->frameCount();
+        frames += loaded.simulation->tickCount();
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }

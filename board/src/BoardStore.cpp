@@ -374,7 +374,7 @@ Submission BoardStore::submitRun(int64_t player, int64_t level, const std::vecto
     insert.bind(1, player)
         .bind(2, level)
         .bind(3, sha)
-        .bind(4, recorded.finishFrame)
+        .bind(4, recorded.finishTick)
         .bind(5, static_cast<double>(recorded.finishFraction))
         .bind(6, static_cast<int64_t>(recorded.deaths))
         .bind(7, static_cast<double>(recorded.topSpeed))

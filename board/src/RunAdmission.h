@@ -16,7 +16,7 @@ namespace velorun::board {
 
 // The largest run the board takes: a version 2 file of the most ticks a run
 // file may hold. Bodies beyond it are refused before they are read.
-constexpr std::size_t BOARD_RUN_MAX_BYTES = 68 + 9 * std::size_t{RUN_FILE_MAX_FRAMES};
+constexpr std::size_t BOARD_RUN_MAX_BYTES = 68 + 9 * std::size_t{RUN_FILE_MAX_TICKS};
 
 struct Admission {
     int status = 0;    // 0: admitted; else the HTTP status of the refusal

@@ -97,7 +97,7 @@ std::string encodeReplay(const Replay& replay)
     nlohmann::json report = {
         {"path", path},
         {"checkpoints", checkpoints},
-        {"finish", o.finishFrame},
+        {"finish", o.finishTick},
         {"fraction", exactText(o.finishFraction)},
         {"deaths", o.deaths},
         {"top_speed", exactText(o.topSpeed)},
@@ -114,7 +114,7 @@ bool decodeReplay(const std::string& text, Replay& replay)
     try {
         const nlohmann::json report = nlohmann::json::parse(text);
         RunOutcome& o = replay.outcome;
-        o.finishFrame = report.at("finish").get<int64_t>();
+        o.finishTick = report.at("finish").get<int64_t>();
         o.finishFraction = readFloat(report.at("fraction"));
         o.deaths = report.at("deaths").get<uint32_t>();
         o.topSpeed = readFloat(report.at("top_speed"));
@@ -222,7 +222,7 @@ Replay LevelReplayer::replayHere(const RunFile& run) const
     const double frameSeconds = static_cast<double>(setup.tickLength) * MAX_TICKS_PER_FRAME;
     while (!inputs.ended)
         session.frame(frameSeconds, inputs);
-    if (session.run().frameCount() % every != 0)
+    if (session.run().tickCount() % every != 0)
         sample();
     for (const Checkpoint& checkpoint : session.run().checkpoints())
         replay.checkpoints.emplace_back((checkpoint.bounds.min.x + checkpoint.bounds.max.x) / 2.0f,
@@ -338,13 +338,13 @@ Verdict judge(const RunFile& run, const Replay& replay, const std::string& build
     const RunOutcome& got = replay.outcome;
     const RunOutcome& claimed = run.recorded;
     if (!got.reachedGoal()) {
-        verdict.reason = "its replay does not reach the goal (the file claims tick " + std::to_string(claimed.finishFrame) + ")";
+        verdict.reason = "its replay does not reach the goal (the file claims tick " + std::to_string(claimed.finishTick) + ")";
         return verdict;
     }
     std::vector<std::string> differences;
-    if (got.finishFrame != claimed.finishFrame || got.finishFraction != claimed.finishFraction)
-        differences.push_back("finish tick " + std::to_string(got.finishFrame) + " + " + exactOrFixed(got.finishFraction) +
-                              " (recorded " + std::to_string(claimed.finishFrame) + " + " +
+    if (got.finishTick != claimed.finishTick || got.finishFraction != claimed.finishFraction)
+        differences.push_back("finish tick " + std::to_string(got.finishTick) + " + " + exactOrFixed(got.finishFraction) +
+                              " (recorded " + std::to_string(claimed.finishTick) + " + " +
                               exactOrFixed(claimed.finishFraction) + ")");
     if (got.deaths != claimed.deaths)
         differences.push_back("deaths " + std::to_string(got.deaths) + " (recorded " + std::to_string(claimed.deaths) + ")");

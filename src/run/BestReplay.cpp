@@ -72,11 +72,11 @@ BestReplay::State BestReplay::advance(std::size_t steps)
             simulation->step(played.frames[next]);
         if (!wasFinished)
             path.push_back({simulation->simulatedTime(), simulation->position()});
-        const int64_t done = simulation->frameCount();
+        const int64_t done = simulation->tickCount();
         const bool lateFinish = recorded.reachedGoal() && !simulation->finished() &&
-                                done > recorded.finishFrame + FINISH_HEARD_WITHIN;
+                                done > recorded.finishTick + FINISH_HEARD_WITHIN;
         const bool otherFinish = simulation->finished() && !wasFinished &&
-                                 (simulation->outcome().finishFrame != recorded.finishFrame ||
+                                 (simulation->outcome().finishTick != recorded.finishTick ||
                                   simulation->outcome().finishFraction != recorded.finishFraction);
         if (lateFinish || otherFinish) {
             current = State::notAsRecorded;

@@ -124,4 +124,12 @@ std::string checksumText(uint64_t checksum)
     return text;
 }
 
+std::string checkRunLevel(uint64_t recorded, uint64_t level, const std::string& levelPath)
+{
+    if (recorded == level)
+        return {};
+    return "recorded on another level (its level checksum is " + checksumText(recorded) + ", " + levelPath + " has " +
+           checksumText(level) + ")";
+}
+
 } // namespace velorun

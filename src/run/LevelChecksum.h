@@ -32,4 +32,10 @@ std::optional<uint64_t> levelChecksum(LevelFiles& files, std::string& error);
 // A checksum as run files and messages show it: 16 lower-case hex digits.
 std::string checksumText(uint64_t checksum);
 
+// Whether a run recorded on the level of checksum `recorded` is one of the
+// level at levelPath, whose files have checksum `level` now: empty when it
+// is, else the one line the game and velorun-sim refuse it with, both
+// checksums in it.
+std::string checkRunLevel(uint64_t recorded, uint64_t level, const std::string& levelPath);
+
 } // namespace velorun

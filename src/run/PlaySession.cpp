@@ -17,11 +17,6 @@ namespace velorun {
 
 namespace {
 
-// Ticks of a kept best replayed before the first frame (two minutes of run:
-// any ordinary best is shown from the start), then in each drawn frame
-// (ahead of the run, which takes at most MAX_TICKS_PER_FRAME).
-constexpr std::size_t BEST_TICKS_AT_START = 120 * 120;
-constexpr std::size_t BEST_TICKS_PER_FRAME = 600;
 // How long a split stays on the HUD, in run time.
 constexpr double SPLIT_SHOWN_SECONDS = 3.0;
 
@@ -60,51 +55,10 @@ void PlaySession::rememberLevel()
                            problem);
 }
 
-void PlaySession::forgetBest()
-{
-    checking.reset();
-    shownBest.reset();
-    best.reset();
-    ghost.clear();
-    bestSplits.clear();
-}
-
+// Only with a store and a checksum: runs are kept then, and bests with them.
 void PlaySession::takeBest(const std::optional<RunFile>& onDisk)
 {
-    if (!onDisk) {
-        forgetBest();
-        return;
-    }
-    if (*onDisk == shownBest || *onDisk == rejected || (checking && *onDisk == checking->run()))
-        return;
-    forgetBest();
-    checking = std::make_unique<BestReplay>(*onDisk, setup.reloadLevel);
-    continueChecking(BEST_TICKS_AT_START);
-}
-
-void PlaySession::continueChecking(std::size_t ticks)
-{
-    if (!checking)
-        return;
-    switch (checking->advance(ticks)) {
-    case BestReplay::State::playing:
-        return;
-    case BestReplay::State::asRecorded:
-        shownBest = checking->run();
-        best = runTime(*shownBest);
-        ghost = std::move(checking->track());
-        bestSplits = checking->splits();
-        break;
-    case BestReplay::State::notAsRecorded:
-        warnings.push_back("Personal best ignored: " + setup.store->bestPath(*setup.levelChecksum) +
-                           ": its replay does not end as the file says");
-        rejected = checking->run();
-        break;
-    case BestReplay::State::noLevel:
-        warnings.push_back("Personal best ignored: the level could not be loaded again to replay it");
-        break;
-    }
-    checking.reset();
+    best.take(onDisk, setup.reloadLevel, *setup.store, *setup.levelChecksum);
 }
 
 void PlaySession::beginRun()
@@ -167,9 +121,9 @@ void PlaySession::install(PreparedLevel& level, std::optional<uint64_t> checksum
         if (!problem.empty())
             warnings.push_back("Personal best ignored: " + problem);
     } else {
-        forgetBest();
+        best.forget();
     }
-    rejected.reset();
+    best.forgetRefused();
     rememberLevel();
     beginRun();
 }
@@ -245,7 +199,7 @@ FrameTicks PlaySession::frame(double seconds, TickInputs& inputs)
     }
     alpha = clock.alpha();
     showBetweenTicks(setup.world, alpha);
-    continueChecking(BEST_TICKS_PER_FRAME);
+    best.continueChecking();
     return {ran, alpha};
 }
 
@@ -267,8 +221,7 @@ void PlaySession::noteTick()
         return;
     lastSplit = SplitMark{static_cast<int>(splits.size()), splits.back(), std::nullopt};
     splitSeen = simulation->simulatedTime();
-    if (bestSplits.size() >= splits.size())
-        lastSplit->difference = shownDifference(splits.back(), bestSplits[splits.size() - 1]);
+    lastSplit->difference = best.splitAgainst(splits.size(), splits.back());
 }
 
 std::optional<SplitMark> PlaySession::splitShown() const
@@ -307,7 +260,7 @@ void PlaySession::tick(const RunTick& input)
         return;
     // A run a file cannot hold could never be kept or replayed; recording
     // on would only grow without bound.
-    if (recording.ticks.size() >= RUN_FILE_MAX_FRAMES) {
+    if (recording.ticks.size() >= RUN_FILE_MAX_TICKS) {
         warnings.push_back("This run is longer than a run file holds; it will not be kept (Backspace starts a new one)");
         done = true;
         recording = RunFile{};
@@ -333,12 +286,8 @@ void PlaySession::finishRun()
     done = true;
     recording.recorded = simulation->outcome();
     const double time = simulation->finishTime();
-    const auto measure = [&] {
-        if (best)
-            difference = shownDifference(time, *best);
-    };
     if (debugSeen || !setup.store || !setup.levelChecksum) {
-        measure();
+        difference = best.against(time);
         return; // a debug run is never a record; without a store there are no bests
     }
 
@@ -347,7 +296,7 @@ void PlaySession::finishRun()
     const bool kept = setup.store->keep(recording, std::time(nullptr), keptPath, keepProblem);
     BestOffer offer;
     const bool offered = setup.store->offerBest(recording, offer, bestProblem,
-                                                [this](const RunFile& run) { return run == rejected; });
+                                                [this](const RunFile& run) { return best.refuses(run); });
     if (!offer.setAside.empty())
         warnings.push_back("Personal best set aside: " + offer.setAsideReason + "; it is now " + offer.setAside);
     // A folder that takes no run takes no best either: one line says so.
@@ -359,15 +308,10 @@ void PlaySession::finishRun()
     // be another game's.
     if (offered)
         takeBest(offer.previous);
-    measure();
+    difference = best.against(time);
     // The player did it, whether or not the disk took it: the ghost follows.
-    if (offered ? offer.improved : (!best || time < *best)) {
-        forgetBest();
-        shownBest = recording;
-        best = time;
-        ghost = track;
-        bestSplits = simulation->splits();
-    }
+    if (offered ? offer.improved : (!best.time() || time < *best.time()))
+        best.set(recording, time, track, simulation->splits());
 }
 
 } // namespace velorun

@@ -5,12 +5,12 @@
 // TickInputs gives it, and the moving bodies are then drawn between the last
 // two ticks. The session keeps what makes runs count: it records every run's
 // ticks from program start or a restart until the goal, keeps a finished run
-// at once (unless debug mode was on at any moment of it), and tracks the
-// personal best and the body's path, which becomes the ghost when the run is
-// a new best. The best shown is the one on disk (another game may keep a
-// faster one meanwhile), once its replay has ended as the file says.
+// at once (unless debug mode was on at any moment of it), and the body's
+// path, which becomes the ghost when the run is a new best (PersonalBest:
+// the best shown, and the run against it).
 #include "world/World.h"
 #include "run/BestReplay.h"
+#include "run/PersonalBest.h"
 #include "run/Restart.h"
 #include "run/RunFile.h"
 #include "run/RunStore.h"
@@ -61,6 +61,9 @@ struct FrameTicks {
 class PlaySession {
 public:
     explicit PlaySession(SessionSetup setup);
+    // The best's warnings go to this session's own.
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
 
     // The world back at its start, a new run begun (RestartError when the
     // level cannot be loaded again: the world then has no level). A level
@@ -96,16 +99,16 @@ public:
 
     // The best time before the current run finished, if any: the kept
     // best's once its replay has ended as recorded.
-    std::optional<double> bestTime() const { return best; }
+    std::optional<double> bestTime() const { return best.time(); }
     // After a finish: this run against the best before it, in the shown
     // milliseconds of both.
     std::optional<int64_t> finishDifference() const { return difference; }
     // The run so far (all of it once finished), as a run file holds it.
     const RunFile& recordedRun() const { return recording; }
     // The best run's path (the ghost), when there is one.
-    const std::vector<TrackPoint>& bestTrack() const { return ghost; }
+    const std::vector<TrackPoint>& bestTrack() const { return best.track(); }
     // Whether a kept best is still being replayed before it is shown.
-    bool checkingBest() const { return checking != nullptr; }
+    bool checkingBest() const { return best.checking(); }
     // What the run's ticks did since the last call (the frame's sounds).
     TickEvents takeEvents();
     // The last checkpoint reached, while SPLIT_SHOWN_SECONDS of run time
@@ -153,8 +156,6 @@ private:
     // The kept best as it is on disk now becomes the one shown, once it
     // replays as recorded (checked in steps from here on).
     void takeBest(const std::optional<RunFile>& onDisk);
-    void continueChecking(std::size_t ticks);
-    void forgetBest();
     // After each tick or frame: what it did that the HUD and the view show.
     void noteTick();
 
@@ -162,14 +163,9 @@ private:
     std::unique_ptr<Simulation> simulation;
     RunFile recording;
     std::vector<TrackPoint> track;
-    std::vector<TrackPoint> ghost;
-    std::optional<RunFile> shownBest;  // the run behind best and ghost
-    std::unique_ptr<BestReplay> checking;
-    std::optional<RunFile> rejected;   // a best that did not replay as it claims
-    std::optional<double> best;
+    PersonalBest best{warnings};
     std::optional<int64_t> difference;
     TickEvents heard; // since the last takeEvents
-    std::vector<double> bestSplits;     // the shown best's
     std::optional<SplitMark> lastSplit; // of this run
     double splitSeen = 0.0;             // simulated time when lastSplit was reached
     std::optional<double> lastDeath;    // run time

@@ -10,7 +10,7 @@ bool startsTheClock(uint8_t keys)
 int64_t firstMoveTick(const RunFile& run)
 {
     const int64_t steps = static_cast<int64_t>(run.stepCount());
-    const int64_t last = run.recorded.reachedGoal() && run.recorded.finishFrame < steps ? run.recorded.finishFrame
+    const int64_t last = run.recorded.reachedGoal() && run.recorded.finishTick < steps ? run.recorded.finishTick
                                                                                         : steps - 1;
     for (int64_t i = 0; i <= last; ++i) {
         const auto at = static_cast<std::size_t>(i);

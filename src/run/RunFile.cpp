@@ -38,8 +38,8 @@ constexpr std::size_t fileSizeFor(uint32_t version, uint64_t steps)
     return PREFIX_SIZE + TICK_HEADER_SIZE + steps * TICK_SIZE + OUTCOME_V2_SIZE + TRAILER_SIZE;
 }
 
-static_assert(std::max(fileSizeFor(RUN_FILE_VERSION_FRAMES, RUN_FILE_MAX_FRAMES),
-                       fileSizeFor(RUN_FILE_VERSION_TICKS, RUN_FILE_MAX_FRAMES))
+static_assert(std::max(fileSizeFor(RUN_FILE_VERSION_FRAMES, RUN_FILE_MAX_TICKS),
+                       fileSizeFor(RUN_FILE_VERSION_TICKS, RUN_FILE_MAX_TICKS))
               == RUN_FILE_MAX_BYTES);
 
 // Little-endian whatever the machine, so a run moves between platforms.
@@ -111,7 +111,7 @@ std::vector<uint8_t> encodeRunFile(const RunFile& run)
             out.u8(frame.keys);
         }
     }
-    out.u64(static_cast<uint64_t>(run.recorded.finishFrame));
+    out.u64(static_cast<uint64_t>(run.recorded.finishTick));
     if (run.fixedTick())
         out.f32(run.recorded.finishFraction);
     out.u32(run.recorded.deaths);
@@ -220,9 +220,9 @@ bool checkHeader(const std::vector<uint8_t>& head, std::optional<std::uintmax_t>
     }
     header.count = in.u32();
     const char* steps = header.version == RUN_FILE_VERSION_TICKS ? "ticks" : "frames";
-    if (header.count > RUN_FILE_MAX_FRAMES) {
+    if (header.count > RUN_FILE_MAX_TICKS) {
         error = "corrupt run file: it claims " + std::to_string(header.count) + " " + steps + ", more than the " +
-                std::to_string(RUN_FILE_MAX_FRAMES) + " a run may hold";
+                std::to_string(RUN_FILE_MAX_TICKS) + " a run may hold";
         return false;
     }
     // The size follows from the count, so a cut-off file is told apart
@@ -269,7 +269,7 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
                                              : readFrames(in, header.count, result, error);
     if (!read)
         return false;
-    result.recorded.finishFrame = static_cast<int64_t>(in.u64());
+    result.recorded.finishTick = static_cast<int64_t>(in.u64());
     if (result.fixedTick()) {
         result.recorded.finishFraction = in.f32();
         if (!(result.recorded.finishFraction >= 0.0f && result.recorded.finishFraction <= 1.0f)) {
@@ -288,7 +288,7 @@ bool decodeRunFile(const std::vector<uint8_t>& bytes, RunFile& run, std::string&
 
 std::optional<double> runTime(const RunFile& run)
 {
-    const int64_t finish = run.recorded.finishFrame;
+    const int64_t finish = run.recorded.finishTick;
     if (!run.recorded.reachedGoal() || finish >= static_cast<int64_t>(run.stepCount()))
         return std::nullopt;
     const int64_t start = firstMoveTick(run);

@@ -23,7 +23,7 @@ namespace velorun {
 constexpr uint32_t RUN_FILE_VERSION_FRAMES = 1; // variable frame step, frame times in the file
 constexpr uint32_t RUN_FILE_VERSION_TICKS = 2;  // fixed tick
 constexpr uint32_t RUN_FILE_VERSION = RUN_FILE_VERSION_TICKS; // what the game and velorun-sim write
-constexpr uint32_t RUN_FILE_MAX_FRAMES = 10'000'000; // frames or ticks: 23 hours of 1/120 s ticks
+constexpr uint32_t RUN_FILE_MAX_TICKS = 10'000'000; // ticks (or a version 1 run's frames): 23 hours of 1/120 s ticks
 // Tick lengths a version 2 file may state, seconds. The game writes
 // TICK_LENGTH; other lengths replay with the length they were recorded at.
 constexpr float RUN_FILE_MIN_TICK = 1.0f / 10000.0f;
@@ -55,13 +55,13 @@ struct RunFrame {
 struct RunOutcome {
     // Version 2: the zero-based tick in whose motion the body first touched
     // the goal. Version 1: the frame whose update reached it. -1: never.
-    int64_t finishFrame = -1;
+    int64_t finishTick = -1;
     float finishFraction = 0.0f; // version 2: how far into that tick, [0, 1]; version 1: 0
     uint32_t deaths = 0;
     float topSpeed = 0.0f;    // horizontal, units/s
     glm::vec3 finalPosition{0.0f}; // the player's body after the last frame
 
-    bool reachedGoal() const { return finishFrame >= 0; }
+    bool reachedGoal() const { return finishTick >= 0; }
     friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
 };
 

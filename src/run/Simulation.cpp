@@ -143,18 +143,18 @@ double Simulation::clockTime() const
         return 0.0;
     if (!fixedTick())
         return sinceStart;
-    return clockedSeconds(clock.startFor(frames), frames, 0.0, static_cast<double>(tickLength));
+    return clockedSeconds(clock.startFor(ticksRun), ticksRun, 0.0, static_cast<double>(tickLength));
 }
 
 void Simulation::tick(const RunTick& input)
 {
     const TickCommand given = command(input.keys, input.yaw, input.pitch);
-    clock.note(frames, moves(input.keys, given));
+    clock.note(ticksRun, moves(input.keys, given));
     const bool finishedBefore = finished();
     bool died = false;
     const Segment segment = update(tickLength, died);
-    ++frames;
-    time = static_cast<double>(frames) * static_cast<double>(tickLength);
+    ++ticksRun;
+    time = static_cast<double>(ticksRun) * static_cast<double>(tickLength);
     if (died)
         ++outcomeSoFar.deaths;
     if (!watched.empty())
@@ -179,7 +179,7 @@ void Simulation::tick(const RunTick& input)
 // reported it would favour no one fairly.
 void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFraction)
 {
-    const int64_t tick = frames - 1;
+    const int64_t tick = ticksRun - 1;
     finishedAt = tick;
     const PhysicsScene& scene = *world.engine->scene;
     const RigidActor& body = *world.player->getActor();
@@ -207,7 +207,7 @@ void Simulation::locateFinish(const Segment& last, std::optional<float> sweptFra
                 break; // the touch began within that tick
         }
     }
-    outcomeSoFar.finishFrame = touchTick;
+    outcomeSoFar.finishTick = touchTick;
     outcomeSoFar.finishFraction = fraction;
     timeAtFinish = clockedSeconds(clock.startFor(touchTick), touchTick, static_cast<double>(fraction),
                                   static_cast<double>(tickLength));
@@ -239,7 +239,7 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
         fraction = along;
     else if (!scene.firstTouch(body, to, to, *next.actor, along))
         return;
-    const int64_t tick = frames - 1;
+    const int64_t tick = ticksRun - 1;
     splitTimes.push_back(clock.started() ? clockedSeconds(clock.startFor(tick), tick, static_cast<double>(fraction),
                                                           static_cast<double>(tickLength))
                                          : 0.0);
@@ -249,7 +249,7 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
 void Simulation::step(const RunFrame& frame)
 {
     const TickCommand given = command(frame.keys, frame.yaw, frame.pitch);
-    clock.note(frames, moves(frame.keys, given));
+    clock.note(ticksRun, moves(frame.keys, given));
     const bool finishedBefore = finished();
     bool died = false;
     update(frame.dt, died);
@@ -260,14 +260,14 @@ void Simulation::step(const RunFrame& frame)
     if (died)
         ++outcomeSoFar.deaths;
     if (!finished() && world.game->finished) {
-        finishedAt = frames;
-        outcomeSoFar.finishFrame = frames;
+        finishedAt = ticksRun;
+        outcomeSoFar.finishTick = ticksRun;
         timeAtFinish = clock.started() ? sinceStart : time;
         momentAtFinish = time;
     }
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
     lastEvents.finished = !finishedBefore && finished();
-    ++frames;
+    ++ticksRun;
 }
 
 RunOutcome Simulation::outcome() const

@@ -58,8 +58,8 @@ public:
     void step(const RunFrame& frame);
 
     bool fixedTick() const { return tickLength > 0.0f; }
-    // Ticks or frames stepped.
-    int64_t frameCount() const { return frames; }
+    // Ticks run (a version 1 run's frames stepped).
+    int64_t tickCount() const { return ticksRun; }
     double simulatedTime() const { return time; } // seconds since the first tick
     bool finished() const { return finishedAt >= 0; }
     // The run's time at the finish, from its clock's start; valid when
@@ -125,7 +125,7 @@ private:
     const KeyState* otherKeys;
     uint8_t keyBits = 0; // the last tick's
     std::unique_ptr<SimulationEventListener> stepWatch;
-    int64_t frames = 0;
+    int64_t ticksRun = 0; // or a version 1 run's frames
     double time = 0.0;
     double timeAtFinish = 0.0;
     double momentAtFinish = 0.0;

@@ -47,7 +47,10 @@ public:
 
     bool showText = true;
     bool finished = false;
-    int64_t finishTicks = 0; // system-clock reading in 100 ns ticks, set once by finish()
+    // System-clock reading in 100 ns ticks, set once by finish(): the game
+    // object's own record of the finish, kept as part of what it is, though
+    // nothing shown reads it (the HUD's timer is the run's clock).
+    int64_t finishTicks = 0;
     GLFWwindow* window;
     GameNode* contentRoot;
     Player* player;

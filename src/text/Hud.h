@@ -26,7 +26,7 @@ constexpr float HUD_INTRO_FADE_TIME = 0.5f; // seconds they take to fade out
 struct Hud {
     AnimatedText* title;
     AnimatedText* credits;
-    TextNode* timer;            // its text is replaced every frame (TimerText.h)
+    TextNode* timer;            // its text is replaced every frame (the run's clock, formatRunTime)
     ConditionalText* winMessage;
 };
 

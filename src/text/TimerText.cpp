@@ -1,22 +1,10 @@
 #include "TimerText.h"
 
-#include "framework/Clock.h"
 #include "run/RunTime.h"
-#include "scene/Game.h"
 
 #include <cstdio>
 
 namespace velorun {
-
-int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks)
-{
-    return finished ? finishTicks : nowTicks;
-}
-
-std::string currentTimerText(const Game& game)
-{
-    return formatTimerText(timerReading(game.finished, game.finishTicks, systemTicks()) - startTime);
-}
 
 std::string formatReplayStatus(const ReplayStatus& status)
 {

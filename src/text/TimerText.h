@@ -1,7 +1,6 @@
 #pragma once
-// The HUD timer: time since the process started, frozen at the finish time
-// once the run is finished, as "mm:ss.mmm" (formatTimerText, RunTime.h); and
-// the line a watched replay shows.
+// The line a watched replay shows where the best would be. The HUD timer
+// itself is the run's clock, formatted by formatRunTime (RunTime.h).
 #include "run/RunTime.h"
 
 #include <cstddef>
@@ -9,8 +8,6 @@
 #include <string>
 
 namespace velorun {
-
-class Game;
 
 // What the HUD says of a watched run: that it is one, its file's name, how
 // far it has been played (by its steps; never 100% before the last one) and
@@ -25,11 +22,5 @@ struct ReplayStatus {
     bool paused = false;
 };
 std::string formatReplayStatus(const ReplayStatus& status);
-
-// The clock reading the timer shows: the finish time once finished, else now.
-int64_t timerReading(bool finished, int64_t finishTicks, int64_t nowTicks);
-
-// This frame's timer text for the game, counted from startTime (Clock.h).
-std::string currentTimerText(const Game& game);
 
 } // namespace velorun

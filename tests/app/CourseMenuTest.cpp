@@ -99,7 +99,7 @@ TEST_F(CourseMenuTest, ABestIsReadAgainWhenItsFileChanged)
         RunFile run;
         run.levelChecksum = std::hash<std::string>{}("a.obj");
         run.ticks.assign(static_cast<std::size_t>(ticks), RunTick{0.0f, 3.14f, 0});
-        run.recorded.finishFrame = ticks - 1;
+        run.recorded.finishTick = ticks - 1;
         BestOffer offered;
         std::string error;
         ASSERT_TRUE(store.offerBest(run, offered, error)) << error;

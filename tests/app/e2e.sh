@@ -654,6 +654,16 @@ replay-errors)
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^velorun: $work/short.vrun: " "$work/err" ||
     fail "damaged run: stderr was [$(cat "$work/err")]"
   [ ! -s "$work/out" ] || fail "damaged run: stdout was [$(cat "$work/out")]"
+  # Named with --level, a level it was not recorded on: both checksums, as
+  # velorun-sim gives them.
+  mkdir -p "$work/edited"
+  cp "$source_root/assets/models/level.obj" "$source_root/assets/models/level.mtl" "$work/edited/"
+  echo "# edited" >>"$work/edited/level.obj"
+  timeout 20 "$game" --replay "$reference_run" --level "$work/edited/level.obj" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  [ "$code" -eq 1 ] || fail "run of another level: exit code $code, expected 1"
+  grep -Eqx "velorun: $reference_run: recorded on another level \(its level checksum is [0-9a-f]{16}, $work/edited/level.obj has [0-9a-f]{16}\)" "$work/err" ||
+    fail "run of another level: stderr was [$(cat "$work/err")]"
   ;;
 runs-folder)
   # --runs says what keeps the runs folder from being listed, in one line

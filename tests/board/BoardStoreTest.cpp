@@ -49,7 +49,7 @@ protected:
     int64_t verifiedRun(int64_t who, int64_t tick, float fraction, int64_t when, int64_t start = 0)
     {
         RunOutcome recorded;
-        recorded.finishFrame = tick;
+        recorded.finishTick = tick;
         recorded.finishFraction = fraction;
         const Submission sent = store.submitRun(who, level, madeRunBytes(LEVEL, tick, fraction, static_cast<std::size_t>(tick + 1 + when)), recorded, start, when);
         EXPECT_EQ(sent.kind, Submission::Kind::created);
@@ -140,7 +140,7 @@ TEST_P(BoardStoreTest, TheSameFileIsOneRunOfWhoeverSentItFirst)
     const int64_t bob = player("bob");
     const std::vector<uint8_t> bytes = madeRunBytes(LEVEL, 100, 0.5f);
     RunOutcome recorded;
-    recorded.finishFrame = 100;
+    recorded.finishTick = 100;
     const Submission first = store.submitRun(ada, level, bytes, recorded, 0, 1);
     const Submission again = store.submitRun(ada, level, bytes, recorded, 0, 2);
     const Submission other = store.submitRun(bob, level, bytes, recorded, 0, 3);
@@ -161,7 +161,7 @@ TEST_P(BoardStoreTest, EqualTimesShareARankTheEarlierListedFirstOnEveryPage)
     // bob's time equals ada's to the bit, sent later.
     const int64_t bob = player("bob");
     RunOutcome recorded;
-    recorded.finishFrame = 100;
+    recorded.finishTick = 100;
     recorded.finishFraction = 0.5f;
     const Submission tie = store.submitRun(bob, level, madeRunBytes(LEVEL, 100, 0.5f), recorded, 0, 20);
     store.finishJob(tie.run, Verdict{true, "", "[]", "test"});
@@ -241,7 +241,7 @@ TEST_P(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
 {
     const int64_t ada = player("ada");
     RunOutcome recorded;
-    recorded.finishFrame = 10;
+    recorded.finishTick = 10;
     const Submission sent = store.submitRun(ada, level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 0, 1);
     const std::optional<Job> first = store.takeJob(1000, 0, 500, 0.0);
     ASSERT_TRUE(first);
@@ -262,7 +262,7 @@ TEST_P(BoardStoreTest, AJobWhoseLeaseRanOutIsTakenAgainAndDecidedOnce)
 TEST_P(BoardStoreTest, AJobThatKeepsKillingItsWorkersIsRejected)
 {
     RunOutcome recorded;
-    recorded.finishFrame = 10;
+    recorded.finishTick = 10;
     const Submission sent = store.submitRun(player("ada"), level, madeRunBytes(LEVEL, 10, 0.0f), recorded, 0, 1);
     int64_t now = 0;
     while (store.takeJob(now, 0, 10, 0.0))

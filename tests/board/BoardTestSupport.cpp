@@ -10,7 +10,7 @@ RunFile madeRun(uint64_t levelChecksum, int64_t finishTick, float fraction, std:
     RunFile run;
     run.levelChecksum = levelChecksum;
     run.ticks.assign(std::max<std::size_t>(ticks, static_cast<std::size_t>(finishTick + 1)), RunTick{});
-    run.recorded.finishFrame = finishTick;
+    run.recorded.finishTick = finishTick;
     run.recorded.finishFraction = fraction;
     return run;
 }

@@ -48,7 +48,7 @@ TEST(RunAdmissionTest, RefusalsByTheFileAlone)
          "the run was not recorded at the game's tick of 1/120 s"},
         {"a tick length one bit off", variant([](RunFile& r) { r.tickLength = std::nextafter(TICK_LENGTH, 1.0f); }), 422,
          "the run was not recorded at the game's tick of 1/120 s"},
-        {"no finish", variant([](RunFile& r) { r.recorded.finishFrame = -1; }), 422, "the run did not reach the goal"},
+        {"no finish", variant([](RunFile& r) { r.recorded.finishTick = -1; }), 422, "the run did not reach the goal"},
         {"version 1", variant([](RunFile& r) {
              r.version = RUN_FILE_VERSION_FRAMES;
              r.frames.assign(r.ticks.size(), RunFrame{TICK_LENGTH, 0.0f, 0.0f, 0});

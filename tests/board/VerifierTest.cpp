@@ -79,13 +79,13 @@ TEST(VerifierTest, ForgedOutcomesAreRejectedWithWhatDiffers)
     const RunFile run = referenceRun();
     const Replay replay = moltenCrossing().replayIsolated(run, ReplayLimits{});
     ASSERT_TRUE(replay.played) << replay.failure;
-    const std::string tick = std::to_string(run.recorded.finishFrame);
+    const std::string tick = std::to_string(run.recorded.finishTick);
     const struct {
         const char* what;
         void (*forge)(RunOutcome&);
         std::string reason; // its start
     } cases[] = {
-        {"an earlier finish", [](RunOutcome& o) { o.finishFrame -= 60; },
+        {"an earlier finish", [](RunOutcome& o) { o.finishTick -= 60; },
          "its replay does not end as recorded: finish tick " + tick + " + "},
         {"a finish a fraction earlier", [](RunOutcome& o) { o.finishFraction *= 0.5f; },
          "its replay does not end as recorded: finish tick " + tick + " + "},
@@ -113,13 +113,13 @@ TEST(VerifierTest, ARunThatNeverReachesTheGoalIsRejected)
     const Verdict verdict = judge(run, replay, "test");
     EXPECT_FALSE(verdict.verified);
     EXPECT_EQ(verdict.reason, "its replay does not reach the goal (the file claims tick " +
-                                  std::to_string(run.recorded.finishFrame) + ")");
+                                  std::to_string(run.recorded.finishTick) + ")");
 }
 
 TEST(VerifierTest, AReplayPastItsCpuLimitIsStoppedAndTheLevelStaysUsable)
 {
     RunFile endless = referenceRun();
-    endless.ticks.resize(RUN_FILE_MAX_FRAMES / 4, RunTick{});
+    endless.ticks.resize(RUN_FILE_MAX_TICKS / 4, RunTick{});
     ReplayLimits tight;
     tight.cpuSecondsBase = 1.0;
     tight.cpuSecondsPerTick = 0.0;

@@ -82,8 +82,8 @@ void runTicks(const Script& script, Floor& floor, double fps, float tick, const 
     int64_t seen = 0;
     // Every tick is watched, whatever frame it ran in.
     const auto watchTick = [&] {
-        if (session.run().frameCount() != seen) {
-            seen = session.run().frameCount();
+        if (session.run().tickCount() != seen) {
+            seen = session.run().tickCount();
             watch(session.run(), session.run().simulatedTime());
         }
     };

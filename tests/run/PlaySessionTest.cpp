@@ -336,7 +336,7 @@ TEST_F(PlaySessionTest, ARunWhoseFirstKeyComesAtTick300IsTimedFromItInTheHudTheK
 
     const RunOutcome outcome = play.run().outcome();
     const double time = play.run().finishTime();
-    const double fromTick0 = (static_cast<double>(outcome.finishFrame) + static_cast<double>(outcome.finishFraction)) *
+    const double fromTick0 = (static_cast<double>(outcome.finishTick) + static_cast<double>(outcome.finishFraction)) *
                              static_cast<double>(TICK_LENGTH);
     EXPECT_EQ(runMilliseconds(fromTick0) - runMilliseconds(time), 2500);
     EXPECT_EQ(play.timerText(), formatRunTime(time));
@@ -354,7 +354,7 @@ TEST_F(PlaySessionTest, ARunWhoseFirstKeyComesAtTick300IsTimedFromItInTheHudTheK
     const auto [code, line] = simulatorReplay(runs[0]);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(line.starts_with("goal reached in " + formatRunTime(time) + " (tick " +
-                                 std::to_string(outcome.finishFrame) + "), "))
+                                 std::to_string(outcome.finishTick) + "), "))
         << line;
     EXPECT_NE(line.find(", as recorded\n"), std::string::npos) << line;
 
@@ -378,7 +378,7 @@ TEST_F(PlaySessionTest, AKeptBestIsShownOnlyOnceItsReplayEndsAsTheFileSays)
     std::string error;
     ASSERT_TRUE(readRunFile(REFERENCE_RUN, reference, error)) << error;
     RunFile forgedTime = reference; // claims a finish after 5 ticks
-    forgedTime.recorded.finishFrame = 5;
+    forgedTime.recorded.finishTick = 5;
     RunFile forgedLength = reference; // as recorded up to the goal, then far longer than a start may replay
     forgedLength.ticks.resize(reference.ticks.size() + 40'000, RunTick{0.0f, 3.14f, 0});
     const struct {
@@ -586,7 +586,7 @@ TEST_F(PlaySessionTest, AWatchedRunIsHeardTheSameWhateverFramesItIsDrawnIn)
         PlaySession& watched = start();
         RecordedTicks ticks(reference);
         Heard inFrames;
-        for (int i = 0; i < 10'000 && watched.run().frameCount() < static_cast<int64_t>(reference.ticks.size()); ++i) {
+        for (int i = 0; i < 10'000 && watched.run().tickCount() < static_cast<int64_t>(reference.ticks.size()); ++i) {
             watched.frame(c.frameLength(), ticks);
             inFrames.add(watched.takeEvents());
         }

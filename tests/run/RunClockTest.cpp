@@ -17,7 +17,7 @@ RunFile turningRun(std::initializer_list<std::pair<int, uint8_t>> keys)
         run.ticks.push_back(RunTick{0.01f * static_cast<float>(i), 3.14f - 0.001f * static_cast<float>(i), 0});
     for (const auto& [tick, bits] : keys)
         run.ticks[static_cast<std::size_t>(tick)].keys = bits;
-    run.recorded.finishFrame = 900;
+    run.recorded.finishTick = 900;
     run.recorded.finishFraction = 0.25f;
     return run;
 }
@@ -58,7 +58,7 @@ TEST(RunClockTest, AVersion1RunCountsItsFrameTimesFromTheFirstMovesFrame)
     run.version = RUN_FILE_VERSION_FRAMES;
     for (const float dt : {1.0f, 0.5f, 0.25f, 0.125f, 8.0f})
         run.frames.push_back(RunFrame{dt, 0.0f, 3.14f, 0});
-    run.recorded.finishFrame = 3;
+    run.recorded.finishTick = 3;
     EXPECT_EQ(runTime(run), 1.875) << "no key: every frame";
     run.frames[1].keys = RUN_KEY_A;
     EXPECT_EQ(firstMoveTick(run), 1);

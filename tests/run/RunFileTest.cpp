@@ -24,7 +24,7 @@ RunFile sampleRun()
         {1.0f / 60.0f, -1e-7f, 1.5807964f, RUN_KEY_A | RUN_KEY_SPACE | RUN_KEY_SPACE_PRESSED},
         {0.0f, 12345.678f, 4.7023888f, 0},
     };
-    run.recorded.finishFrame = 2;
+    run.recorded.finishTick = 2;
     run.recorded.deaths = 3;
     run.recorded.topSpeed = 41.25f;
     run.recorded.finalPosition = glm::vec3(-8.0f, -0.90000021f, 165.98018f);
@@ -41,7 +41,7 @@ RunFile sampleTicks()
         {-1e-7f, 1.5807964f, RUN_KEY_A | RUN_KEY_SPACE | RUN_KEY_SPACE_PRESSED},
         {12345.678f, 4.7023888f, 0},
     };
-    run.recorded.finishFrame = 1;
+    run.recorded.finishTick = 1;
     run.recorded.finishFraction = 0.3333333f;
     run.recorded.deaths = 3;
     run.recorded.topSpeed = 41.25f;
@@ -92,10 +92,10 @@ TEST(RunFileTest, ARunsTimeIsItsTicksAndTheFractionOfTheLastOrItsFramesSum)
     EXPECT_EQ(runTime(ticks), (1.0 + static_cast<double>(0.3333333f)) * static_cast<double>(TICK_LENGTH));
     RunFile frames = sampleRun();
     EXPECT_EQ(runTime(frames), static_cast<double>(1.0f / 60.0f) * 2.0);
-    frames.recorded.finishFrame = -1;
+    frames.recorded.finishTick = -1;
     EXPECT_FALSE(runTime(frames));
     RunFile beyond = sampleTicks();
-    beyond.recorded.finishFrame = 3;
+    beyond.recorded.finishTick = 3;
     EXPECT_FALSE(runTime(beyond)) << "a finish after the last tick is no finish";
 }
 

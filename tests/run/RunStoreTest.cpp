@@ -40,7 +40,7 @@ RunFile frameRun(int frames, float dt)
     run.version = RUN_FILE_VERSION_FRAMES;
     run.levelChecksum = LEVEL;
     run.frames.assign(static_cast<std::size_t>(frames), RunFrame{dt, 0.0f, 3.14f, 0});
-    run.recorded.finishFrame = frames - 1;
+    run.recorded.finishTick = frames - 1;
     return run;
 }
 
@@ -50,7 +50,7 @@ RunFile finishedRun(int ticks)
     RunFile run;
     run.levelChecksum = LEVEL;
     run.ticks.assign(static_cast<std::size_t>(ticks), RunTick{0.0f, 3.14f, 0});
-    run.recorded.finishFrame = ticks - 1;
+    run.recorded.finishTick = ticks - 1;
     run.recorded.finishFraction = 0.5f;
     return run;
 }
@@ -86,11 +86,11 @@ TEST(RunTimeTest, SumsFrameTimesThroughTheFinishFrameOnly)
 {
     RunFile run = frameRun(4, 0.25f);
     run.frames.push_back(RunFrame{10.0f, 0.0f, 3.14f, 0}); // after the goal: not counted
-    run.recorded.finishFrame = 3;
+    run.recorded.finishTick = 3;
     EXPECT_EQ(runTime(run), 1.0);
-    run.recorded.finishFrame = -1;
+    run.recorded.finishTick = -1;
     EXPECT_FALSE(runTime(run));
-    run.recorded.finishFrame = 9; // beyond the frames: a damaged outcome, not a time
+    run.recorded.finishTick = 9; // beyond the frames: a damaged outcome, not a time
     EXPECT_FALSE(runTime(run));
 }
 
@@ -266,7 +266,7 @@ TEST_F(RunStoreTest, ABestTheGameCannotReadIsMovedAsideUnchangedBeforeTheNewBest
     RunFile otherLevel = finishedRun(10);
     otherLevel.levelChecksum = LEVEL + 1;
     RunFile unfinished = finishedRun(10);
-    unfinished.recorded.finishFrame = -1;
+    unfinished.recorded.finishTick = -1;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;

@@ -17,7 +17,7 @@
 namespace velorun {
 namespace {
 
-constexpr int AUTOPILOT_FRAME_LIMIT = 120 * 20; // ticks
+constexpr int AUTOPILOT_TICK_LIMIT = 120 * 20; // ticks
 
 // The course, with its route on the start platform as a level generator writes it.
 struct Course {
@@ -44,7 +44,7 @@ RunFile autopilotRun(Course& course)
 {
     Autopilot pilot(course.route, *course.world.engine.scene);
     RunFile run;
-    while (!course.simulation->finished() && course.simulation->frameCount() < AUTOPILOT_FRAME_LIMIT) {
+    while (!course.simulation->finished() && course.simulation->tickCount() < AUTOPILOT_TICK_LIMIT) {
         const RunTick tick = pilot.nextTick(*course.simulation);
         course.simulation->tick(tick);
         run.ticks.push_back(tick);
@@ -87,7 +87,7 @@ TEST(SimulationTest, AutopilotJumpsOffASlopeItIsSlidingDown)
     world.placePlayer({0.0f, -0.9f, -8.0f});
 
     bool jumpedOnTheSlope = false;
-    while (!simulation.finished() && simulation.outcome().deaths == 0 && simulation.frameCount() < AUTOPILOT_FRAME_LIMIT) {
+    while (!simulation.finished() && simulation.outcome().deaths == 0 && simulation.tickCount() < AUTOPILOT_TICK_LIMIT) {
         const RunTick tick = pilot.nextTick(simulation);
         const glm::vec3 at = simulation.position();
         jumpedOnTheSlope = jumpedOnTheSlope || (simulation.grounded() && at.z > 1.0f && at.z < 23.0f &&
@@ -123,11 +123,11 @@ TEST(SimulationTest, AVersion1WorldsTimeIsTheSumOfFrameTimesAndTheFinishFrameIsK
     while (!course.simulation->finished() && frames < 100)
         course.simulation->step(RunFrame{steps[frames++ % 3], 0.0f, 3.1415927f, 0});
     ASSERT_TRUE(course.simulation->finished());
-    const int64_t finishFrame = course.simulation->outcome().finishFrame;
-    EXPECT_EQ(finishFrame, frames - 1);
+    const int64_t finishTick = course.simulation->outcome().finishTick;
+    EXPECT_EQ(finishTick, frames - 1);
     const double atFinish = course.simulation->finishTime();
     course.simulation->step(RunFrame{0.5f, 0.0f, 3.1415927f, 0});
-    EXPECT_EQ(course.simulation->outcome().finishFrame, finishFrame);
+    EXPECT_EQ(course.simulation->outcome().finishTick, finishTick);
     EXPECT_EQ(course.simulation->finishTime(), atFinish);
     double sum = 0.0;
     for (int i = 0; i < frames; ++i)
@@ -234,9 +234,9 @@ TEST(SimulationTest, TheFinishIsWhereInItsTickTheBodyFirstTouchedTheGoal)
                 EXPECT_NEAR(simulation.finishTime(), expected, 2e-4) << hz << " Hz, " << speed << " u/s";
             }
             const RunOutcome outcome = simulation.outcome();
-            EXPECT_EQ(simulation.finishTime(), (static_cast<double>(outcome.finishFrame) +
+            EXPECT_EQ(simulation.finishTime(), (static_cast<double>(outcome.finishTick) +
                                                 static_cast<double>(outcome.finishFraction)) * tick);
-            EXPECT_LT(outcome.finishFrame, simulation.frameCount());
+            EXPECT_LT(outcome.finishTick, simulation.tickCount());
         }
     }
 }
@@ -273,7 +273,7 @@ TEST(SimulationTest, AFinishBetweenTicksIsWhereTheBodyMetTheGoalMovingOrNot)
         const double expected = (9.95 - 0.26) / static_cast<double>(c.speed - c.goalSpeed);
         EXPECT_NEAR(simulation.finishTime(), expected, 1e-5);
         const RunOutcome outcome = simulation.outcome();
-        EXPECT_EQ(simulation.finishTime(), (static_cast<double>(outcome.finishFrame) +
+        EXPECT_EQ(simulation.finishTime(), (static_cast<double>(outcome.finishTick) +
                                             static_cast<double>(outcome.finishFraction)) * TICK_LENGTH);
     }
 }

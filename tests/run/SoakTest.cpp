@@ -24,11 +24,11 @@
 namespace velorun {
 namespace {
 
-constexpr int64_t SOAK_FRAMES = 432'000;   // ticks
-constexpr int64_t WARM_UP_FRAMES = 7'200;  // pools and caches fill in the first minute
+constexpr int64_t SOAK_TICKS = 432'000;   // ticks
+constexpr int64_t WARM_UP_TICKS = 7'200;  // pools and caches fill in the first minute
 // A plane contact is reported in the step after the one that crosses it;
 // the respawn moves the body in that step's player update.
-constexpr int MAX_FRAMES_BELOW_PLANE = 2;
+constexpr int MAX_TICKS_BELOW_PLANE = 2;
 constexpr long MAX_RSS_GROWTH = 8L << 20;  // bytes, for allocator slack
 
 long residentBytes()
@@ -63,10 +63,10 @@ TEST(SoakTest, AnHourOfCarelessTicksOnTheShippedLevel)
 
     const auto started = std::chrono::steady_clock::now();
     long rssWarm = 0;
-    int framesBelow = 0;
+    int ticksBelow = 0;
     uint32_t deaths = 0;
     float farthest = 0.0f;
-    for (int64_t i = 0; i < SOAK_FRAMES; ++i) {
+    for (int64_t i = 0; i < SOAK_TICKS; ++i) {
         RunTick tick;
         tick.yaw = yaw(random);
         tick.pitch = pitch(random);
@@ -81,19 +81,19 @@ TEST(SoakTest, AnHourOfCarelessTicksOnTheShippedLevel)
         const uint32_t deathsNow = simulation.outcome().deaths;
         // +y is down: below the plane is y beyond it.
         if (position.y < DEATH_PLANE_HEIGHT || deathsNow != deaths)
-            framesBelow = 0;
+            ticksBelow = 0;
         else
-            ++framesBelow;
-        ASSERT_LE(framesBelow, MAX_FRAMES_BELOW_PLANE)
+            ++ticksBelow;
+        ASSERT_LE(ticksBelow, MAX_TICKS_BELOW_PLANE)
             << "tick " << i << ": lost below the death plane at y " << position.y;
         deaths = deathsNow;
         farthest = std::max(farthest, glm::length(position));
-        if (i + 1 == WARM_UP_FRAMES)
+        if (i + 1 == WARM_UP_TICKS)
             rssWarm = residentBytes();
     }
     const long rssEnd = residentBytes();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << SOAK_FRAMES << " ticks, " << simulation.simulatedTime() << " s simulated, " << deaths << " deaths, farthest " << farthest << " units from the origin; RSS "
+    std::cout << SOAK_TICKS << " ticks, " << simulation.simulatedTime() << " s simulated, " << deaths << " deaths, farthest " << farthest << " units from the origin; RSS "
               << rssWarm / 1024 << " KiB after warm-up, " << rssEnd / 1024 << " KiB at the end; " << seconds
               << " s of wall time" << std::endl;
 #ifndef __SANITIZE_ADDRESS__

@@ -158,7 +158,7 @@ TEST(TickTest, ATapShorterThanATickCountsOnce)
     player.keys.claim(GLFW_KEY_D, GLFW_PRESS);
     player.keys.claim(GLFW_KEY_D, GLFW_RELEASE);
     player.frame(tick * 0.25);
-    EXPECT_EQ(player.session->run().frameCount(), 60) << "no tick ran";
+    EXPECT_EQ(player.session->run().tickCount(), 60) << "no tick ran";
     player.frame(tick);
     const glm::vec3 v = player.session->run().velocity();
     EXPECT_LT(v.y, -14.0f) << "jumped";
@@ -185,7 +185,7 @@ TEST(TickTest, DrawnMotionIsEvenAtAnyFrameRate)
         player.floor.world.placePlayer({0.0f, -1000.0f, 0.0f}, {30.0f, 0.0f, 0.0f});
         const GameNode& drawn = *player.floor.world.player;
         // Until two ticks have run there is nothing to draw between.
-        while (player.session->run().frameCount() < 2)
+        while (player.session->run().tickCount() < 2)
             player.frame(1.0 / fps);
         float last = drawn.position.x;
         for (int i = 0; i < static_cast<int>(fps); ++i) {

@@ -43,7 +43,7 @@ protected:
     // One frame's HUD work: the timer text, the update, then the draw.
     std::vector<glm::u8vec4> frame(float dt)
     {
-        hud.timer->setText(currentTimerText(*game));
+        hud.timer->setText("00:07.042");
         game->update(dt);
         target->bind();
         game->draw();

@@ -1,8 +1,5 @@
 #include "text/TimerText.h"
 
-#include "framework/Clock.h"
-#include "scene/Game.h"
-
 #include <gtest/gtest.h>
 
 using namespace velorun;
@@ -29,19 +26,6 @@ TEST(TimerText, FormatsMinutesSecondsAndMilliseconds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatTimerText(c.ticks), c.text) << c.ticks << " ticks";
-}
-
-TEST(TimerText, StaysAtTheFinishTimeOnceFinished)
-{
-    EXPECT_EQ(timerReading(false, 111, 555), 555);
-    EXPECT_EQ(timerReading(true, 111, 555), 111);
-
-    PlainNode root;
-    Game game(nullptr, &root);
-    game.finished = true;
-    game.finishTicks = startTime + 7'042 * TICKS_PER_MS;
-    EXPECT_EQ(currentTimerText(game), "00:07.042");
-    EXPECT_EQ(currentTimerText(game), "00:07.042");
 }
 
 TEST(TimerText, ReplayStatusNamesTheRunAndShowsWholePercentSpeedAndPause)

@@ -42,7 +42,7 @@ constexpr float SLOPE_SPAN = 0.5f;           // units before and after a point t
 constexpr float RECOVERY_GAIN = 4.0f;        // per second, back to the route when no landing is in reach
 constexpr float KEY_SWITCH_MARGIN = 0.2f;    // how much better the other key's view must face the travel
 constexpr float LOOK_DOWN = 0.15f;           // radians below level
-constexpr float GRAVITY_STEP = GRAVITY * AUTOPILOT_FRAME_TIME * AUTOPILOT_FRAME_TIME;
+constexpr float GRAVITY_STEP = GRAVITY * AUTOPILOT_TICK_LENGTH * AUTOPILOT_TICK_LENGTH;
 
 glm::vec2 flat(const glm::vec3& v)
 {
@@ -56,13 +56,13 @@ float fallTime(float y, float vy, float targetY)
 {
     // y(n) = y + vy n dt + g dt^2 n (n + 1) / 2 after n steps.
     const float a = GRAVITY_STEP * 0.5f;
-    const float b = vy * AUTOPILOT_FRAME_TIME + GRAVITY_STEP * 0.5f;
+    const float b = vy * AUTOPILOT_TICK_LENGTH + GRAVITY_STEP * 0.5f;
     const float c = y - targetY;
     const float disc = b * b - 4.0f * a * c;
     if (disc < 0.0f)
         return -1.0f;
     const float steps = (-b + std::sqrt(disc)) / (2.0f * a);
-    return steps * AUTOPILOT_FRAME_TIME;
+    return steps * AUTOPILOT_TICK_LENGTH;
 }
 
 // The largest push the smoothest path from (p, v) to (target,
@@ -290,7 +290,7 @@ std::optional<Autopilot::Target> Autopilot::chooseTarget(const glm::vec3& positi
         candidate.point = pointAt(s);
         candidate.y = standingYAt(s);
         const float t = fallTime(position.y, verticalSpeed, candidate.y);
-        if (t <= AUTOPILOT_FRAME_TIME)
+        if (t <= AUTOPILOT_TICK_LENGTH)
             continue;
         // A hop must not cut a corner of the route by much: the route keeps
         // clear of what is dangerous beside it.
@@ -367,7 +367,7 @@ RunTick Autopilot::nextTick(const Simulation& simulation)
         // they appear. Close to the landing only the point counts.
         if (t > FINAL_APPROACH_TIME)
             wanted = 6.0f * (target->point - p - v * t) / (t * t) - 2.0f * (target->velocity - v) / t;
-        else if (t > AUTOPILOT_FRAME_TIME)
+        else if (t > AUTOPILOT_TICK_LENGTH)
             wanted = 2.0f * (target->point - p - v * t) / (t * t);
         else
             wanted = glm::vec2(0.0f);
@@ -388,8 +388,8 @@ RunTick Autopilot::nextTick(const Simulation& simulation)
     RunTick frame;
     // Strafing pushes at full strength or not at all: push in the frames
     // that keep the average push at the wanted one.
-    pushOwed += wanted * AUTOPILOT_FRAME_TIME;
-    const float fullPush = PLAYER_ACCELERATION * AUTOPILOT_FRAME_TIME;
+    pushOwed += wanted * AUTOPILOT_TICK_LENGTH;
+    const float fullPush = PLAYER_ACCELERATION * AUTOPILOT_TICK_LENGTH;
     if (glm::length(pushOwed) > 0.5f * fullPush) {
         const glm::vec2 u = glm::normalize(pushOwed);
         pushOwed -= u * fullPush;

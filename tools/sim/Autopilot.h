@@ -28,7 +28,7 @@ class PhysicsScene;
 class Simulation;
 
 // The autopilot decides once per tick, as the game's inputs reach the world.
-constexpr float AUTOPILOT_FRAME_TIME = TICK_LENGTH; // seconds
+constexpr float AUTOPILOT_TICK_LENGTH = TICK_LENGTH; // seconds
 
 class Autopilot {
 public:

@@ -55,10 +55,10 @@ std::string describe(const Simulation& simulation)
     std::string line;
     if (outcome.reachedGoal())
         line = "goal reached in " + formatRunTime(simulation.finishTime()) + " (" + step + " " +
-               std::to_string(outcome.finishFrame) + ")";
+               std::to_string(outcome.finishTick) + ")";
     else
         line = "goal not reached after " + formatRunTime(simulation.simulatedTime());
-    line += ", " + std::to_string(simulation.frameCount()) + " " + step + "s, deaths " +
+    line += ", " + std::to_string(simulation.tickCount()) + " " + step + "s, deaths " +
             std::to_string(outcome.deaths) + ", top speed " + fixed(outcome.topSpeed, 2) +
             " u/s, final position (" + exact(outcome.finalPosition.x) + ", " + exact(outcome.finalPosition.y) +
             ", " + exact(outcome.finalPosition.z) + ")";
@@ -99,7 +99,7 @@ public:
     {
         const glm::vec3 p = simulation.position();
         const glm::vec3 v = simulation.velocity();
-        put(std::to_string(simulation.frameCount() - 1) + ',' + fixed(simulation.simulatedTime(), 6) + ',' +
+        put(std::to_string(simulation.tickCount() - 1) + ',' + fixed(simulation.simulatedTime(), 6) + ',' +
             exact(p.x) + ',' + exact(p.y) + ',' + exact(p.z) + ',' + exact(v.x) + ',' + exact(v.y) + ',' +
             exact(v.z) + ',' + (simulation.grounded() ? "1" : "0") + ',' + std::to_string(keys) + ',' +
             exact(yaw) + ',' + exact(pitch) + '\n');
@@ -191,7 +191,7 @@ public:
         std::optional<RunTick> input;
         if (recorded)
             input = recorded->next(slot);
-        else if (!session.run().finished() && session.run().frameCount() < tickLimit)
+        else if (!session.run().finished() && session.run().tickCount() < tickLimit)
             input = pilot->nextTick(session.run());
         ended = !input;
         last = input;
@@ -203,7 +203,7 @@ public:
     Autopilot* pilot = nullptr;
     RouteRecorder* route = nullptr;
     std::optional<RecordedTicks> recorded;
-    int64_t tickLimit = RUN_FILE_MAX_FRAMES;
+    int64_t tickLimit = RUN_FILE_MAX_TICKS;
     bool ended = false;
 
 private:
@@ -359,7 +359,7 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
         ->needs(autopilot)
         ->check(FINITE_SECONDS)
         // A longer run would not fit in a run file.
-        ->check(CLI::Range(static_cast<double>(TICK_LENGTH), RUN_FILE_MAX_FRAMES * static_cast<double>(TICK_LENGTH)));
+        ->check(CLI::Range(static_cast<double>(TICK_LENGTH), RUN_FILE_MAX_TICKS * static_cast<double>(TICK_LENGTH)));
     CLI::Option* fps = app.add_option("--fps", options.fps,
                                       "draw frames of 1/N s, as the game at N frames a second: the run is the same")
                            ->check(FRAMES_A_SECOND);
@@ -395,10 +395,8 @@ int runSimulator(int argc, const char* const* argv, const HeadlessLevelLoader& l
     if (!options.replay.empty()) {
         if (!readRunFile(options.replay, recorded, problem))
             return unusable(err, options.replay, problem);
-        if (recorded.levelChecksum != *checksum)
-            return unusable(err, options.replay,
-                            "recorded on another level (its level checksum is " + checksumText(recorded.levelChecksum) + ", " +
-                                options.level + " has " + checksumText(*checksum) + ")");
+        if (const std::string other = checkRunLevel(recorded.levelChecksum, *checksum, options.level); !other.empty())
+            return unusable(err, options.replay, other);
     }
 
     if (fps->count() > 0 && !options.replay.empty() && !recorded.fixedTick())

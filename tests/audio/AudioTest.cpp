@@ -128,8 +128,13 @@ TEST(Audio, TheWindAtTopSpeedHasNoHissAndAQuietCap)
     test::WavFile wav;
     std::string problem;
     ASSERT_TRUE(test::readWavFile(wavPath.string(), wav, problem)) << problem;
-    // The first tenth of a second may be the device starting.
-    const std::size_t from = static_cast<std::size_t>(wav.rate / 10);
+    // The wind's onset is a step, heard in every band: measure from a tenth of
+    // a second after it. On a loaded machine the first sound comes late in
+    // the file, so the onset is found rather than assumed at its start.
+    std::size_t onset = 0;
+    while (onset < wav.mono.size() && std::fabs(wav.mono[onset]) < 1e-4f)
+        ++onset;
+    const std::size_t from = onset + static_cast<std::size_t>(wav.rate / 10);
     ASSERT_GT(wav.mono.size(), from + 4 * WINDOW);
     const std::vector<double> power = averageSpectrum(wav.mono, from);
     const double binHz = static_cast<double>(wav.rate) / WINDOW;

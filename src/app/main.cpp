@@ -3,6 +3,7 @@
 // until the window is closed or Escape is released. Progress and start-up
 // errors go to standard output, one flushed line each; a start-up failure
 // prints "ERROR: " and the reason, waits for Enter and exits 1.
+#include "app/BoardLink.h"
 #include "app/CommandLine.h"
 #include "app/CourseMenu.h"
 #include "app/MouseLook.h"
@@ -349,9 +350,10 @@ ShownKeys heldKeys(uint8_t bits)
 // could not rebuild the level.
 int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
                  FrameResources& frame, const RunFile* watched, const std::string& watchedName,
-                 const Settings& settings, Audio& audio, const RunStore& store)
+                 const Settings& settings, Audio& audio, const RunStore& store, BoardLink& board)
 {
     CourseMenu menu(frame.hudRoot);
+    menu.records = board.records();
     AnimatedText* notice = nullptr;
     // The title and credits give way to the win text, and to the course list.
     bool titleGivesWay = false;
@@ -517,6 +519,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         updateExtrasHud(frame.extras, heldKeys(watch ? recordedKeys(*watched, watch->played()) : playedKeys),
                         frameTime);
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
+        board.frame();
         const bool standingStill = watch ? watch->isPaused() || watch->ended() : menu.isOpen();
         playRunSounds(audio, session.takeEvents(), session, camera, standingStill);
 
@@ -666,7 +669,11 @@ int run(int argc, char** argv)
     for (const std::string& warning : settingsRead.warnings)
         std::cerr << printableText(warning) << std::endl;
     const Settings& settings = settingsRead.settings;
-    const Options options = applySettings(settings, commandLine);
+    if (const std::optional<int> code = runBoardCommand(commandLine.options, settings))
+        return *code;
+    Options options = applySettings(settings, commandLine);
+    if (!fetchBoardReplay(options.replay, settings))
+        return 1;
 
     if (const std::string missing = missingGameFiles(SHADER_FILES); !missing.empty())
         return failStartup(missing);
@@ -784,13 +791,16 @@ int run(int argc, char** argv)
                                      watching ? nullptr : &store, tickLength,
                                      watching ? std::nullopt : std::optional<LevelSource>(level)});
     session.noteTextureProblems(textureProblems);
+    BoardLink board(settings, watching);
+    board.attachHud(frame.hudRoot, &game->finished);
+    session.onKept = board.keptRuns();
 
     Audio audio;
     startAudio(audio, settings);
 
     const int exitCode
         = runFrameLoop(window, size, *camera, session, keys, frame, watching ? &watched : nullptr,
-                       std::filesystem::path(options.replay).filename().string(), settings, audio, store);
+                       std::filesystem::path(options.replay).filename().string(), settings, audio, store, board);
 
     camera.reset();
     shutdownFramework();

@@ -21,6 +21,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,8 @@ public:
     // ticks after it record it.
     std::optional<float> takeRespawnFacing() { return std::exchange(facing, std::nullopt); }
 
+    // Told of each finished run once it is kept (the leaderboard's outbox).
+    std::function<void(const RunFile&)> onKept;
     // Where the last finished run was kept; warnings (one line each) that
     // the caller reports, then clears.
     std::string keptPath;

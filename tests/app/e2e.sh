@@ -873,6 +873,13 @@ package)
     grep -qxF "$file" "$work/files" || fail "the package does not hold $file"
   done
   ;;
+board-*)
+  # The game against a real leaderboard: tests/app/board-e2e.sh.
+  board="$3"
+  export XDG_CACHE_HOME="$work/cache"
+  source "$source_root/tests/app/board-e2e.sh"
+  board_e2e "$check"
+  ;;
 *)
   echo "unknown check: $check" >&2
   exit 2

@@ -34,7 +34,7 @@ constexpr OptionDeclaration OPTION_TABLE[] = {
     {0, "runs", "List the kept runs, newest first, and exit", nullptr, nullptr},
     {0, "level", "Play this level file (a model in an assets folder) instead of the shipped course", nullptr,
      &Options::level},
-    {0, "board", "A leaderboard's address (https://HOST), with --join", nullptr, &Options::board},
+    {0, "board", "The address of a leaderboard (https://HOST), with --join", nullptr, &Options::board},
     {0, "join", "Join the board as this name; finished runs are then sent to it", nullptr, &Options::join},
     {0, "board-leave", "Forget the joined board and exit", nullptr, nullptr},
 };

@@ -63,7 +63,8 @@ bool parseJoined(const std::string& body, std::string& token, std::string& probl
     nlohmann::json document;
     if (!parseObject(body, document, problem))
         return false;
-    if (!textField(document, "token", token) || token.empty()
+    if (!document.is_object() || !document.contains("token") || !document["token"].is_string()
+        || (token = document["token"].get<std::string>()).empty()
         || !std::all_of(token.begin(), token.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) {
         problem = "the board's answer holds no token";
         return false;
@@ -154,9 +155,9 @@ std::string errorText(long status, const std::string& body)
 {
     try {
         const nlohmann::json document = parseBoundedJson(body, "the board's answer");
-        std::string error;
-        if (textField(document, "error", error) && !error.empty())
-            return error;
+        if (document.is_object() && document.contains("error") && document["error"].is_string()
+            && !document["error"].get<std::string>().empty())
+            return document["error"].get<std::string>();
     } catch (const nlohmann::json::exception&) {
     }
     return "the board answered " + std::to_string(status);

@@ -64,6 +64,9 @@ help_text='Allowed options:
   --version            Show the version and exit
   --runs               List the kept runs, newest first, and exit
   --level arg          Play this level file (a model in an assets folder) instead of the shipped course
+  --board arg          The address of a leaderboard (https://HOST), with --join
+  --join arg           Join the board as this name; finished runs are then sent to it
+  --board-leave        Forget the joined board and exit
 
 '
 

@@ -9,11 +9,17 @@
 #include "framework/AtomicFile.h"
 #include "framework/PrintableText.h"
 #include "framework/XdgFolder.h"
+#include "physics/StartupBodies.h"
+#include "render/GhostNode.h"
+#include "run/BestReplay.h"
+#include "run/PlaySession.h"
 #include "run/RunFile.h"
+#include "run/RunTime.h"
 #include "scene/GameNode.h"
 #include "text/ConditionalText.h"
 #include "text/TextManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -29,6 +35,11 @@ constexpr glm::vec4 WORLD_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 WORLD_BEST_COLOUR{0.35f, 1.0f, 0.45f, 1.0f};   // the faster time's green
 constexpr glm::vec4 WORLD_RECORD_COLOUR{1.0f, 0.78f, 0.15f, 1.0f}; // gold
 constexpr glm::vec4 WORLD_REJECTED_COLOUR{1.0f, 0.4f, 0.35f, 1.0f};
+// The record's run replayed a slice a frame, as the best's is.
+constexpr std::size_t RECORD_TICKS_PER_FRAME = 600;
+// Closer than this to the player's body the ghost steps aside, as the
+// best's does: seen from inside, it would only veil the view.
+constexpr float RECORD_OVERLAP_DISTANCE = 2.0f * (PLAYER_RADIUS + PLAYER_HALF_HEIGHT); // units
 
 HttpSettings httpSettings(const Settings& settings)
 {
@@ -124,7 +135,7 @@ bool fetchBoardReplay(std::string& replay, const Settings& settings)
     return true;
 }
 
-BoardLink::BoardLink(const Settings& settings, bool watching)
+BoardLink::BoardLink(const Settings& settings, bool watching) : splitsAgainstRecord(settings.splitsAgainstRecord)
 {
     if (watching)
         return;
@@ -136,7 +147,7 @@ BoardLink::BoardLink(const Settings& settings, bool watching)
     if (!account || outbox.empty())
         return;
     sync = std::make_unique<BoardSync>(account->board, account->token, httpSettings(settings), account->name,
-                                       Outbox(outbox));
+                                       Outbox(outbox), cacheFolder("velorun/board-runs"));
 }
 
 BoardLink::~BoardLink() = default;
@@ -163,9 +174,74 @@ std::function<void(const RunFile&)> BoardLink::keptRuns()
     };
 }
 
-void BoardLink::frame()
+void BoardLink::followRecord(const PlaySession& session)
 {
-    if (!sync || worldLine == nullptr)
+    if (session.levelChecksum() != recordLevel || !recordAsked) {
+        recordLevel = session.levelChecksum();
+        recordAsked = recordLevel.has_value();
+        recordRun.clear();
+        recordReplay.reset();
+        recordTrack.clear();
+        recordSplits.clear();
+        if (recordLevel)
+            sync->requestRecord(*recordLevel);
+    }
+    if (!recordLevel)
+        return;
+    if (!recordReplay) {
+        const std::optional<RecordRun> record = sync->record(*recordLevel);
+        if (!record || record->id == recordRun)
+            return;
+        recordRun = record->id;
+        recordTrack.clear();
+        recordSplits.clear();
+        RunFile run;
+        std::string problem;
+        if (!decodeRunFile(record->file, run, problem) || run.levelChecksum != *recordLevel || !runTime(run)) {
+            std::cerr << "The record's run is not shown: " << printableText(problem.empty() ? "not of this course" : problem)
+                      << std::endl;
+            return;
+        }
+        recordReplay = std::make_unique<BestReplay>(std::move(run), session.bodiesLoader());
+    }
+    switch (recordReplay->advance(RECORD_TICKS_PER_FRAME)) {
+    case BestReplay::State::playing:
+        return;
+    case BestReplay::State::asRecorded:
+        recordTrack = std::move(recordReplay->track());
+        recordSplits = recordReplay->splits();
+        break;
+    case BestReplay::State::notAsRecorded:
+    case BestReplay::State::noLevel:
+        std::cerr << "The record's run does not replay as recorded here: its ghost is not shown" << std::endl;
+        break;
+    }
+    recordReplay.reset();
+}
+
+void BoardLink::frame(const PlaySession& session, bool toggled)
+{
+    if (!sync)
+        return;
+    recordShown = recordShown != toggled;
+    followRecord(session);
+    if (recordGhost == nullptr && !recordTrack.empty()) {
+        // Beside the best's ghost, after the level: the HUD is drawn over it.
+        GameNode& contentRoot = *session.world().contentRoot;
+        recordGhost = new GhostNode(PLAYER_RADIUS, PLAYER_HALF_HEIGHT, true);
+        auto& children = contentRoot.children;
+        auto after = std::find(children.begin(), children.end(), session.levelRoot());
+        children.insert(after == children.end() ? after : after + 1, recordGhost);
+        recordGhost->parent = &contentRoot;
+    }
+    if (recordGhost != nullptr) {
+        recordGhost->shown = recordShown;
+        const std::optional<glm::vec3> at = positionAt(recordTrack, session.drawnTime());
+        recordGhost->hasPosition = at && glm::distance(*at, session.run().position()) > RECORD_OVERLAP_DISTANCE;
+        if (at)
+            recordGhost->setPosition(*at);
+    }
+    if (worldLine == nullptr)
         return;
     const WorldStatus status = sync->status();
     worldLine->setText(printableText(worldText(status)));
@@ -173,6 +249,16 @@ void BoardLink::frame()
                      : status.newBest                                    ? WORLD_BEST_COLOUR
                      : status.kind == WorldStatus::Kind::rejected        ? WORLD_REJECTED_COLOUR
                                                                          : WORLD_COLOUR;
+}
+
+std::optional<SplitMark> BoardLink::splitShown(std::optional<SplitMark> split) const
+{
+    if (!split || !splitsAgainstRecord || recordSplits.empty())
+        return split;
+    split->difference = recordSplits.size() >= static_cast<std::size_t>(split->number)
+                          ? std::optional<int64_t>(shownDifference(split->time, recordSplits[split->number - 1]))
+                          : std::nullopt;
+    return split;
 }
 
 std::function<std::string(uint64_t)> BoardLink::records() const

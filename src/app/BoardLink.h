@@ -8,15 +8,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velorun {
 
 struct Options;
 struct Settings;
 struct RunFile;
+struct SplitMark;
+class BestReplay;
 class BoardSync;
 class ConditionalText;
 class GameNode;
+class GhostNode;
+class PlaySession;
+struct TrackPoint;
 
 // --board URL --join NAME, or --board-leave: the exit code once done (one
 // line on standard error and 1 when it failed); none when the command line
@@ -39,14 +45,32 @@ public:
     void attachHud(GameNode& hudRoot, const bool* finished);
     // For the session: each run it keeps.
     std::function<void(const RunFile&)> keptRuns();
-    // The frame's: the world line as the worker last left it.
-    void frame();
+    // The frame's: the world line as the worker last left it, and the
+    // record's ghost at the session's run time (toggled: shown or not).
+    // The record of the course being played is fetched when it is loaded,
+    // and replayed headless before it is shown, as the best is.
+    void frame(const PlaySession& session, bool toggled);
+    // The split the HUD shows, against the record's at that checkpoint when
+    // the settings ask for it and the record's ghost is ready.
+    std::optional<SplitMark> splitShown(std::optional<SplitMark> split) const;
     // The course list's: "WR <player> <time>" for a course, or "".
     std::function<std::string(uint64_t)> records() const;
 
 private:
+    void followRecord(const PlaySession& session);
+
     std::unique_ptr<BoardSync> sync;
     ConditionalText* worldLine = nullptr;
+    bool splitsAgainstRecord = false;
+    // The record's ghost: its course, its run (replaying, then its path).
+    std::optional<uint64_t> recordLevel;
+    bool recordAsked = false;
+    std::string recordRun;
+    std::unique_ptr<BestReplay> recordReplay;
+    std::vector<TrackPoint> recordTrack;
+    std::vector<double> recordSplits;
+    GhostNode* recordGhost = nullptr;
+    bool recordShown = true;
 };
 
 } // namespace velorun

@@ -184,6 +184,14 @@ const std::vector<Key>& keys()
              return true;
          },
          [](const Settings& settings) { return settings.boardAllowHttp ? "true" : "false"; }},
+        {SETTING_SPLITS_AGAINST_RECORD, "true or false",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_boolean())
+                 return false;
+             settings.splitsAgainstRecord = value.get<bool>();
+             return true;
+         },
+         [](const Settings& settings) { return settings.splitsAgainstRecord ? "true" : "false"; }},
     };
     return table;
 }

@@ -506,7 +506,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         reportWarnings(session);
         updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                      session.finishDifference());
-        updateRunMarks(frame.runHud, session.splitShown(), session.run().outcome().deaths);
+        updateRunMarks(frame.runHud, board.splitShown(session.splitShown()), session.run().outcome().deaths);
         frame.postProcessing->flash = deathFlash(session.sinceDeath());
         // Watching has no best: its place says what is being watched, and how far.
         if (watch) {
@@ -519,7 +519,7 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         updateExtrasHud(frame.extras, heldKeys(watch ? recordedKeys(*watched, watch->played()) : playedKeys),
                         frameTime);
         updateGhost(ghost, *session.world().contentRoot, session.levelRoot(), session, keys.ghostToggled);
-        board.frame();
+        board.frame(session, keys.recordGhostToggled);
         const bool standingStill = watch ? watch->isPaused() || watch->ended() : menu.isOpen();
         playRunSounds(audio, session.takeEvents(), session, camera, standingStill);
 

@@ -1,6 +1,6 @@
 #include "boardclient/BoardSync.h"
 
-#include "framework/Sha256.h"
+#include "framework/AtomicFile.h"
 #include "framework/RegularFile.h"
 #include "run/LevelChecksum.h"
 
@@ -8,6 +8,8 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace velorun {
 namespace {
@@ -54,9 +56,9 @@ HttpSettings cancelledBy(HttpSettings settings, std::shared_ptr<std::atomic<bool
 } // namespace
 
 BoardSync::BoardSync(const std::string& base, const std::string& token, HttpSettings settings, std::string name,
-                     Outbox outbox, double pollSeconds)
+                     Outbox outbox, std::string cache, double pollSeconds)
     : client(base, token, cancelledBy(std::move(settings), cancel)), name(std::move(name)), outbox(std::move(outbox)),
-      pollSeconds(pollSeconds)
+      cache(std::move(cache)), pollSeconds(pollSeconds)
 {
     worker = std::thread([this] { work(); });
 }
@@ -112,6 +114,62 @@ std::optional<BoardLevel> BoardSync::level(uint64_t checksum) const
     return found == levels->end() ? std::nullopt : std::optional<BoardLevel>(found->second);
 }
 
+void BoardSync::requestRecord(uint64_t checksum)
+{
+    {
+        std::lock_guard<std::mutex> held(lock);
+        recordAsked = checksumText(checksum);
+    }
+    wake.notify_all();
+}
+
+std::optional<RecordRun> BoardSync::record(uint64_t checksum) const
+{
+    std::lock_guard<std::mutex> held(lock);
+    const auto found = records.find(checksumText(checksum));
+    return found == records.end() ? std::nullopt : std::optional<RecordRun>(found->second);
+}
+
+void BoardSync::fetchRecord(const std::string& checksum)
+{
+    std::optional<BoardLevel::Record> wanted;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (!levels)
+            return;
+        const auto level = levels->find(checksum);
+        if (level == levels->end() || !level->second.record)
+            return;
+        const auto known = records.find(checksum);
+        if (known != records.end() && known->second.id == level->second.record->run)
+            return;
+        wanted = level->second.record;
+    }
+    RecordRun run{wanted->run, wanted->player, wanted->time, {}};
+    const std::string cached
+        = cache.empty() ? std::string() : (std::filesystem::path(cache) / (wanted->run + ".vrun")).string();
+    // Kept only once its bytes matched the board's SHA-256, and written
+    // whole: the file at this id is that run.
+    if (const FileRead file = readRegularFile(cached, BOARD_MAX_RUN_BYTES);
+        !cached.empty() && file.status == FileReadStatus::read) {
+        run.file.assign(file.bytes.begin(), file.bytes.end());
+    } else {
+        BoardProblem problem;
+        const std::optional<std::string> fetched = client.runFile(wanted->run, problem);
+        if (!fetched)
+            return;
+        run.file.assign(fetched->begin(), fetched->end());
+        if (!cached.empty()) {
+            std::error_code code;
+            std::filesystem::create_directories(cache, code);
+            std::string ignored; // a cache that cannot be written costs a download next time
+            writeFileAtomically(cached, run.file, ignored);
+        }
+    }
+    std::lock_guard<std::mutex> held(lock);
+    records[checksum] = std::move(run);
+}
+
 void BoardSync::setStatus(const WorldStatus& status, const std::string& forFile)
 {
     std::lock_guard<std::mutex> held(lock);
@@ -130,14 +188,20 @@ void BoardSync::work()
 {
     fetchLevels();
     for (;;) {
+        std::optional<std::string> asked;
+        bool send = false;
         {
             std::unique_lock<std::mutex> held(lock);
-            wake.wait(held, [this] { return stopping || pending; });
+            wake.wait(held, [this] { return stopping || pending || recordAsked; });
             if (stopping)
                 return;
-            pending = false;
+            asked = std::exchange(recordAsked, std::nullopt);
+            send = std::exchange(pending, false);
         }
-        sendOutbox();
+        if (asked)
+            fetchRecord(*asked);
+        if (send)
+            sendOutbox();
     }
 }
 

@@ -35,12 +35,22 @@ struct WorldStatus {
 // "World: offline, will send later"; empty for none.
 std::string worldText(const WorldStatus& status);
 
+// A course's record run, fetched from the board (or the cache it was kept
+// in once its SHA-256 matched the board's).
+struct RecordRun {
+    std::string id;
+    std::string player;
+    std::string time;
+    std::vector<uint8_t> file;
+};
+
 class BoardSync {
 public:
     // Starts the worker: it fetches the courses and sends what the outbox
     // holds. pollSeconds: between two looks at a pending run.
+    // cache: where fetched record runs are kept (none when empty).
     BoardSync(const std::string& base, const std::string& token, HttpSettings settings, std::string name,
-              Outbox outbox, double pollSeconds = 0.25);
+              Outbox outbox, std::string cache = {}, double pollSeconds = 0.25);
     ~BoardSync();
     BoardSync(const BoardSync&) = delete;
     BoardSync& operator=(const BoardSync&) = delete;
@@ -54,6 +64,11 @@ public:
     WorldStatus status() const;
     // The board's live course of that checksum, once the list came.
     std::optional<BoardLevel> level(uint64_t checksum) const;
+    // Asks for the record run of a course; record() gives it once fetched
+    // (none while it is not, or the course has no record).
+    void requestRecord(uint64_t checksum);
+    std::optional<RecordRun> record(uint64_t checksum) const;
+
     // Counts of sends the worker finished (the board answered), for tests.
     int finishedSends() const { return sends.load(); }
 
@@ -65,6 +80,7 @@ private:
     void sendOutbox();
     void follow(const std::string& id, const std::string& checksum);
     void setStatus(const WorldStatus& status, const std::string& forFile);
+    void fetchRecord(const std::string& checksum);
     bool sleepFor(double seconds); // false once stopping
 
     // Set at the end: a request in flight gives up, so closing the game
@@ -73,6 +89,7 @@ private:
     BoardClient client;
     std::string name;
     Outbox outbox;
+    std::string cache;
     double pollSeconds;
 
     mutable std::mutex lock;
@@ -81,6 +98,8 @@ private:
     bool pending = true; // the outbox is to be sent (at the start, and after each kept run)
     std::optional<std::map<std::string, BoardLevel>> levels;
     std::set<std::string> saidNotOnBoard;
+    std::optional<std::string> recordAsked; // a course's checksum, until the worker takes it
+    std::map<std::string, RecordRun> records;
     std::string current; // the outbox file of the last finished run
     WorldStatus shown;
     std::atomic<int> sends{0};

@@ -94,6 +94,9 @@ public:
     // The level file being played, when the session was given it.
     const std::optional<LevelSource>& levelSource() const { return setup.source; }
     std::optional<uint64_t> levelChecksum() const { return setup.levelChecksum; }
+    // The level's bodies as the session builds them, for another run to be
+    // replayed in a world of its own (another ghost).
+    const LevelBodiesLoader& bodiesLoader() const { return setup.reloadLevel; }
 
     // The best time before the current run finished, if any: the kept
     // best's once its replay has ended as recorded.

@@ -172,10 +172,27 @@ while time.time() < end: server.handle_request()
     [ "$(outbox_count)" -eq 1 ] || fail "the run finished offline is not in the outbox: $(ls -R "$outbox")"
     # Back on the same address, the game sends it at its start.
     board_start "$board_port"
+    mkdir -p "$(dirname "$settings_file")"
+    echo '{"mouseSensitivity": 0.01}' >"$settings_file"
     start_game --level "$level"
     for _ in $(seq 80); do [ "$(outbox_count)" -eq 0 ] && break; sleep 0.25; done
     [ "$(outbox_count)" -eq 0 ] || fail "the outbox was not sent at the start"
     [ "$(player_runs)" -eq 2 ] || fail "the board does not hold both runs: $(cat "$work/api")"
+    # The record's ghost, fetched at the start and replayed, waits at the
+    # goal once its run is over: turned towards it (a quarter turn right, from the floor up to the level),
+    # the view shows it until H hides it.
+    sleep 4
+    timeout 10 xdotool mousemove_relative -- 157 -140
+    sleep 1
+    import -window root "$work/ghost-shown.png"
+    timeout 10 xdotool key h
+    sleep 0.5
+    import -window root "$work/ghost-hidden.png"
+    changed="$(compare -metric AE "$work/ghost-shown.png" "$work/ghost-hidden.png" null: 2>&1)"
+    [ "${changed%% *}" -gt 200 ] 2>/dev/null || fail "H changed $changed pixels: no record's ghost shown"
+    timeout 10 xdotool key h
+    timeout 10 xdotool key BackSpace
+    sleep 0.5
     quit_game
     # A run of the board watched, its course found as for a kept run's, to
     # its "You win!".

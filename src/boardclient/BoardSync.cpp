@@ -247,7 +247,6 @@ void BoardSync::sendOutbox()
                 shown.kind = WorldStatus::Kind::offline;
             return;
         }
-        ++sends;
         if (!sent) {
             outbox.setAside(path, problem.text);
             WorldStatus refused;

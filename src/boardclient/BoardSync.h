@@ -69,8 +69,6 @@ public:
     void requestRecord(uint64_t checksum);
     std::optional<RecordRun> record(uint64_t checksum) const;
 
-    // Counts of sends the worker finished (the board answered), for tests.
-    int finishedSends() const { return sends.load(); }
 
 private:
     void work();
@@ -102,7 +100,6 @@ private:
     std::map<std::string, RecordRun> records;
     std::string current; // the outbox file of the last finished run
     WorldStatus shown;
-    std::atomic<int> sends{0};
     std::thread worker;
 };
 

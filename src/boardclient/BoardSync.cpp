@@ -198,11 +198,20 @@ void BoardSync::work()
             asked = std::exchange(recordAsked, std::nullopt);
             send = std::exchange(pending, false);
         }
+        // A board down at the start is asked again for its courses.
+        if (!haveLevels())
+            fetchLevels();
         if (asked)
             fetchRecord(*asked);
         if (send)
             sendOutbox();
     }
+}
+
+bool BoardSync::haveLevels() const
+{
+    std::lock_guard<std::mutex> held(lock);
+    return levels.has_value();
 }
 
 void BoardSync::fetchLevels()

@@ -73,6 +73,7 @@ public:
 private:
     void work();
     void fetchLevels();
+    bool haveLevels() const;
     // Sends the outbox's runs in turn; stops at the first the board could
     // not be reached for.
     void sendOutbox();

@@ -216,6 +216,16 @@ while time.time() < end: server.handle_request()
     reason="$(cat "$outbox"/refused/*.reason 2>/dev/null)"
     [ "$reason" = "this player may not submit runs" ] || fail "the refusal's reason: [$reason]"
     [ "$(find "$outbox/refused" -name '*.vrun' | wc -l)" -eq 1 ] || fail "the refused run is not kept aside"
+    # A course the board does not list: its run is kept here, not sent, and
+    # the HUD says so under the finish.
+    { cat "$level"; echo "# not on the board"; } >"$maker/models/other.obj"
+    start_game --level "$maker/models/other.obj"
+    finish_course
+    white="$(wait_for white_pixels 300 80 "${world_box[@]}")"
+    [ "$white" -gt 300 ] || fail "no line for a course the board does not list ($white pixels)"
+    quit_game
+    [ "$(outbox_count)" -eq 0 ] && [ "$(find "$outbox/refused" -name '*.vrun' | wc -l)" -eq 1 ] ||
+      fail "a run of a course the board does not list went to the outbox: $(ls -R "$outbox")"
     ;;
   board-killed)
     # A game killed while its send hangs keeps the run in the outbox; sent

@@ -13,6 +13,11 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool isDottedLoopback(const std::string& host)
 {
     int parts = 0;
@@ -21,7 +26,7 @@ bool isDottedLoopback(const std::string& host)
     while (at <= host.size()) {
         const std::size_t end = std::min(host.find('.', at), host.size());
         const std::string part = host.substr(at, end - at);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), ::isdigit))
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit))
             return false;
         const int value = std::stoi(part);
         if (value > 255)
@@ -68,7 +73,7 @@ std::string checkBoardUrl(const std::string& url, bool allowPlainHttp)
         host = host.substr(0, close + 1);
     } else if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
         const std::string port = host.substr(colon + 1);
-        if (!std::all_of(port.begin(), port.end(), ::isdigit))
+        if (!std::all_of(port.begin(), port.end(), isDigit))
             return NOT_AN_ADDRESS;
         host = host.substr(0, colon);
     }

@@ -63,7 +63,7 @@ std::size_t takeHeader(char* data, std::size_t size, std::size_t count, void* us
             value = value.substr(1, value.size() - 2);
         reading.etag = value;
     } else if (name == "retry-after" && !value.empty() && value.size() < 9
-               && std::all_of(value.begin(), value.end(), ::isdigit)) {
+               && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         reading.retryAfter = std::stol(value);
     }
     return size * count;

@@ -238,15 +238,31 @@ while time.time() < end: server.handle_request()
     account="$XDG_DATA_HOME/velorun/board.json"
     cp "$account" "$work/board.json.saved"
     hang_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+    # A board that lists its courses as the real one does, then never
+    # answers a submission.
+    api /api/levels
+    cp "$work/api" "$work/levels.json"
     python3 -c "
-import socket, time
+import socket, threading, time
+levels = open('$work/levels.json', 'rb').read()
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(('127.0.0.1', $hang_port)); s.listen(8)
 held = []
+def serve(connection):
+    request = b''
+    while b'\\r\\n\\r\\n' not in request:
+        part = connection.recv(65536)
+        if not part: return
+        request += part
+    if request.startswith(b'GET'):
+        connection.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Type: application/json\\r\\nContent-Length: %d\\r\\nConnection: close\\r\\n\\r\\n' % len(levels) + levels)
+        connection.close()
+    else:
+        held.append(connection)
+s.settimeout(1)
 end = time.time() + 60
 while time.time() < end:
-    s.settimeout(1)
-    try: held.append(s.accept())
+    try: threading.Thread(target=serve, args=(s.accept()[0],), daemon=True).start()
     except OSError: pass
 " &
     hang_pid=$!
@@ -255,6 +271,13 @@ while time.time() < end:
     finish_course
     for _ in $(seq 40); do [ "$(outbox_count)" -eq 1 ] && break; sleep 0.25; done
     sleep 1
+    # Closed while the send hangs: the game ends at once, the run stays.
+    quit_game
+    [ "$(outbox_count)" -eq 1 ] && [ ! -e "$outbox/refused" ] ||
+      fail "a game closed mid-send did not keep its run in the outbox: $(ls -R "$outbox")"
+    # Killed while the send at its start hangs.
+    start_game --level "$level"
+    sleep 2
     kill -9 "$game_pid"
     wait "$game_pid" 2>/dev/null
     game_pid=""

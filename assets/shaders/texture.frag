@@ -126,7 +126,13 @@ void main()
     // The personal best's body: a pale, see-through silhouette, brighter at
     // its rim so it reads against any surface.
     float rim = 1.0 - abs(dot(n, normalize(camera_world - worldPosition)));
-    fragColor = vec4(mix(color, vec3(0.7, 0.9, 1.0), 0.6) + rim * 0.3, 0.35 + 0.3 * rim);
+#ifdef RECORD_GHOST
+    // The board's record: the same silhouette in gold.
+    vec3 tint = vec3(1.0, 0.75, 0.2);
+#else
+    vec3 tint = vec3(0.7, 0.9, 1.0);
+#endif
+    fragColor = vec4(mix(color, tint, 0.6) + rim * 0.3, 0.35 + 0.3 * rim);
 #else
     fragColor = vec4(color, 1.0);
 #endif

@@ -1,7 +1,6 @@
 #include "Tokens.h"
 
 #include <openssl/crypto.h>
-#include <openssl/sha.h>
 
 #include <sys/random.h>
 
@@ -39,13 +38,6 @@ std::string newToken()
         got += static_cast<std::size_t>(n);
     }
     return hex(bytes, sizeof bytes);
-}
-
-std::string sha256Hex(const void* data, std::size_t size)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(static_cast<const unsigned char*>(data), size, digest);
-    return hex(digest, sizeof digest);
 }
 
 bool sameSecret(const std::string& a, const std::string& b)

@@ -34,6 +34,9 @@ constexpr OptionDeclaration OPTION_TABLE[] = {
     {0, "runs", "List the kept runs, newest first, and exit", nullptr, nullptr},
     {0, "level", "Play this level file (a model in an assets folder) instead of the shipped course", nullptr,
      &Options::level},
+    {0, "board", "The address of a leaderboard (https://HOST), with --join", nullptr, &Options::board},
+    {0, "join", "Join the board as this name; finished runs are then sent to it", nullptr, &Options::join},
+    {0, "board-leave", "Forget the joined board and exit", nullptr, nullptr},
 };
 
 // The listing's description column: the longest option part plus two spaces,
@@ -55,6 +58,8 @@ bool* switchField(Options& options, std::string_view longName)
         return &options.version;
     if (longName == "runs")
         return &options.runs;
+    if (longName == "board-leave")
+        return &options.boardLeave;
     return &options.cheat;
 }
 

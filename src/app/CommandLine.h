@@ -17,6 +17,9 @@ struct Options {
     bool version = false;
     bool runs = false; // list the kept runs
     std::string level = {}; // a level file to play; empty: the shipped course
+    std::string board = {}; // a leaderboard's address, with join
+    std::string join = {};  // the name to join board with
+    bool boardLeave = false; // forget the joined board
 };
 
 struct CommandLine {

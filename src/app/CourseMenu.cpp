@@ -101,6 +101,7 @@ void CourseBests::start(std::vector<std::string> modelPaths, const RunStore* run
     paths = std::move(modelPaths);
     states.assign(paths.size(), State::unsettled);
     shown.assign(paths.size(), std::string());
+    levels.assign(paths.size(), std::nullopt);
     unsettled = paths.size();
     scan = 0;
     // The one hashing goes on: its courses are likely in the list again.
@@ -144,6 +145,7 @@ void CourseBests::settle(std::size_t i)
     }
     states[i] = State::settled;
     --unsettled;
+    levels[i] = level;
     if (!level)
         return;
     const std::optional<FileStamp> bestStamp = stampOf(store->bestPath(*level));
@@ -305,6 +307,9 @@ void CourseMenu::showChoice()
             text += std::string("   ") + UNSETTLED_TEXT;
         else if (!best->empty())
             text += "   " + *best;
+        const std::optional<uint64_t> level = bests.level(course);
+        if (const std::string record = records && level ? records(*level) : std::string(); !record.empty())
+            text += "   " + drawableName(record);
         text += chosen ? " <" : "";
         line.setText(text);
         line.color = chosen ? CHOSEN_COLOUR : COURSE_COLOUR;

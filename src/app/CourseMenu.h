@@ -70,6 +70,8 @@ public:
     // one); null while it is not settled.
     const std::string* best(std::size_t i) const;
     bool done() const { return unsettled == 0; }
+    // Course i's checksum once settled (none: its level does not load).
+    std::optional<uint64_t> level(std::size_t i) const { return best(i) ? levels[i] : std::nullopt; }
 
 private:
     struct FileStamp {
@@ -110,6 +112,7 @@ private:
     std::vector<std::string> paths;
     std::vector<State> states;
     std::vector<std::string> shown; // the settled ones' texts
+    std::vector<std::optional<uint64_t>> levels; // the settled ones' checksums
     std::size_t unsettled = 0;      // not settled, waiting included
     std::size_t scan = 0;           // no course before it is unsettled (some may wait)
     std::optional<Hashing> hashing;
@@ -141,6 +144,9 @@ public:
     // list scrolls to keep it on screen.
     void move(int steps);
     const CourseChoice& chosen() const { return courses[selected]; }
+    // What a leaderboard says of a course ("WR ada 00:11.000"), shown
+    // beside its best; unset or "": nothing.
+    std::function<std::string(uint64_t)> records;
     // The texts of the list's lines as drawn, the heading first.
     std::vector<std::string> shownLines() const;
 

@@ -35,6 +35,9 @@ bool RunKeys::claim(int key, int action)
     case GLFW_KEY_G:
         ghostToggled = ghostToggled != press;
         return true;
+    case GLFW_KEY_H:
+        recordGhostToggled = recordGhostToggled != press;
+        return true;
     case GLFW_KEY_K:
         keysToggled = keysToggled != press;
         return true;
@@ -119,6 +122,7 @@ void RunKeys::beginFrame()
 {
     restartRequested = false;
     ghostToggled = false;
+    recordGhostToggled = false;
     keysToggled = false;
     frameRateToggled = false;
     reloadRequested = false;

@@ -41,6 +41,7 @@ public:
 
     bool restartRequested = false;
     bool ghostToggled = false;
+    bool recordGhostToggled = false; // H: the board's record's ghost
     // K and F6, in play and while watching: the HUD's keys display and
     // frame-rate counter on or off.
     bool keysToggled = false;

@@ -168,6 +168,30 @@ const std::vector<Key>& keys()
              return true;
          },
          [](const Settings& settings) { return settings.showFps ? "true" : "false"; }},
+        {SETTING_BOARD_CA_FILE, "the path of a CA certificate file (PEM)",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_string() || value.get<std::string>().empty())
+                 return false;
+             settings.boardCaFile = value.get<std::string>();
+             return true;
+         },
+         [](const Settings&) { return "none (the system's certificates)"; }},
+        {SETTING_BOARD_ALLOW_HTTP, "true or false",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_boolean())
+                 return false;
+             settings.boardAllowHttp = value.get<bool>();
+             return true;
+         },
+         [](const Settings& settings) { return settings.boardAllowHttp ? "true" : "false"; }},
+        {SETTING_SPLITS_AGAINST_RECORD, "true or false",
+         [](const nlohmann::json& value, Settings& settings) {
+             if (!value.is_boolean())
+                 return false;
+             settings.splitsAgainstRecord = value.get<bool>();
+             return true;
+         },
+         [](const Settings& settings) { return settings.splitsAgainstRecord ? "true" : "false"; }},
     };
     return table;
 }

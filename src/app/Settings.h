@@ -32,6 +32,9 @@ inline constexpr const char* SETTING_VOLUME = "volume";
 inline constexpr const char* SETTING_MUTE = "mute";
 inline constexpr const char* SETTING_SHOW_KEYS = "showKeys";
 inline constexpr const char* SETTING_SHOW_FPS = "showFps";
+inline constexpr const char* SETTING_BOARD_CA_FILE = "boardCaFile";
+inline constexpr const char* SETTING_BOARD_ALLOW_HTTP = "boardAllowHttp";
+inline constexpr const char* SETTING_SPLITS_AGAINST_RECORD = "splitsAgainstRecord";
 
 // Accepted ranges, inclusive. Beyond these the view is unusable (a radian
 // per pixel turns the view round with six pixels of mouse) or the projection
@@ -58,6 +61,15 @@ struct Settings {
     // run is watched.
     std::optional<bool> showKeys = std::nullopt;
     bool showFps = false; // the HUD's frame-rate counter (F6 switches it)
+    // A leaderboard's certificates checked against this CA file (a private
+    // board's) instead of the system's store.
+    std::string boardCaFile = {};
+    // Plain http to a board on another machine (a LAN's): tokens and runs
+    // then cross the network unencrypted.
+    bool boardAllowHttp = false;
+    // Checkpoint splits against the board's record run instead of the
+    // personal best (once the record's ghost is ready).
+    bool splitsAgainstRecord = false;
 };
 
 struct SettingsRead {

@@ -40,6 +40,7 @@ namespace velorun {
 
 class AnimatedText;
 class Audio;
+class BoardLink;
 class FPCamera;
 class GhostNode;
 class PlaySession;
@@ -134,7 +135,7 @@ std::string checkWatchedRun(const RunFile& run, LevelFiles& levelFiles, bool lev
 struct Shell {
     Shell(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
           FrameResources& frame, const RunFile* watched, std::string watchedName, const Settings& settings,
-          Audio& audio, const RunStore& store);
+          Audio& audio, const RunStore& store, BoardLink& board);
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
@@ -150,6 +151,7 @@ struct Shell {
     const Settings& settings;
     Audio& audio;
     const RunStore& store;
+    BoardLink& board;
 
     // Kept.
     CourseMenu menu;

@@ -4,6 +4,7 @@
 // then follow the frame's time, not the ticks'.
 #include "app/Shell.h"
 
+#include "app/BoardLink.h"
 #include "app/RunSounds.h"
 #include "framework/PrintableText.h"
 #include "physics/StartupBodies.h"
@@ -140,7 +141,7 @@ void updateHud(Shell& shell)
     reportWarnings(shell.session);
     updateRunHud(frame.runHud, horizontalSpeed(session.run().velocity()), session.bestTime(),
                  session.finishDifference());
-    updateRunMarks(frame.runHud, session.splitShown(), session.run().outcome().deaths);
+    updateRunMarks(frame.runHud, shell.board.splitShown(session.splitShown()), session.run().outcome().deaths);
     frame.postProcessing->flash = deathFlash(session.sinceDeath());
     // Watching has no best: its place says what is being watched, and how far.
     if (shell.watch)
@@ -176,6 +177,13 @@ void updateGhost(Shell& shell)
         ghost->setPosition(*at);
 }
 
+// The board's side of the frame: the world line on the HUD, the record's
+// ghost (and its key), the runs kept this frame handed to the sender.
+void updateBoard(Shell& shell)
+{
+    shell.board.frame(shell.session, shell.keys.recordGhostToggled);
+}
+
 // The sounds of the frame's ticks, heard from the camera.
 void playSounds(Shell& shell)
 {
@@ -205,11 +213,12 @@ void endFrame(Shell& shell)
 
 Shell::Shell(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySession& session, RunKeys& keys,
              FrameResources& frame, const RunFile* watched, std::string watchedName, const Settings& settings,
-             Audio& audio, const RunStore& store)
+             Audio& audio, const RunStore& store, BoardLink& board)
     : window(window), size(size), camera(camera), session(session), keys(keys), frame(frame), watched(watched),
-      watchedName(std::move(watchedName)), settings(settings), audio(audio), store(store), menu(frame.hudRoot),
-      playerInputs(keys), frameTime(FIRST_FRAME_TIME)
+      watchedName(std::move(watchedName)), settings(settings), audio(audio), store(store), board(board),
+      menu(frame.hudRoot), playerInputs(keys), frameTime(FIRST_FRAME_TIME)
 {
+    menu.records = board.records();
     look.radiansPerPixel = settings.mouseSensitivity;
     look.invertVertical = settings.invertVerticalLook;
 }
@@ -232,6 +241,7 @@ int runFrameLoop(Shell& shell)
             return 1;
         updateHud(shell);
         updateGhost(shell);
+        updateBoard(shell);
         playSounds(shell);
         drawFrame(shell);
         endFrame(shell);

@@ -4,6 +4,7 @@
 // Progress and start-up errors go to standard output, one flushed line each;
 // a start-up failure prints "ERROR: " and the reason, waits for Enter and
 // exits 1.
+#include "app/BoardLink.h"
 #include "app/Shell.h"
 
 #include "app/WindowServices.h"
@@ -74,7 +75,11 @@ int run(int argc, char** argv)
     for (const std::string& warning : settingsRead.warnings)
         std::cerr << printableText(warning) << std::endl;
     const Settings& settings = settingsRead.settings;
-    const Options options = applySettings(settings, commandLine);
+    if (const std::optional<int> code = runBoardCommand(commandLine.options, settings))
+        return *code;
+    Options options = applySettings(settings, commandLine);
+    if (!fetchBoardReplay(options.replay, settings))
+        return 1;
 
     if (const std::string missing = missingGameFiles(SHADER_FILES); !missing.empty())
         return failStartup(missing);
@@ -163,6 +168,9 @@ int run(int argc, char** argv)
                                      watching ? nullptr : &store, tickLength,
                                      watching ? std::nullopt : std::optional<LevelSource>(level)});
     session.noteTextureProblems(textureProblems);
+    BoardLink board(settings, watching);
+    board.attachHud(frame.hudRoot, &game->finished);
+    session.onKept = board.keptRuns();
 
     Audio audio;
     startAudio(audio, settings);
@@ -171,7 +179,7 @@ int run(int argc, char** argv)
     {
         // What the frame loop keeps goes before the camera and the framework.
         Shell shell(window, size, *camera, session, keys, frame, watching ? &watched : nullptr,
-                    std::filesystem::path(options.replay).filename().string(), settings, audio, store);
+                    std::filesystem::path(options.replay).filename().string(), settings, audio, store, board);
         exitCode = runFrameLoop(shell);
     }
 

@@ -52,6 +52,11 @@ std::string dataFolder(const std::string& relative)
     return windowsFolder("LOCALAPPDATA", "AppData/Local", relative);
 }
 
+std::string cacheFolder(const std::string& relative)
+{
+    return windowsFolder("LOCALAPPDATA", "AppData/Local", "cache/" + relative);
+}
+
 const char* dataFolderVariables()
 {
     return "neither LOCALAPPDATA nor USERPROFILE is set";
@@ -65,6 +70,11 @@ std::string configFolder(const std::string& relative)
 std::string dataFolder(const std::string& relative)
 {
     return xdgFolder("XDG_DATA_HOME", ".local/share", relative);
+}
+
+std::string cacheFolder(const std::string& relative)
+{
+    return xdgFolder("XDG_CACHE_HOME", ".cache", relative);
 }
 
 const char* dataFolderVariables()

@@ -22,6 +22,9 @@ bool isAbsoluteWindowsPath(const std::string& path);
 // relative appended; and the variables they come from, for messages.
 std::string configFolder(const std::string& relative);
 std::string dataFolder(const std::string& relative);
+// Files fetched that can be fetched again: XDG_CACHE_HOME (~/.cache), or
+// %LOCALAPPDATA%\cache on Windows.
+std::string cacheFolder(const std::string& relative);
 const char* dataFolderVariables();
 
 } // namespace velorun

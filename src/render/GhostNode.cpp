@@ -49,10 +49,13 @@ MeshData capsuleMesh(float radius, float halfHeight)
 
 } // namespace
 
-GhostNode::GhostNode(float radius, float halfHeight)
+GhostNode::GhostNode(float radius, float halfHeight, bool record)
 {
-    name = "ghost";
-    auto material = std::make_shared<Material>(getShader({"GHOST", "NO_TEXTURE"}), glm::vec3(0.3f),
+    name = record ? "record ghost" : "ghost";
+    ShaderDefines defines = {"GHOST", "NO_TEXTURE"};
+    if (record)
+        defines.insert("RECORD_GHOST");
+    auto material = std::make_shared<Material>(getShader(defines), glm::vec3(0.3f),
                                                glm::vec3(0.8f), glm::vec3(0.5f), 16.0f);
     body = std::make_unique<Geometry>(capsuleMesh(radius, halfHeight), material);
     body->name = "ghost geometry";

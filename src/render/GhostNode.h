@@ -14,8 +14,10 @@ class Geometry;
 
 class GhostNode final : public GameNode {
 public:
-    // radius and halfHeight as the player's capsule; needs a current GL context.
-    GhostNode(float radius, float halfHeight);
+    // radius and halfHeight as the player's capsule; needs a current GL
+    // context. record: the leaderboard record's ghost, tinted gold so that
+    // it is told from the personal best's.
+    GhostNode(float radius, float halfHeight, bool record = false);
     ~GhostNode();
 
     bool shown = true;      // G

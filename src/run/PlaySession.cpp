@@ -300,6 +300,8 @@ void PlaySession::finishRun()
     if (!offer.setAside.empty())
         warnings.push_back("Personal best set aside: " + offer.setAsideReason + "; it is now " + offer.setAside);
     // A folder that takes no run takes no best either: one line says so.
+    if (kept && onKept)
+        onKept(recording);
     if (!kept)
         warnings.push_back("Run not kept: " + keepProblem);
     else if (!offered)

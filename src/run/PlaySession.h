@@ -21,6 +21,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ public:
     // The level file being played, when the session was given it.
     const std::optional<LevelSource>& levelSource() const { return setup.source; }
     std::optional<uint64_t> levelChecksum() const { return setup.levelChecksum; }
+    // The level's bodies as the session builds them, for another run to be
+    // replayed in a world of its own (another ghost).
+    const LevelBodiesLoader& bodiesLoader() const { return setup.reloadLevel; }
 
     // The best time before the current run finished, if any: the kept
     // best's once its replay has ended as recorded.
@@ -129,6 +133,8 @@ public:
     // ticks after it record it.
     std::optional<float> takeRespawnFacing() { return std::exchange(facing, std::nullopt); }
 
+    // Told of each finished run once it is kept (the leaderboard's outbox).
+    std::function<void(const RunFile&)> onKept;
     // Where the last finished run was kept; warnings (one line each) that
     // the caller reports, then clears.
     std::string keptPath;

@@ -54,6 +54,9 @@ TEST_P(ValidArguments, GiveTheseOptions)
     EXPECT_EQ(got.version, want.version);
     EXPECT_EQ(got.runs, want.runs);
     EXPECT_EQ(got.level, want.level);
+    EXPECT_EQ(got.board, want.board);
+    EXPECT_EQ(got.join, want.join);
+    EXPECT_EQ(got.boardLeave, want.boardLeave);
 }
 
 Options withVersion(Options options)
@@ -65,6 +68,14 @@ Options withVersion(Options options)
 Options withRuns(Options options)
 {
     options.runs = true;
+    return options;
+}
+
+Options withBoard(Options options, std::string board, std::string join, bool leave = false)
+{
+    options.board = std::move(board);
+    options.join = std::move(join);
+    options.boardLeave = leave;
     return options;
 }
 
@@ -111,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Version", {"--version", "--cheat"}, withVersion(with(false, false, 1280, 768, true))},
         OptionCase{"VersionTakesNoValue", {"--version=1"}, with(false, false, 1280, 768, false)},
         OptionCase{"Runs", {"--runs", "--width", "900"}, withRuns(with(false, false, 900, 768, false))},
-        OptionCase{"Level", {"--level=my level.obj"}, withLevel(with(false, false, 1280, 768, false), "my level.obj")}),
+        OptionCase{"Level", {"--level=my level.obj"}, withLevel(with(false, false, 1280, 768, false), "my level.obj")},
+        OptionCase{"Join", {"--board", "https://board.example", "--join=ada"},
+                   withBoard(with(false, false, 1280, 768, false), "https://board.example", "ada")},
+        OptionCase{"BoardLeave", {"--board-leave"}, withBoard(with(false, false, 1280, 768, false), "", "", true)}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BadValuesNameTheOption)
@@ -165,5 +179,8 @@ TEST(CommandLine, HelpTextListsEveryOption)
               "  --version            Show the version and exit\n"
               "  --runs               List the kept runs, newest first, and exit\n"
               "  --level arg          Play this level file (a model in an assets folder) instead of the shipped "
-              "course\n");
+              "course\n"
+              "  --board arg          The address of a leaderboard (https://HOST), with --join\n"
+              "  --join arg           Join the board as this name; finished runs are then sent to it\n"
+              "  --board-leave        Forget the joined board and exit\n");
 }

@@ -237,5 +237,20 @@ TEST_F(CourseMenuTest, TheListScrollsToKeepTheChoiceOnScreenAndDrawsWhatTheFontH
 
 }
 
+// A leaderboard's record stands beside the best, for the courses it has one for.
+TEST_F(CourseMenuTest, ABoardsRecordStandsBesideTheBest)
+{
+    static auto* parent = new PlainNode;
+    const RunStore store((folder / "runs").string());
+    CourseMenu menu(*parent, CourseBests(counted()));
+    const uint64_t first = std::hash<std::string>{}("a.obj");
+    menu.records = [first](uint64_t checksum) { return checksum == first ? "WR ada 00:11.000" : std::string(); };
+    menu.open({{"A", LevelSource{level("a.obj")}}, {"B", LevelSource{level("b.obj")}}}, "", &store);
+    menu.frame(1.0);
+    const std::vector<std::string> lines = menu.shownLines();
+    EXPECT_EQ(lines[1], "> A   WR ada 00:11.000 <");
+    EXPECT_EQ(lines[2], "B");
+}
+
 } // namespace
 } // namespace velorun

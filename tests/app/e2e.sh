@@ -64,6 +64,9 @@ help_text='Allowed options:
   --version            Show the version and exit
   --runs               List the kept runs, newest first, and exit
   --level arg          Play this level file (a model in an assets folder) instead of the shipped course
+  --board arg          The address of a leaderboard (https://HOST), with --join
+  --join arg           Join the board as this name; finished runs are then sent to it
+  --board-leave        Forget the joined board and exit
 
 '
 
@@ -882,6 +885,13 @@ package)
     ./usr/share/icons/hicolor/64x64/apps/velorun.png ./usr/share/doc/velorun/README.md; do
     grep -qxF "$file" "$work/files" || fail "the package does not hold $file"
   done
+  ;;
+board-*)
+  # The game against a real leaderboard: tests/app/board-e2e.sh.
+  board="$3"
+  export XDG_CACHE_HOME="$work/cache"
+  source "$source_root/tests/app/board-e2e.sh"
+  board_e2e "$check"
   ;;
 *)
   echo "unknown check: $check" >&2

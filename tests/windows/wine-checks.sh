@@ -2,13 +2,14 @@
 # The Windows package's programs under Wine, measured against the Linux
 # build's: runs replay bit for bit across the two systems both ways, the
 # checker says the same, the game opens its window, draws the level and
-# ends with Escape, and its sounds reach the output.
+# ends with Escape, its sounds reach the output, and it joins and sends a
+# run to a leaderboard on loopback.
 #
 #   tests/windows/wine-checks.sh ZIP LINUX_BUILD [OUT]
 #
 # ZIP is scripts/windows's velorun-<version>-win64.zip (unpacked here, so the
 # package itself is what is tried); LINUX_BUILD a build folder with
-# velorun-sim and velorun-lint (build/debug). OUT (default: the zip's folder)
+# velorun-sim, velorun-lint and velorun-board (build/debug). OUT (default: the zip's folder)
 # receives wine-game.png, the game's window. Installs wine64 when missing.
 set -euo pipefail
 # The game's window needs an X server: without one, the whole check runs
@@ -301,6 +302,63 @@ else
   peak="$(peak_between muted.raw 0 "$size")"
   awk -v p="$peak" 'BEGIN { exit !(p == 0) }' && pass "muted, the Windows game is silent ($size bytes, a jump among them)" ||
     fail "muted, the Windows game was heard: peak $peak"
+fi
+
+# 9. The Windows game on a leaderboard: the Linux velorun-board serves a
+# fresh board on a loopback port with the course above registered; the game
+# joins it (kept in %LOCALAPPDATA%\velorun\board.json), and a run finished
+# with D held is sent from the outbox and verified.
+board_linux="$linux/board/velorun-board"
+if [ ! -x "$board_linux" ]; then
+  fail "no $board_linux: the Linux build has no board to try the Windows game against"
+else
+  board_data="$work/board"
+  mkdir -p "$board_data"
+  XDG_DATA_HOME="$board_data" "$board_linux" add-level "$maker/models/course.obj" --db "$board_data/board.db" \
+    >/dev/null 2>"$work/board.log"
+  XDG_DATA_HOME="$board_data" "$board_linux" serve --db "$board_data/board.db" --listen 127.0.0.1:0 --workers 1 \
+    >"$work/board.out" 2>>"$work/board.log" &
+  board_pid=$!
+  port=""
+  for _ in $(seq 100); do
+    port="$(sed -n 's|^velorun-board: serving http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/board.out")"
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  line="$(win ./velorun.exe --board "http://127.0.0.1:$port" --join Wine_1)" || true
+  [ "$line" = "Joined http://127.0.0.1:$port as Wine_1" ] && [ -f "$local_app_data/velorun/board.json" ] &&
+    pass "velorun.exe joined the board: $line" || fail "joining the board: $line"
+  rm -rf "$runs"
+  wine ./velorun.exe --level "$(winepath -w "$maker/models/course.obj" 2>/dev/null)" >"$work/game.out" 2>"$work/game.err" &
+  pid=$!
+  window=""
+  for _ in $(seq 1 120); do
+    window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
+    sleep 0.5
+  done
+  state=""
+  if [ -n "$window" ]; then
+    sleep 3
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool keydown --window "$window" d
+    for _ in $(seq 1 80); do
+      state="$(curl -s --max-time 5 "http://127.0.0.1:$port/api/players/Wine_1" |
+        python3 -c 'import json,sys; r=json.load(sys.stdin)["runs"]; print(r[0]["state"] if r else "")' 2>/dev/null)" || true
+      [ "$state" = verified ] && break
+      sleep 0.5
+    done
+    xdotool keyup --window "$window" d
+    xdotool key --window "$window" Escape
+  fi
+  for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  kill "$board_pid" 2>/dev/null || true
+  wait "$board_pid" 2>/dev/null || true
+  outbox_left="$(find "$local_app_data/velorun/outbox" -maxdepth 1 -name '*.vrun' 2>/dev/null | wc -l)"
+  [ "$state" = verified ] && [ "$outbox_left" -eq 0 ] &&
+    pass "the Windows game's run was sent from its outbox and verified on the board" ||
+    fail "the Windows game's run on the board: state [$state], $outbox_left left in the outbox; $(tail -n 3 "$work/game.err")"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -402,7 +402,9 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         const uint8_t playedKeys = keys.bits();
         frame.extras.keysShown = frame.extras.keysShown != keys.keysToggled;
         frame.extras.frameRateShown = frame.extras.frameRateShown != keys.frameRateToggled;
+        frame.extras.practiceShown = keys.practice || session.run().practised();
 
+        keys.resolveCheckpointRestart(!session.run().splits().empty());
         // Moves first: Down and Enter in one frame choose the course below.
         menu.move(keys.listMoves);
         if (watched == nullptr && (keys.restartRequested || keys.reloadRequested || keys.listChosen)) {
@@ -492,6 +494,12 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
                 session.frame(frameTime, playerInputs);
             if (const std::optional<float> facing = session.takeRespawnFacing())
                 look.face(*facing);
+            // The next frame's ticks turn from the view gone back to.
+            if (const std::optional<ViewAngles> back = session.takeRestoredView()) {
+                look.yaw = back->yaw;
+                look.pitch = back->pitch;
+                playerInputs.aim(look.yaw, look.pitch);
+            }
             camera.setYawPitch(look.yaw, look.pitch);
         }
         Game& game = *session.world().game;

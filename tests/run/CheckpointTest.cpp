@@ -279,6 +279,30 @@ TEST_F(CheckpointTest, ARestartAtTheCheckpointPutsTheBodyOnTheLastOneReachedAtRe
     EXPECT_TRUE(play.keptPath.empty());
 }
 
+// C's state is the player's on the level, not the run's: a restart keeps it,
+// and V after it goes back there, the view handed to the mouse look once.
+TEST_F(CheckpointTest, WhatPracticeSavedOutlivesARestart)
+{
+    PlaySession& play = start();
+    ASSERT_TRUE(tickUntil(play, STAND, [&] { return play.run().grounded(); }));
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().velocity().z > 8.0f; }));
+    RunTick save = WALK;
+    save.practice = RUN_PRACTICE_ON | RUN_PRACTICE_SAVE;
+    play.tick(save);
+    const glm::vec3 position = play.run().position();
+    const glm::vec3 velocity = play.run().velocity();
+    ASSERT_TRUE(play.restart());
+    EXPECT_FALSE(play.run().practised()) << "a new run";
+    RunTick restore = STAND;
+    restore.yaw = 0.5f;
+    restore.practice = RUN_PRACTICE_ON | RUN_PRACTICE_RESTORE;
+    play.tick(restore);
+    EXPECT_EQ(play.run().position(), position);
+    EXPECT_EQ(play.run().velocity(), velocity);
+    EXPECT_EQ(play.takeRestoredView(), (ViewAngles{WALK.yaw, WALK.pitch}));
+    EXPECT_FALSE(play.takeRestoredView()) << "taken once";
+}
+
 // Practice in any form, or debug mode, at any moment of a run: it reaches the
 // goal and is neither kept nor a best; the next run without help is both.
 TEST_F(CheckpointTest, ARunWithPracticeOrDebugModeIsNeverKeptNorABestAndTheNextWithoutIs)

@@ -44,7 +44,7 @@ public:
     // one the player sees.
     uint8_t takePracticeBits(bool lastOfFrame);
     // After the events: Shift+Backspace restarts at the last checkpoint in
-    // a tick when one was reached, else as Backspace does.
+    // a tick when there is one to go back to, else as Backspace does.
     void resolveCheckpointRestart(bool checkpointReached);
 
     bool isHeld(int key) const override { return held.isHeld(key); }

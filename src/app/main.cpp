@@ -404,7 +404,8 @@ int runFrameLoop(GLFWwindow* window, WindowSize size, FPCamera& camera, PlaySess
         frame.extras.frameRateShown = frame.extras.frameRateShown != keys.frameRateToggled;
         frame.extras.practiceShown = keys.practice || session.run().practised();
 
-        keys.resolveCheckpointRestart(!session.run().splits().empty());
+        // After a win there is nothing left to practise: a restart, as Backspace.
+        keys.resolveCheckpointRestart(!session.run().splits().empty() && !session.run().finished());
         // Moves first: Down and Enter in one frame choose the course below.
         menu.move(keys.listMoves);
         if (watched == nullptr && (keys.restartRequested || keys.reloadRequested || keys.listChosen)) {

@@ -1,5 +1,6 @@
 #include "app/RunKeys.h"
 
+#include "run/Practice.h"
 #include "run/RunFile.h"
 
 #include <GLFW/glfw3.h>
@@ -30,7 +31,19 @@ bool RunKeys::claim(int key, int action)
     case GLFW_KEY_F12:
         return watching;
     case GLFW_KEY_BACKSPACE:
-        restartRequested = restartRequested || plays;
+        if (held.isHeld(GLFW_KEY_LEFT_SHIFT) || held.isHeld(GLFW_KEY_RIGHT_SHIFT))
+            checkpointRestartRequested = checkpointRestartRequested || plays;
+        else
+            restartRequested = restartRequested || plays;
+        return true;
+    case GLFW_KEY_P:
+        practice = practice != plays;
+        return true;
+    case GLFW_KEY_C:
+        practiceAsked |= plays && practice ? RUN_PRACTICE_SAVE : 0;
+        return true;
+    case GLFW_KEY_V:
+        practiceAsked |= plays && practice ? RUN_PRACTICE_RESTORE : 0;
         return true;
     case GLFW_KEY_G:
         ghostToggled = ghostToggled != press;
@@ -121,6 +134,7 @@ bool RunKeys::claimWatchKey(int key, int action)
 void RunKeys::beginFrame()
 {
     restartRequested = false;
+    checkpointRestartRequested = false;
     ghostToggled = false;
     recordGhostToggled = false;
     keysToggled = false;
@@ -155,6 +169,26 @@ uint8_t RunKeys::takeTickBits()
     return keys;
 }
 
+uint8_t RunKeys::takePracticeBits(bool lastOfFrame)
+{
+    uint8_t bits = practice ? RUN_PRACTICE_ON : 0;
+    if (lastOfFrame) {
+        bits |= practiceAsked;
+        practiceAsked = 0;
+    }
+    return bits;
+}
+
+void RunKeys::resolveCheckpointRestart(bool checkpointReached)
+{
+    if (!checkpointRestartRequested)
+        return;
+    if (checkpointReached)
+        practiceAsked |= RUN_PRACTICE_TO_CHECKPOINT;
+    else
+        restartRequested = true;
+}
+
 void PlayerTickInputs::aim(float yaw, float pitch)
 {
     fromYaw = aimed ? toYaw : yaw;
@@ -170,7 +204,7 @@ std::optional<RunTick> PlayerTickInputs::next(const TickSlot& slot)
     // The last tick of a frame takes the view exactly, not a blend of it.
     const float yaw = f >= 1.0f ? toYaw : fromYaw + (toYaw - fromYaw) * f;
     const float pitch = f >= 1.0f ? toPitch : fromPitch + (toPitch - fromPitch) * f;
-    return RunTick{yaw, pitch, keys.takeTickBits()};
+    return RunTick{yaw, pitch, keys.takeTickBits(), keys.takePracticeBits(slot.lastOfFrame)};
 }
 
 bool WindowKeys::isHeld(int key) const

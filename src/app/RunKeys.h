@@ -13,7 +13,9 @@
 // asks for the level to be loaded again and Tab opens or closes the list of
 // courses; while the list is open, Up and Down move in it, Enter chooses,
 // Escape closes it (and does not reach the window), and the run's keys do
-// nothing.
+// nothing. P switches practice mode (Practice.h); in it C saves and V goes
+// back, each handed to the frame's last tick. Shift+Backspace asks for a
+// restart at the last checkpoint touched.
 #include "run/Tick.h"
 #include "scene/KeyState.h"
 
@@ -36,10 +38,20 @@ public:
     uint8_t bits() const;
     // The same, for the tick about to run: the presses are used up.
     uint8_t takeTickBits();
+    // The practice bits (RUN_PRACTICE_*) for the tick about to run: ON while
+    // practice mode is on; what was asked since the last tick that took it,
+    // on the frame's last tick, where the view the frame ends on is the
+    // one the player sees.
+    uint8_t takePracticeBits(bool lastOfFrame);
+    // After the events: Shift+Backspace restarts at the last checkpoint in
+    // a tick when there is one to go back to, else as Backspace does.
+    void resolveCheckpointRestart(bool checkpointReached);
 
     bool isHeld(int key) const override { return held.isHeld(key); }
 
     bool restartRequested = false;
+    bool checkpointRestartRequested = false; // Shift+Backspace
+    bool practice = false;                   // practice mode, switched by P
     bool ghostToggled = false;
     bool recordGhostToggled = false; // H: the board's record's ghost
     // K and F6, in play and while watching: the HUD's keys display and
@@ -69,6 +81,7 @@ private:
     bool aPressed = false;
     bool dPressed = false;
     bool escapeTaken = false; // its press closed the list: its release is ours too
+    uint8_t practiceAsked = 0; // RUN_PRACTICE_* not yet taken by a tick
 };
 
 // The game's inputs for a frame's ticks: the view turned from where the last

@@ -80,6 +80,7 @@ void readInput(Shell& shell)
     ExtrasHud& extras = shell.frame.extras;
     extras.keysShown = extras.keysShown != keys.keysToggled;
     extras.frameRateShown = extras.frameRateShown != keys.frameRateToggled;
+    extras.practiceShown = keys.practice || shell.session.run().practised();
 }
 
 // The mouse's move since the last frame turns the view; the cursor goes back
@@ -111,6 +112,12 @@ void playFrame(Shell& shell)
         shell.session.frame(shell.frameTime, shell.playerInputs);
     if (const std::optional<float> facing = shell.session.takeRespawnFacing())
         look.face(*facing);
+    // The next frame's ticks turn from the view gone back to.
+    if (const std::optional<ViewAngles> back = shell.session.takeRestoredView()) {
+        look.yaw = back->yaw;
+        look.pitch = back->pitch;
+        shell.playerInputs.aim(look.yaw, look.pitch);
+    }
     shell.camera.setYawPitch(look.yaw, look.pitch);
 }
 

@@ -73,6 +73,9 @@ void toggleCourseList(Shell& shell)
 
 bool handleShellKeys(Shell& shell)
 {
+    // After a win there is nothing left to practise: a restart, as Backspace.
+    const Simulation& run = shell.session.run();
+    shell.keys.resolveCheckpointRestart(!run.splits().empty() && !run.finished());
     const RunKeys& keys = shell.keys;
     const bool playing = shell.watched == nullptr;
     // Moves first: Down and Enter in one frame choose the course below.

@@ -45,14 +45,35 @@ PlayerEvents Player::takeEvents()
     return std::exchange(events, PlayerEvents{});
 }
 
-void Player::die()
+void Player::forgetMotion()
 {
     setPosition(respawnPosition);
     jumpRequested = false;
     leavingGround = false;
-    respawnRequested = true;
     moveDirection = glm::vec3(0.0f);
+}
+
+void Player::placeAtRespawn(RigidDynamic& body)
+{
+    body.setGlobalPose(Transform{respawnPosition, body.getGlobalPose().q});
+    body.setLinearVelocity(glm::vec3(0.0f));
+    skipInterpolation();
+}
+
+void Player::die()
+{
+    forgetMotion();
+    respawnRequested = true;
     events.died = true;
+}
+
+void Player::respawnNow()
+{
+    if (actor->getType() != ActorType::RigidDynamic)
+        return;
+    forgetMotion();
+    respawnRequested = false;
+    placeAtRespawn(*static_cast<RigidDynamic*>(actor));
 }
 
 void Player::onUpdate(float dt)
@@ -65,9 +86,7 @@ void Player::onUpdate(float dt)
 
     if (respawnRequested) {
         respawnRequested = false;
-        body->setGlobalPose(Transform{respawnPosition, body->getGlobalPose().q});
-        body->setLinearVelocity(glm::vec3(0.0f));
-        skipInterpolation();
+        placeAtRespawn(*body);
     }
 
     const float step = usableStep(dt);

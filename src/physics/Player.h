@@ -18,6 +18,7 @@
 namespace velorun {
 
 class FPCamera;
+class RigidDynamic;
 
 constexpr float PLAYER_JUMP_IMPULSE = 15.0f;      // mass * units/s, up
 constexpr float PLAYER_FLY_IMPULSE = 1.0f;        // mass * units/s per tick held, up (debug)
@@ -63,12 +64,19 @@ public:
     void keyCallback(int key, int scancode, int action, int mods) override;
     // Sends the player back to respawnPosition at the next controller run.
     void die();
+    // Puts the body on respawnPosition at once, at rest, as a death's
+    // respawn does but with no death (a restart at the last checkpoint).
+    void respawnNow();
     // The controller.
     void onUpdate(float dt) override;
     // What the player did since the last call.
     PlayerEvents takeEvents();
 
 private:
+    // What a respawn clears: nothing of the motion before it carries on.
+    void forgetMotion();
+    void placeAtRespawn(RigidDynamic& body);
+
     PlainNode cameraOffset;
     TickCommand command;
     PlayerEvents events;

@@ -77,7 +77,7 @@ void PlaySession::beginRun()
     lastSplit.reset();
     lastDeath.reset();
     facing.reset();
-    debugSeen = false;
+    restored.reset();
     done = false;
 }
 
@@ -173,6 +173,8 @@ bool PlaySession::restart()
             return true;
         }
     }
+    // Practice's saved state outlives the run, not the level.
+    std::optional<PracticeState> saved = simulation->practiceSaved();
     // The step's hooks belong to the old engine: gone before it is.
     simulation.reset();
     setup.levelRoot = restartWorld(setup.world, *setup.camera, setup.levelRoot, setup.reloadLevel);
@@ -182,6 +184,7 @@ bool PlaySession::restart()
         takeBest(setup.store->best(*setup.levelChecksum, ignored));
     }
     beginRun();
+    simulation->keepPracticeSaved(std::move(saved));
     return true;
 }
 
@@ -216,6 +219,8 @@ void PlaySession::noteTick()
         lastDeath = simulation->simulatedTime();
     if (const std::optional<float> turned = simulation->respawnFacing())
         facing = turned;
+    if (const std::optional<ViewAngles> back = simulation->restoredView())
+        restored = back;
     const std::vector<double>& splits = simulation->splits();
     if (splits.empty() || (lastSplit && static_cast<std::size_t>(lastSplit->number) == splits.size()))
         return;
@@ -269,7 +274,6 @@ void PlaySession::tick(const RunTick& input)
     }
     recording.ticks.push_back(input);
     track.push_back({simulation->simulatedTime(), simulation->position()});
-    debugSeen = debugSeen || setup.world.player->debugMode;
     if (simulation->finished())
         finishRun();
 }
@@ -286,9 +290,9 @@ void PlaySession::finishRun()
     done = true;
     recording.recorded = simulation->outcome();
     const double time = simulation->finishTime();
-    if (debugSeen || !setup.store || !setup.levelChecksum) {
+    if (simulation->helped() || !setup.store || !setup.levelChecksum) {
         difference = best.against(time);
-        return; // a debug run is never a record; without a store there are no bests
+        return; // a run with help is never a record; without a store there are no bests
     }
 
     std::string keepProblem;

@@ -5,9 +5,9 @@
 // TickInputs gives it, and the moving bodies are then drawn between the last
 // two ticks. The session keeps what makes runs count: it records every run's
 // ticks from program start or a restart until the goal, keeps a finished run
-// at once (unless debug mode was on at any moment of it), and the body's
-// path, which becomes the ghost when the run is a new best (PersonalBest:
-// the best shown, and the run against it).
+// at once (unless it had help: debug mode or practice at any moment of it),
+// and the body's path, which becomes the ghost when the run is a new best
+// (PersonalBest: the best shown, and the run against it).
 #include "world/World.h"
 #include "run/BestReplay.h"
 #include "run/PersonalBest.h"
@@ -132,6 +132,9 @@ public:
     // route), once: the caller's mouse look takes it over, so that the
     // ticks after it record it.
     std::optional<float> takeRespawnFacing() { return std::exchange(facing, std::nullopt); }
+    // The view practice went back to, once, for the caller's mouse look
+    // likewise.
+    std::optional<ViewAngles> takeRestoredView() { return std::exchange(restored, std::nullopt); }
 
     // Told of each finished run once it is kept (the leaderboard's outbox).
     std::function<void(const RunFile&)> onKept;
@@ -176,9 +179,9 @@ private:
     double splitSeen = 0.0;             // simulated time when lastSplit was reached
     std::optional<double> lastDeath;    // run time
     std::optional<float> facing;        // since the last takeRespawnFacing
+    std::optional<ViewAngles> restored; // since the last takeRestoredView
     FrameClock clock;
     float alpha = 0.0f;
-    bool debugSeen = false;
     bool done = false;
 };
 

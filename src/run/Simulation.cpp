@@ -148,6 +148,8 @@ double Simulation::clockTime() const
 
 void Simulation::tick(const RunTick& input)
 {
+    practiceSeen = practiceSeen || input.practice != 0;
+    helpSeen = helpSeen || practiceSeen || world.player->debugMode;
     const TickCommand given = command(input.keys, input.yaw, input.pitch);
     clock.note(ticksRun, moves(input.keys, given));
     const bool finishedBefore = finished();
@@ -161,10 +163,11 @@ void Simulation::tick(const RunTick& input)
         reachCheckpoint(segment.from, died);
     if (!finished() && world.game->finished)
         locateFinish(segment, static_cast<StepWatch&>(*stepWatch).sweptFinish);
+    const bool moved = practise(input);
     outcomeSoFar.topSpeed = std::max(outcomeSoFar.topSpeed, horizontalSpeed(velocity()));
     lastEvents.finished = !finishedBefore && finished();
     // A respawn starts a new path: the finish is never looked for before it.
-    if (died)
+    if (died || moved)
         recentSegments.clear();
     else
         recentSegments.push_back(segment);
@@ -244,6 +247,27 @@ void Simulation::reachCheckpoint(const glm::vec3& from, bool died)
                                                           static_cast<double>(tickLength))
                                          : 0.0);
     world.player->respawnPosition = next.respawn;
+}
+
+bool Simulation::practise(const RunTick& input)
+{
+    viewRestored.reset();
+    if (input.practice & RUN_PRACTICE_SAVE)
+        saved = savePractice(world, {input.yaw, input.pitch});
+    bool moved = false;
+    if ((input.practice & RUN_PRACTICE_RESTORE) && saved) {
+        restorePractice(world, *saved);
+        viewRestored = saved->view;
+        moved = true;
+    }
+    // The respawn a death after the checkpoint would make, without the death.
+    if ((input.practice & RUN_PRACTICE_TO_CHECKPOINT) && !splitTimes.empty()) {
+        world.player->respawnNow();
+        facingAfterDeath = watched[splitTimes.size() - 1].facing;
+        viewRestored.reset();
+        moved = true;
+    }
+    return moved;
 }
 
 void Simulation::step(const RunFrame& frame)

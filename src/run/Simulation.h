@@ -11,6 +11,7 @@
 // each by its recorded length, exactly as those runs were recorded.
 #include "level/Checkpoints.h"
 #include "physics/TickCommand.h"
+#include "run/Practice.h"
 #include "run/RunClock.h"
 #include "run/RunFile.h"
 #include "run/Tick.h"
@@ -24,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velorun {
@@ -90,10 +92,22 @@ public:
     // reached it, to a fraction of the tick, as the finish is placed; from
     // the clock's start, 0 for one reached before it.
     const std::vector<double>& splits() const { return splitTimes; }
-    // The view a death in the last tick turned to: the yaw along the route
-    // at the checkpoint it respawned at; none before any checkpoint, without
-    // a route, or when the last tick had no death.
+    // The view a death or a restart at the last checkpoint in the last tick
+    // turned to: the yaw along the route at the checkpoint it respawned at;
+    // none before any checkpoint, without a route, or when the last tick had
+    // neither.
     std::optional<float> respawnFacing() const { return facingAfterDeath; }
+    // The view the last tick went back to (RUN_PRACTICE_RESTORE); none when
+    // it went back to nothing.
+    std::optional<ViewAngles> restoredView() const { return viewRestored; }
+    // Whether any tick of the run had help: debug mode on, or practice
+    // (RUN_PRACTICE_*). Such a run is never kept.
+    bool helped() const { return helpSeen; }
+    // Whether any tick carried practice.
+    bool practised() const { return practiceSeen; }
+    // The state practice saved, which a restart hands to the next run.
+    const std::optional<PracticeState>& practiceSaved() const { return saved; }
+    void keepPracticeSaved(std::optional<PracticeState> state) { saved = std::move(state); }
     // What the last tick or frame did that the player hears; asked before
     // the next one.
     TickEvents events() const { return lastEvents; }
@@ -119,6 +133,9 @@ private:
     // After a tick's update: whether the body touched the next checkpoint
     // moving from `from` to where it is now.
     void reachCheckpoint(const glm::vec3& from, bool died);
+    // After the rest of a tick: what its practice bits ask. True when the
+    // body was moved rather than carried.
+    bool practise(const RunTick& input);
 
     World world;
     float tickLength;
@@ -140,6 +157,10 @@ private:
     std::vector<Checkpoint> watched;
     std::vector<double> splitTimes; // one per checkpoint reached
     std::optional<float> facingAfterDeath;
+    std::optional<ViewAngles> viewRestored;
+    std::optional<PracticeState> saved;
+    bool helpSeen = false;
+    bool practiceSeen = false;
 };
 
 // The world of a headless run: buildWorld with no window, without its

@@ -32,6 +32,7 @@ int FrameClock::advance(double frameSeconds)
 TickSlot FrameClock::slot(int index, int count) const
 {
     TickSlot result;
+    result.lastOfFrame = index + 1 >= count;
     if (capped || lastFrame <= 0.0) {
         result.frameFraction = static_cast<float>(index + 1) / static_cast<float>(count);
         return result;

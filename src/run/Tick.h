@@ -22,11 +22,13 @@ constexpr int MAX_TICKS_PER_FRAME = 30; // a quarter of a second
 
 // The inputs of one tick. Key bits are RunFile.h's RUN_KEY_*: held keys, and
 // SPACE_PRESSED for a press since the tick before, delivered before the
-// tick's update.
+// tick's update. Practice bits are Practice.h's RUN_PRACTICE_*: a run file
+// holds none, since a run with any is never kept.
 struct RunTick {
     float yaw = 0.0f;   // radians
     float pitch = 0.0f; // radians
     uint8_t keys = 0;
+    uint8_t practice = 0;
 
     friend bool operator==(const RunTick&, const RunTick&) = default;
 };
@@ -35,6 +37,8 @@ struct RunTick {
 // frame before's drawing, 1 this frame's.
 struct TickSlot {
     float frameFraction = 1.0f;
+    // The frame's last tick: the view the frame ends on is the mouse's own.
+    bool lastOfFrame = true;
 };
 
 // Where a frame's ticks get their inputs: the mouse and keys in the game, the

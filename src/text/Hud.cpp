@@ -64,6 +64,10 @@ constexpr float KEYS_Y = 80.0f / 768.0f;          // of the window's height
 constexpr float KEY_OFFSETS[] = {0.105f, 0.075f, 0.0f};
 constexpr float FRAME_RATE_Y = 740.0f / 768.0f;
 constexpr float FRAME_RATE_SCALE = 0.5f;
+// Level with the frame rate, at the other edge; orange, like no other text.
+constexpr glm::vec2 PRACTICE_ANCHOR{50.0f / 1280.0f, FRAME_RATE_Y};
+constexpr float PRACTICE_SCALE = 0.6f;
+constexpr glm::vec3 PRACTICE_COLOUR{1.0f, 0.6f, 0.15f};
 constexpr glm::vec4 KEY_HELD_COLOUR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 KEY_FREE_COLOUR{1.0f, 1.0f, 1.0f, 0.3f};
 constexpr double FRAME_RATE_PERIOD = 0.5; // seconds
@@ -192,6 +196,9 @@ ExtrasHud createExtrasHud(GameNode& parent)
     hud.frameRate = new TextNode("", HUD_FONT_ID, {EXTRAS_RIGHT, FRAME_RATE_Y}, FRAME_RATE_SCALE, WHITE);
     place(*hud.frameRate, HorizontalAlignment::Right, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
     parent.addChild(hud.frameRate);
+    hud.practice = new TextNode("", HUD_FONT_ID, PRACTICE_ANCHOR, PRACTICE_SCALE, PRACTICE_COLOUR);
+    place(*hud.practice, HorizontalAlignment::Left, VerticalAlignment::Center, TEXT_POSITION_RELATIVE);
+    parent.addChild(hud.practice);
     updateExtrasHud(hud, {}, 0.0);
     return hud;
 }
@@ -207,6 +214,7 @@ void updateExtrasHud(ExtrasHud& hud, ShownKeys keys, double frameSeconds)
         key.node->setText(hud.keysShown ? key.name : "");
         key.node->color = key.held ? KEY_HELD_COLOUR : KEY_FREE_COLOUR;
     }
+    hud.practice->setText(hud.practiceShown ? HUD_PRACTICE_TEXT : "");
     if (!hud.frameRateShown) {
         hud.frameRate->setText("");
         hud.frames = 0;

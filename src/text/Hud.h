@@ -20,6 +20,8 @@ constexpr const char* HUD_TIMER_INITIAL_TEXT = "00:00";
 constexpr const char* HUD_WIN_TEXT = "You win!";
 // Shown until the run's clock starts with the first strafe or jump.
 constexpr const char* HUD_START_HINT_TEXT = "Turn to look, A/D to strafe, Space to jump";
+// Shown while practice mode is on, or the run has had practice: it will not be kept.
+constexpr const char* HUD_PRACTICE_TEXT = "PRACTICE";
 constexpr float HUD_INTRO_HOLD_TIME = 5.0f; // seconds the title and credits stay fully visible
 constexpr float HUD_INTRO_FADE_TIME = 0.5f; // seconds they take to fade out
 
@@ -45,15 +47,17 @@ struct RunHud {
 };
 
 // What a player may add to the HUD, each off until asked for: the keys
-// display at the bottom right (A, D, Space, lit while held) and the frame
-// rate at the top right.
+// display at the bottom right (A, D, Space, lit while held), the frame
+// rate at the top right and, in practice, PRACTICE at the top left.
 struct ExtrasHud {
     TextNode* keyA;
     TextNode* keyD;
     TextNode* keySpace;
     TextNode* frameRate; // "60 fps"
+    TextNode* practice;  // HUD_PRACTICE_TEXT at the top left, while practiceShown
     bool keysShown = false;
     bool frameRateShown = false;
+    bool practiceShown = false;
     // Frames and seconds since the counter last changed: it shows the rate
     // over about half a second, steadier than one frame's.
     int frames = 0;

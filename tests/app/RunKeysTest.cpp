@@ -1,5 +1,6 @@
 // The window's key events as a run's key bits: what the run carries is
 // exactly what the window delivered within the frame.
+#include "run/Practice.h"
 #include "run/RunFile.h"
 #include "app/RunKeys.h"
 
@@ -92,6 +93,54 @@ TEST(RunKeysTest, KAndF6SwitchTheHudsAdditionsWhetherPlayingOrWatching)
         keys.beginFrame();
         EXPECT_FALSE(keys.keysToggled || keys.frameRateToggled) << watching;
     }
+}
+
+// P switches practice mode; C and V save and go back only in it, on the
+// frame's last tick, once; Shift+Backspace is a restart at the checkpoint
+// when one was reached, else Backspace's restart. Watching, none of it.
+TEST(RunKeysTest, PracticeKeysReachTheFramesLastTickOnceAndOnlyInPracticeMode)
+{
+    HeldSet held;
+    RunKeys keys(held);
+    keys.beginFrame();
+    EXPECT_TRUE(keys.claim(GLFW_KEY_C, GLFW_PRESS));
+    EXPECT_TRUE(keys.claim(GLFW_KEY_V, GLFW_PRESS));
+    EXPECT_EQ(keys.takePracticeBits(true), 0) << "no practice mode: C and V do nothing";
+
+    EXPECT_TRUE(keys.claim(GLFW_KEY_P, GLFW_PRESS));
+    EXPECT_TRUE(keys.claim(GLFW_KEY_P, GLFW_RELEASE));
+    EXPECT_TRUE(keys.practice);
+    EXPECT_TRUE(keys.claim(GLFW_KEY_C, GLFW_PRESS));
+    EXPECT_EQ(keys.takePracticeBits(false), RUN_PRACTICE_ON) << "not before the frame's last tick";
+    EXPECT_EQ(keys.takePracticeBits(true), RUN_PRACTICE_ON | RUN_PRACTICE_SAVE);
+    EXPECT_EQ(keys.takePracticeBits(true), RUN_PRACTICE_ON) << "taken once";
+    keys.claim(GLFW_KEY_V, GLFW_PRESS);
+    keys.beginFrame();
+    EXPECT_EQ(keys.takePracticeBits(true), RUN_PRACTICE_ON | RUN_PRACTICE_RESTORE)
+        << "a frame that ran no tick keeps it for the next";
+
+    for (const bool reached : {false, true}) {
+        keys.beginFrame();
+        held.keys = {GLFW_KEY_LEFT_SHIFT};
+        EXPECT_TRUE(keys.claim(GLFW_KEY_BACKSPACE, GLFW_PRESS));
+        held.keys.clear();
+        EXPECT_TRUE(keys.checkpointRestartRequested);
+        EXPECT_FALSE(keys.restartRequested);
+        keys.resolveCheckpointRestart(reached);
+        EXPECT_EQ(keys.restartRequested, !reached);
+        EXPECT_EQ(keys.takePracticeBits(true) & RUN_PRACTICE_TO_CHECKPOINT, reached ? RUN_PRACTICE_TO_CHECKPOINT : 0);
+    }
+    keys.claim(GLFW_KEY_P, GLFW_PRESS);
+    EXPECT_EQ(keys.takePracticeBits(true), 0) << "P again: practice mode off";
+
+    RunKeys watching(held, true);
+    held.keys = {GLFW_KEY_RIGHT_SHIFT};
+    for (int key : {GLFW_KEY_P, GLFW_KEY_C, GLFW_KEY_BACKSPACE})
+        watching.claim(key, GLFW_PRESS);
+    watching.resolveCheckpointRestart(true);
+    EXPECT_FALSE(watching.practice);
+    EXPECT_FALSE(watching.restartRequested);
+    EXPECT_EQ(watching.takePracticeBits(true), 0);
 }
 
 TEST(RunKeysTest, TheCourseListTakesItsKeysOnlyWhileOpenAndEscapeClosesItNotTheGame)

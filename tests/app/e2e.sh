@@ -646,6 +646,59 @@ checkpoints)
     fail "after the death the player is not on the checkpoint (the view down shows $r $g $b)"
   quit_game
   ;;
+practice)
+  # P puts the game in practice mode, shown as PRACTICE at the top left; a
+  # run finished in it (with a save and a go-back on the way) is not kept.
+  # P again, Backspace, and the next run to the goal is kept and the best.
+  [ -n "${DISPLAY:-}" ] || { echo "practice check needs an X server (DISPLAY)" >&2; exit 1; }
+  maker="$work/maker/assets"
+  mkdir -p "$maker/models" "$maker/textures"
+  cp "$source_root/assets/textures/platform.png" "$source_root/assets/textures/blob.png" "$maker/textures/"
+  printf 'newmtl floor\nmap_Kd platform.png\nnewmtl mark\nmap_Kd blob.png\n' >"$maker/models/course.mtl"
+  level="$maker/models/course.obj"
+  {
+    echo "mtllib course.mtl"
+    quad 'Start||{"route":[[0,0.1,0],[20,0.1,0]]}' 1 -6 6 -6 6 1 floor
+    quad 'Mark||{"ft":["CHECKPOINT"]}' 1 6 12 -6 6 5 mark
+    quad 'Goal||{"ft":["GOAL"]}' 1 12 20 -6 6 9 floor
+  } >"$level"
+  practice_pixels() { pixels_where '(r>0.85 && g>0.45 && g<0.75 && b<0.35)' 220 44 30 6; }
+  win_box=(400 56 440 384)
+  start_game --level "$level"
+  [ "$(practice_pixels)" -lt 30 ] || fail "PRACTICE shown before P"
+  timeout 10 xdotool key p
+  shown="$(wait_for practice_pixels 150 20)"
+  [ "$shown" -gt 150 ] || fail "P did not show PRACTICE ($shown pixels)"
+  timeout 10 xdotool key c
+  timeout 10 xdotool keydown d
+  sleep 0.3
+  timeout 10 xdotool key v
+  white="$(wait_for white_pixels "$win_white" 60 "${win_box[@]}")"
+  timeout 10 xdotool keyup d
+  [ "$white" -gt "$win_white" ] || fail "the practice run did not reach the goal ($white white pixels)"
+  sleep 0.5
+  [ "$(find "$runs_dir" -name '*.vrun' 2>/dev/null | wc -l)" -eq 0 ] || fail "a practice run was kept: $(ls "$runs_dir")"
+  # Practice off, but the run had it: PRACTICE stays until the restart.
+  timeout 10 xdotool key p
+  sleep 0.5
+  [ "$(practice_pixels)" -gt 150 ] || fail "PRACTICE gone from a run that had practice"
+  timeout 10 xdotool key BackSpace
+  for _ in $(seq 1 20); do
+    [ "$(practice_pixels)" -lt 30 ] && break
+    sleep 0.25
+  done
+  [ "$(practice_pixels)" -lt 30 ] || fail "PRACTICE still shown after practice mode went off and a restart"
+  timeout 10 xdotool keydown d
+  white="$(wait_for white_pixels "$win_white" 60 "${win_box[@]}")"
+  timeout 10 xdotool keyup d
+  [ "$white" -gt "$win_white" ] || fail "the run after practice did not reach the goal ($white white pixels)"
+  sleep 0.5
+  quit_game
+  kept="$(find "$runs_dir" -name '*.vrun' ! -name '*.best.vrun' | wc -l)"
+  [ "$kept" -eq 1 ] || fail "the run without practice was not kept alone ($kept kept: $(ls "$runs_dir"))"
+  [ -n "$(find "$runs_dir" -name '*.best.vrun')" ] || fail "the run without practice is not the best"
+  if grep -q . "$work/err"; then fail "warnings: $(cat "$work/err")"; fi
+  ;;
 replay-errors)
   # A run that cannot be watched stops before any window: one line, exit 1.
   expect_run 1 "" "velorun: $work/none.vrun: cannot open the run file

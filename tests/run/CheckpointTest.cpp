@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -242,6 +243,126 @@ TEST_F(CheckpointTest, ADeathRespawnsOnTheLastCheckpointFacingTheRouteAndAtTheOr
         play.tick(STAND);
     EXPECT_TRUE(play.run().grounded());
     EXPECT_EQ(play.run().splits().size(), 2u);
+}
+
+// Shift+Backspace: the body is put on the last checkpoint reached at once,
+// at rest, facing the route, without a death; before any checkpoint the tick
+// leaves it be (the game restarts as Backspace does then).
+TEST_F(CheckpointTest, ARestartAtTheCheckpointPutsTheBodyOnTheLastOneReachedAtRestWithoutADeath)
+{
+    PlaySession& play = start();
+    RunTick toCheckpoint = WALK;
+    toCheckpoint.practice = RUN_PRACTICE_TO_CHECKPOINT;
+    ASSERT_TRUE(tickUntil(play, STAND, [&] { return play.run().grounded(); }));
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().velocity().z > 5.0f; }));
+    const float speed = play.run().velocity().z;
+    play.tick(toCheckpoint);
+    EXPECT_GT(play.run().velocity().z, speed) << "no checkpoint yet: nothing to go back to";
+    EXPECT_FALSE(play.takeRespawnFacing());
+
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().splits().size() == 2; }));
+    for (int i = 0; i < 20; ++i)
+        play.tick(WALK);
+    play.tick(toCheckpoint);
+    const Checkpoint& second = play.run().checkpoints()[1];
+    EXPECT_EQ(play.run().position(), second.respawn);
+    EXPECT_EQ(play.run().velocity(), glm::vec3(0.0f));
+    EXPECT_EQ(play.run().outcome().deaths, 0u);
+    EXPECT_FALSE(play.sinceDeath()) << "no death: no red flash";
+    EXPECT_EQ(play.takeRespawnFacing(), second.facing);
+    EXPECT_EQ(play.run().splits().size(), 2u);
+    // And on to the goal from there, a run that is not kept.
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().finished(); }));
+    EXPECT_TRUE(play.run().practised());
+    EXPECT_TRUE(play.keptPath.empty());
+}
+
+// C's state is the player's on the level, not the run's: a restart keeps it,
+// and V after it goes back there, the view handed to the mouse look once.
+TEST_F(CheckpointTest, WhatPracticeSavedOutlivesARestart)
+{
+    PlaySession& play = start();
+    ASSERT_TRUE(tickUntil(play, STAND, [&] { return play.run().grounded(); }));
+    ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().velocity().z > 8.0f; }));
+    RunTick save = WALK;
+    save.practice = RUN_PRACTICE_ON | RUN_PRACTICE_SAVE;
+    play.tick(save);
+    const glm::vec3 position = play.run().position();
+    const glm::vec3 velocity = play.run().velocity();
+    ASSERT_TRUE(play.restart());
+    EXPECT_FALSE(play.run().practised()) << "a new run";
+    RunTick restore = STAND;
+    restore.yaw = 0.5f;
+    restore.practice = RUN_PRACTICE_ON | RUN_PRACTICE_RESTORE;
+    play.tick(restore);
+    EXPECT_EQ(play.run().position(), position);
+    EXPECT_EQ(play.run().velocity(), velocity);
+    EXPECT_EQ(play.takeRestoredView(), (ViewAngles{WALK.yaw, WALK.pitch}));
+    EXPECT_FALSE(play.takeRestoredView()) << "taken once";
+}
+
+// Practice in any form, or debug mode, at any moment of a run: it reaches the
+// goal and is neither kept nor a best; the next run without help is both.
+TEST_F(CheckpointTest, ARunWithPracticeOrDebugModeIsNeverKeptNorABestAndTheNextWithoutIs)
+{
+    int reachedAt = -1; // the tick the first checkpoint was reached in
+    const struct {
+        const char* name;
+        // The input of tick i of the run; may switch debug mode.
+        std::function<RunTick(int tick, PlaySession& play)> input;
+    } cases[] = {
+        {"practice mode on for a moment",
+         [](int tick, PlaySession&) {
+             RunTick input = WALK;
+             input.practice = tick >= 40 && tick < 42 ? RUN_PRACTICE_ON : 0;
+             return input;
+         }},
+        {"saved and gone back",
+         [](int tick, PlaySession&) {
+             RunTick input = WALK;
+             input.practice = RUN_PRACTICE_ON | (tick == 30   ? RUN_PRACTICE_SAVE
+                                                 : tick == 90 ? RUN_PRACTICE_RESTORE
+                                                              : 0);
+             return input;
+         }},
+        {"restarted at the checkpoint",
+         [&reachedAt](int tick, PlaySession& play) {
+             RunTick input = WALK;
+             if (reachedAt < 0 && !play.run().splits().empty())
+                 reachedAt = tick;
+             input.practice = tick == reachedAt + 10 ? RUN_PRACTICE_TO_CHECKPOINT : 0;
+             return input;
+         }},
+        {"debug mode on for a moment",
+         [](int tick, PlaySession& play) {
+             play.world().player->debugMode = tick == 10;
+             return WALK;
+         }},
+    };
+    const auto best = [&] {
+        std::string problem;
+        return store->best(*checksum, problem);
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder / "runs");
+        reachedAt = -1;
+        PlaySession& play = start();
+        int tick = 0;
+        while (!play.run().finished() && tick < 120 * 20)
+            play.tick(c.input(tick++, play));
+        ASSERT_TRUE(play.run().finished()) << c.name;
+        EXPECT_TRUE(play.run().helped()) << c.name;
+        EXPECT_TRUE(play.keptPath.empty()) << c.name;
+        EXPECT_FALSE(play.bestTime()) << c.name;
+        EXPECT_TRUE(!fs::exists(folder / "runs") || fs::is_empty(folder / "runs")) << c.name;
+
+        play.restart();
+        ASSERT_TRUE(tickUntil(play, WALK, [&] { return play.run().finished(); })) << c.name;
+        EXPECT_FALSE(play.run().helped()) << c.name;
+        EXPECT_FALSE(play.keptPath.empty()) << c.name;
+        ASSERT_TRUE(best()) << c.name;
+        EXPECT_EQ(best()->ticks, play.recordedRun().ticks) << c.name;
+    }
 }
 
 // The respawn stands on the checkpoint's own top straight under the centre

@@ -113,6 +113,56 @@ TEST(SimulationTest, ReplayReproducesTheRunBitForBit)
     EXPECT_EQ(again.simulation->outcome(), recorded.recorded); // exact floats
 }
 
+// Practice's save and restore, each in a tick of the autopilot's run: the
+// tick that goes back ends in the saved state exactly, and play from there
+// goes on as it went on from the save, bit for bit.
+TEST(SimulationTest, PracticeGoesBackToTheSavedStateExactlyAndPlaysOnFromItAsBefore)
+{
+    RunFile recorded;
+    {
+        Course course;
+        recorded = autopilotRun(course);
+    }
+    ASSERT_GT(recorded.ticks.size(), 260u);
+    Course course;
+    Simulation& run = *course.simulation;
+    std::vector<RunTick> ticks = recorded.ticks;
+    for (RunTick& tick : ticks)
+        tick.practice = RUN_PRACTICE_ON;
+    // Going back before anything was saved stays where it is.
+    RunTick early = ticks[0];
+    early.practice |= RUN_PRACTICE_RESTORE;
+    run.tick(early);
+    EXPECT_FALSE(run.restoredView());
+    constexpr std::size_t SAVE_AT = 120; // moving, a jump or two in
+    for (std::size_t i = 1; i < SAVE_AT; ++i)
+        run.tick(ticks[i]);
+    RunTick save = ticks[SAVE_AT];
+    save.practice |= RUN_PRACTICE_SAVE;
+    run.tick(save);
+    const glm::vec3 savedPosition = run.position();
+    const glm::vec3 savedVelocity = run.velocity();
+    ASSERT_GT(glm::length(savedVelocity), 1.0f);
+    std::vector<glm::vec3> after;
+    for (std::size_t i = SAVE_AT + 1; i < SAVE_AT + 121; ++i) {
+        run.tick(ticks[i]);
+        after.push_back(run.position());
+    }
+    RunTick restore{1.0f, 2.0f, RUN_KEY_A | RUN_KEY_SPACE, RUN_PRACTICE_ON | RUN_PRACTICE_RESTORE};
+    run.tick(restore);
+    EXPECT_EQ(run.position(), savedPosition);
+    EXPECT_EQ(run.velocity(), savedVelocity);
+    ASSERT_TRUE(run.restoredView());
+    EXPECT_EQ(*run.restoredView(), (ViewAngles{save.yaw, save.pitch}));
+    for (std::size_t i = SAVE_AT + 1; i < SAVE_AT + 121; ++i) {
+        run.tick(ticks[i]);
+        ASSERT_EQ(run.position(), after[i - SAVE_AT - 1]) << "tick " << i << " after going back";
+    }
+    EXPECT_FALSE(run.restoredView());
+    EXPECT_TRUE(run.practised());
+    EXPECT_TRUE(run.helped());
+}
+
 TEST(SimulationTest, AVersion1WorldsTimeIsTheSumOfFrameTimesAndTheFinishFrameIsKept)
 {
     Course course(0.0f);

@@ -69,6 +69,9 @@ TEST(FrameClockTest, EachTickOfAFrameEndsWhereItsTimeFalls)
     EXPECT_NEAR(clock.slot(1, 3).frameFraction, 1.5 / 3.0, 1e-6);
     EXPECT_NEAR(clock.slot(2, 3).frameFraction, 2.5 / 3.0, 1e-6);
     EXPECT_NEAR(clock.alpha(), 0.5f, 1e-5f);
+    // The last, though its time ends short of the frame's end.
+    EXPECT_FALSE(clock.slot(1, 3).lastOfFrame);
+    EXPECT_TRUE(clock.slot(2, 3).lastOfFrame);
 }
 
 TEST(TickTest, JumpLandingAndStrafeAreTheSameAtEveryDrawnFrameRate)

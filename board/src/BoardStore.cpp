@@ -1,6 +1,7 @@
 #include "BoardStore.h"
 
 #include "BoardFiles.h"
+#include "BoardRanks.h"
 #include "Tokens.h"
 
 #include "run/LevelChecksum.h"
@@ -16,25 +17,6 @@ namespace {
 
 constexpr int64_t AROUND = 5; // places shown above and below a player's best
 constexpr int64_t MAX_JOB_ATTEMPTS = 5;
-
-constexpr const char* BOARD_COLUMNS = "r.id, p.name, r.ticks, r.fraction, r.submitted, r.splits, r.start_tick";
-// The board's order: the ticks from the first move to the finish, exactly
-// (not rounded milliseconds), then the fraction of the finishing tick; the
-// board's index is built on the same expression, so it serves the order.
-constexpr const char* BOARD_ORDER = "r.ticks - r.start_tick, r.fraction, r.submitted, r.id";
-
-BoardEntry boardEntry(const Statement& row)
-{
-    BoardEntry entry;
-    entry.run = row.integer(0);
-    entry.player = row.text(1);
-    entry.ticks = row.integer(2);
-    entry.fraction = row.real(3);
-    entry.submitted = row.integer(4);
-    entry.splits = row.text(5);
-    entry.start = row.integer(6);
-    return entry;
-}
 
 RunRecord runRecord(const Statement& row)
 {
@@ -76,43 +58,6 @@ LevelRecord levelRecord(const Statement& row)
 }
 
 constexpr const char* LEVEL_SELECT = "SELECT id, checksum, name, course_order, physics, retired, model FROM levels ";
-
-// Ranks for a page that starts at offset: equal times share the rank of the
-// first of them, whose place the index gives by counting the faster ones.
-void rank(Database& db, int64_t level, int64_t offset, std::vector<BoardEntry>& entries)
-{
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        BoardEntry& entry = entries[i];
-        if (i > 0 && entry.ticks - entry.start == entries[i - 1].ticks - entries[i - 1].start &&
-            entry.fraction == entries[i - 1].fraction) {
-            entry.rank = entries[i - 1].rank;
-            continue;
-        }
-        if (i > 0) {
-            entry.rank = offset + static_cast<int64_t>(i) + 1;
-            continue;
-        }
-        Statement faster(db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                             "(ticks - start_tick < ?2 OR (ticks - start_tick = ?2 AND fraction < ?3))");
-        faster.bind(1, level).bind(2, entry.ticks - entry.start).bind(3, entry.fraction);
-        faster.step();
-        entry.rank = faster.integer(0) + 1;
-    }
-}
-
-std::vector<BoardEntry> page(Database& db, int64_t level, int64_t offset, int64_t limit)
-{
-    Statement rows(db, (std::string("SELECT ") + BOARD_COLUMNS +
-                              " FROM runs r JOIN players p ON p.id = r.player WHERE r.level = ?1 AND r.best = 1 "
-                              "ORDER BY " + BOARD_ORDER + " LIMIT ?2 OFFSET ?3")
-                                 .c_str());
-    rows.bind(1, level).bind(2, limit).bind(3, offset);
-    std::vector<BoardEntry> entries;
-    while (rows.step())
-        entries.push_back(boardEntry(rows));
-    rank(db, level, offset, entries);
-    return entries;
-}
 
 } // namespace
 
@@ -424,34 +369,19 @@ std::vector<RunRecord> BoardStore::playerRuns(int64_t player)
 int64_t BoardStore::boardSize(int64_t level)
 {
     Lease db(*this);
-    Statement count(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1");
-    count.bind(1, level);
-    count.step();
-    return count.integer(0);
+    return boardTotal(*db, level);
 }
 
 std::vector<BoardEntry> BoardStore::boardPage(int64_t level, int64_t offset, int64_t limit)
 {
     Lease db(*this);
-    return page(*db, level, offset, limit);
+    return boardPageAt(*db, level, offset, limit);
 }
 
 std::optional<std::vector<BoardEntry>> BoardStore::boardAround(int64_t level, int64_t player)
 {
     Lease db(*this);
-    Statement best(*db, "SELECT ticks - start_tick, fraction, submitted, id FROM runs WHERE level = ?1 AND "
-                        "player = ?2 AND best = 1");
-    best.bind(1, level).bind(2, player);
-    if (!best.step())
-        return std::nullopt;
-    // Its place: the board's lines before it in the board's own order.
-    Statement before(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                          "(ticks - start_tick, fraction, submitted, id) < (?2, ?3, ?4, ?5)");
-    before.bind(1, level).bind(2, best.integer(0)).bind(3, best.real(1)).bind(4, best.integer(2)).bind(5, best.integer(3));
-    before.step();
-    const int64_t place = before.integer(0);
-    const int64_t offset = std::max<int64_t>(0, place - AROUND);
-    return page(*db, level, offset, place - offset + AROUND + 1);
+    return boardAroundPlayer(*db, level, player, AROUND);
 }
 
 std::optional<BoardEntry> BoardStore::record(int64_t level)

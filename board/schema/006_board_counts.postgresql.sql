@@ -1,0 +1,41 @@
+-- As 006_board_counts.sql, with one trigger function. The counts of a board
+-- change under its own advisory lock: two verdicts on one board at once
+-- would otherwise update the same counts in different orders and deadlock.
+CREATE TABLE board_counts (
+    level BIGINT NOT NULL,
+    scale BIGINT NOT NULL,
+    bucket BIGINT NOT NULL,
+    count BIGINT NOT NULL,
+    PRIMARY KEY (level, scale, bucket)
+);
+
+INSERT INTO board_counts (level, scale, bucket, count)
+    SELECT level, s.scale, (ticks - start_tick) >> s.scale::INTEGER, COUNT(*)
+    FROM runs, (VALUES (0), (10), (20)) AS s(scale)
+    WHERE best = 1 GROUP BY level, s.scale, (ticks - start_tick) >> s.scale::INTEGER;
+
+CREATE FUNCTION board_counts_change() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.best = 1 THEN
+        PERFORM pg_advisory_xact_lock(1651470196, OLD.level::INTEGER);
+        UPDATE board_counts SET count = count - 1 WHERE level = OLD.level AND (scale, bucket) IN
+            ((0, OLD.ticks - OLD.start_tick), (10, (OLD.ticks - OLD.start_tick) >> 10),
+             (20, (OLD.ticks - OLD.start_tick) >> 20));
+    END IF;
+    IF TG_OP IN ('UPDATE', 'INSERT') AND NEW.best = 1 THEN
+        PERFORM pg_advisory_xact_lock(1651470196, NEW.level::INTEGER);
+        INSERT INTO board_counts (level, scale, bucket, count)
+            SELECT NEW.level, s.scale, (NEW.ticks - NEW.start_tick) >> s.scale::INTEGER, 1
+            FROM (VALUES (0), (10), (20)) AS s(scale)
+            ON CONFLICT (level, scale, bucket) DO UPDATE SET count = board_counts.count + 1;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER board_counts_on_insert AFTER INSERT ON runs FOR EACH ROW WHEN (NEW.best = 1)
+    EXECUTE FUNCTION board_counts_change();
+CREATE TRIGGER board_counts_on_delete AFTER DELETE ON runs FOR EACH ROW WHEN (OLD.best = 1)
+    EXECUTE FUNCTION board_counts_change();
+CREATE TRIGGER board_counts_on_update AFTER UPDATE OF best, level, ticks, start_tick ON runs FOR EACH ROW
+    WHEN (OLD.best = 1 OR NEW.best = 1) EXECUTE FUNCTION board_counts_change();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 
 namespace velorun::board {
 
@@ -60,18 +61,38 @@ struct PostgresDatabase::Connection {
     std::unique_ptr<Woken> listening;
     int64_t changed = 0;
     bool lost = false;
+    // The statements prepared on this connection, by their SQL: parsed and
+    // planned once, not on every request.
+    std::unordered_map<std::string, std::string> prepared;
 
-    // Runs a statement in the open transaction, or on its own.
-    pqxx::result run(const std::string& sql, const std::vector<std::optional<std::string>>& values)
+    // The prepared statement's name for the SQL, prepared the first time.
+    const std::string& preparedName(const std::string& sql)
+    {
+        const auto found = prepared.find(sql);
+        if (found != prepared.end())
+            return found->second;
+        std::string name = "board_" + std::to_string(prepared.size() + 1);
+        try {
+            link.prepare(name, sql);
+        } catch (...) {
+            rethrowAsStoreError(lost);
+        }
+        return prepared.emplace(sql, std::move(name)).first->second;
+    }
+
+    // Runs a statement in the open transaction, or on its own: a prepared
+    // one by its name, else the SQL as it is (a script of several
+    // statements, such as a migration, without parameters).
+    pqxx::result run(const std::string& sql, const std::vector<std::optional<std::string>>& values,
+                     const std::string* name = nullptr)
     {
         std::vector<const char*> pointers;
         pointers.reserve(values.size());
         for (const std::optional<std::string>& value : values)
             pointers.push_back(value ? value->c_str() : nullptr);
         try {
-            // Without parameters, a script of several statements (a migration).
             const auto execute = [&](pqxx::transaction_base& in) {
-                return pointers.empty() ? in.exec(sql) : in.exec_params(sql, pqxx::prepare::make_dynamic_params(pointers));
+                return name ? in.exec_prepared(*name, pqxx::prepare::make_dynamic_params(pointers)) : in.exec(sql);
             };
             pqxx::result result;
             if (transaction) {
@@ -113,7 +134,7 @@ public:
     bool step() override
     {
         if (!ran) {
-            result = connection.run(sql, values);
+            result = connection.run(sql, values, &connection.preparedName(sql));
             ran = true;
             row = 0;
         } else {

@@ -11,7 +11,7 @@ CREATE TABLE board_counts (
 
 INSERT INTO board_counts (level, scale, bucket, count)
     SELECT level, s.scale, (ticks - start_tick) >> s.scale::INTEGER, COUNT(*)
-    FROM runs, (VALUES (0), (10), (20)) AS s(scale)
+    FROM runs, (VALUES (0), (6), (12), (18)) AS s(scale)
     WHERE best = 1 GROUP BY level, s.scale, (ticks - start_tick) >> s.scale::INTEGER;
 
 CREATE FUNCTION board_counts_change() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -19,14 +19,14 @@ BEGIN
     IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.best = 1 THEN
         PERFORM pg_advisory_xact_lock(1651470196, OLD.level::INTEGER);
         UPDATE board_counts SET count = count - 1 WHERE level = OLD.level AND (scale, bucket) IN
-            ((0, OLD.ticks - OLD.start_tick), (10, (OLD.ticks - OLD.start_tick) >> 10),
-             (20, (OLD.ticks - OLD.start_tick) >> 20));
+            ((0, OLD.ticks - OLD.start_tick), (6, (OLD.ticks - OLD.start_tick) >> 6),
+             (12, (OLD.ticks - OLD.start_tick) >> 12), (18, (OLD.ticks - OLD.start_tick) >> 18));
     END IF;
     IF TG_OP IN ('UPDATE', 'INSERT') AND NEW.best = 1 THEN
         PERFORM pg_advisory_xact_lock(1651470196, NEW.level::INTEGER);
         INSERT INTO board_counts (level, scale, bucket, count)
             SELECT NEW.level, s.scale, (NEW.ticks - NEW.start_tick) >> s.scale::INTEGER, 1
-            FROM (VALUES (0), (10), (20)) AS s(scale)
+            FROM (VALUES (0), (6), (12), (18)) AS s(scale)
             ON CONFLICT (level, scale, bucket) DO UPDATE SET count = board_counts.count + 1;
     END IF;
     RETURN NULL;

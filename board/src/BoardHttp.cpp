@@ -4,6 +4,9 @@
 #include "RunAdmission.h"
 #include "Database.h"
 
+// The shell's listen queue: at the library's 5, a burst of clients
+// connecting at once sees its SYNs dropped and waits a second to retry.
+#define CPPHTTPLIB_LISTEN_BACKLOG 1024
 #include <httplib.h>
 
 #include <charconv>

@@ -11,8 +11,8 @@ namespace {
 
 // The counts' scales, coarsest first: a bucket is a time's ticks >> scale,
 // and a bucket holds 2^STEP of the next finer scale's.
-constexpr int SCALES[] = {20, 10, 0};
-constexpr int STEP = 10;
+constexpr int SCALES[] = {18, 12, 6, 0};
+constexpr int STEP = 6;
 
 constexpr const char* BOARD_SELECT = "SELECT r.id, p.name, r.ticks, r.fraction, r.submitted, r.splits, r.start_tick "
                                      "FROM runs r JOIN players p ON p.id = r.player WHERE r.level = ?1 AND r.best = 1 ";
@@ -33,27 +33,26 @@ BoardEntry boardEntry(const Statement& row)
 int64_t span(const BoardEntry& entry) { return entry.ticks - entry.start; }
 
 // The bests whose time's ticks are fewer than `ticks`, plus those of
-// exactly `ticks` that `within` (SQL on the runs, from parameter ?7 on)
-// counts: the coarse counts before the time's bucket at each scale, inside
-// its parent's.
+// exactly `ticks` that `within` (SQL on the runs, from parameter ?11 on)
+// counts: at each scale, the counts before the time's bucket inside the
+// bucket of the coarser scale that holds it.
 Statement countBefore(Database& db, int64_t level, int64_t ticks, const char* within)
 {
-    Statement count(db, std::string("SELECT "
-                                    "(SELECT CAST(COALESCE(SUM(count), 0) AS BIGINT) FROM board_counts "
-                                    "WHERE level = ?1 AND scale = 20 AND bucket < ?2) + "
-                                    "(SELECT CAST(COALESCE(SUM(count), 0) AS BIGINT) FROM board_counts "
-                                    "WHERE level = ?1 AND scale = 10 AND bucket >= ?3 AND bucket < ?4) + "
-                                    "(SELECT CAST(COALESCE(SUM(count), 0) AS BIGINT) FROM board_counts "
-                                    "WHERE level = ?1 AND scale = 0 AND bucket >= ?5 AND bucket < ?6) + "
-                                    "(SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                                    "ticks - start_tick = ?6 AND ") +
-                            within + ")");
-    count.bind(1, level)
-        .bind(2, ticks >> 20)
-        .bind(3, (ticks >> 20) << STEP)
-        .bind(4, ticks >> 10)
-        .bind(5, (ticks >> 10) << STEP)
-        .bind(6, ticks);
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < std::size(SCALES); ++i) {
+        const std::string from = std::to_string(3 + 2 * i);
+        const std::string to = std::to_string(4 + 2 * i);
+        sql += "(SELECT CAST(COALESCE(SUM(count), 0) AS BIGINT) FROM board_counts WHERE level = ?1 AND scale = " +
+               std::to_string(SCALES[i]) + " AND bucket >= ?" + from + " AND bucket < ?" + to + ") + ";
+    }
+    sql += std::string("(SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND ticks - start_tick = ?2 AND ") + within + ")";
+    Statement count(db, sql);
+    count.bind(1, level).bind(2, ticks);
+    for (std::size_t i = 0; i < std::size(SCALES); ++i) {
+        const int index = 3 + 2 * static_cast<int>(i);
+        count.bind(index, i == 0 ? std::numeric_limits<int64_t>::min() : (ticks >> SCALES[i - 1]) << STEP);
+        count.bind(index + 1, ticks >> SCALES[i]);
+    }
     return count;
 }
 
@@ -71,8 +70,8 @@ void rank(Database& db, int64_t level, int64_t offset, std::vector<BoardEntry>& 
             entry.rank = offset + static_cast<int64_t>(i) + 1;
             continue;
         }
-        Statement faster = countBefore(db, level, span(entry), "fraction < ?7");
-        faster.bind(7, entry.fraction);
+        Statement faster = countBefore(db, level, span(entry), "fraction < ?11");
+        faster.bind(11, entry.fraction);
         faster.step();
         entry.rank = faster.integer(0) + 1;
     }
@@ -90,8 +89,8 @@ std::vector<BoardEntry> lines(Statement& rows)
 
 int64_t boardTotal(Database& db, int64_t level)
 {
-    Statement total(db, "SELECT CAST(COALESCE(SUM(count), 0) AS BIGINT) FROM board_counts WHERE level = ?1 AND scale = 20");
-    total.bind(1, level);
+    Statement total(db, "SELECT CAST(COALESCE(SUM(count), 0) AS BIGINT) FROM board_counts WHERE level = ?1 AND scale = ?2");
+    total.bind(1, level).bind(2, int64_t{SCALES[0]});
     total.step();
     return total.integer(0);
 }
@@ -106,18 +105,23 @@ std::vector<BoardEntry> boardPageAt(Database& db, int64_t level, int64_t offset,
     int64_t to = std::numeric_limits<int64_t>::max();
     int64_t ticks = 0;
     for (const int scale : SCALES) {
-        Statement find(db, "SELECT bucket, CAST(total - count AS BIGINT) FROM (SELECT bucket, count, "
-                           "SUM(count) OVER (ORDER BY bucket) AS total FROM board_counts "
-                           "WHERE level = ?1 AND scale = ?2 AND bucket >= ?3 AND bucket < ?4) AS counted "
-                           "WHERE total > ?5 ORDER BY bucket LIMIT 1");
-        find.bind(1, level).bind(2, int64_t{scale}).bind(3, from).bind(4, to).bind(5, left);
-        if (!find.step())
+        Statement counts(db, "SELECT bucket, count FROM board_counts WHERE level = ?1 AND scale = ?2 AND bucket >= ?3 "
+                             "AND bucket < ?4 ORDER BY bucket");
+        counts.bind(1, level).bind(2, int64_t{scale}).bind(3, from).bind(4, to);
+        bool found = false;
+        while (!found && counts.step()) {
+            const int64_t count = counts.integer(1);
+            if (count > left) {
+                found = true;
+                ticks = counts.integer(0);
+            } else {
+                left -= count;
+            }
+        }
+        if (!found)
             return {};
-        const int64_t bucket = find.integer(0);
-        left -= find.integer(1);
-        from = bucket << STEP;
-        to = (bucket + 1) << STEP;
-        ticks = bucket;
+        from = ticks << STEP;
+        to = (ticks + 1) << STEP;
     }
     Statement rows(db, std::string(BOARD_SELECT) + "AND r.ticks - r.start_tick >= ?2 ORDER BY " + BOARD_ORDER +
                            " LIMIT ?3 OFFSET ?4");
@@ -159,8 +163,8 @@ std::optional<std::vector<BoardEntry>> boardAroundPlayer(Database& db, int64_t l
     for (BoardEntry& entry : lines(below))
         entries.push_back(std::move(entry));
     // The player's place: the lines before theirs in the board's order.
-    Statement before = countBefore(db, level, ticks, "(fraction, submitted, id) < (?7, ?8, ?9)");
-    before.bind(7, fraction).bind(8, submitted).bind(9, id);
+    Statement before = countBefore(db, level, ticks, "(fraction, submitted, id) < (?11, ?12, ?13)");
+    before.bind(11, fraction).bind(12, submitted).bind(13, id);
     before.step();
     const int64_t place = before.integer(0);
     rank(db, level, place - aboveCount, entries);

@@ -1,9 +1,9 @@
 #pragma once
 // A board's ranks, counted rather than stored. Each best of a board is
-// counted by the whole ticks of its time at three scales (table
+// counted by the whole ticks of its time at four scales (table
 // board_counts, kept by triggers in the transaction of every change of a
-// best): the bests faster than a time are a sum of at most about a thousand
-// counts at each scale plus an index count inside the time's own tick, and
+// best): the bests faster than a time are a sum of at most 64 counts at
+// each scale plus an index count inside the time's own tick, and
 // the line at any offset is found by walking the counts down to its tick,
 // then a short scan of the board's index from there. Nothing written for a
 // new best touches another run's row.

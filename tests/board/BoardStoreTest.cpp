@@ -225,14 +225,14 @@ TEST_P(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
     EXPECT_FALSE(store.boardAround(level, player("nobody")));
 }
 
-// Ranks are counted from per-tick counts at three scales and a scan of the
+// Ranks are counted from per-tick counts at four scales and a scan of the
 // board's index: on a board of random times with many ties (equal times from
 // different first moves too), across the counts' bucket edges, every page,
 // every neighbourhood and the total match a ranking made by hand, after
 // better runs, hidden runs and a ban changed the bests.
 TEST_P(BoardStoreTest, RanksMatchABruteForceRankingOfARandomBoardWithTies)
 {
-    const int64_t spans[] = {0, 1, 3, 1023, 1024, 1025, 2047, (1 << 20) - 1, 1 << 20, (1 << 20) + 1024, 3 << 20};
+    const int64_t spans[] = {0, 1, 3, 63, 64, 65, 127, 4095, 4096, 4160, (1 << 18) - 1, 1 << 18, (1 << 18) + 64, 3 << 20};
     const float fractions[] = {0.0f, 0.25f, 0.5f};
     const int64_t starts[] = {0, 7, 300};
     struct Sent {

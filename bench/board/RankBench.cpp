@@ -46,6 +46,12 @@ BoardStore& store()
         // Times spread over 500,000 ticks and 1,000 fractions: ties happen.
         const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < " +
                                     std::to_string(RUNS) + ") ";
+        // PostgreSQL's row triggers would count a million bests one by one
+        // (many minutes): the bulk load goes without them, and its counts are
+        // made at once afterwards, as the migration that brought them does.
+        const bool postgres = isPostgresUrl(database);
+        if (postgres)
+            db->exec("SET session_replication_role = replica");
         WriteTransaction transaction(*db);
         db->exec(numbers + "INSERT INTO players (name, name_key, token_sha256, created) "
                            "SELECT 'racer' || i, 'racer' || i, 'bench' || i, 0 FROM n");
@@ -56,7 +62,14 @@ BoardStore& store()
                                       "submitted, best) SELECT p.id, ?1, 'bench' || i, 'verified', 1000 + (i * 7919) % 500000, "
                                       "((i * 31) % 1000) / 1000.0, 0, 0, i, 1 FROM n JOIN players p ON p.name_key = 'racer' || i");
         runs.bind(1, id).run();
+        if (postgres)
+            db->exec("INSERT INTO board_counts (level, scale, bucket, count) "
+                     "SELECT level, s.scale, (ticks - start_tick) >> s.scale::INTEGER, COUNT(*) "
+                     "FROM runs, (VALUES (0), (6), (12), (18)) AS s(scale) WHERE best = 1 "
+                     "GROUP BY level, s.scale, (ticks - start_tick) >> s.scale::INTEGER");
         transaction.commit();
+        if (postgres)
+            db->exec("SET session_replication_role = DEFAULT");
         db->exec("ANALYZE");
     }
     return board;

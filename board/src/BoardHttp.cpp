@@ -4,10 +4,9 @@
 #include "RunAdmission.h"
 #include "Database.h"
 
-// The shell's listen queue: at the library's 5, a burst of clients
-// connecting at once sees its SYNs dropped and waits a second to retry.
-#define CPPHTTPLIB_LISTEN_BACKLOG 1024
 #include <httplib.h>
+
+#include <sys/socket.h>
 
 #include <charconv>
 #include <ostream>
@@ -17,6 +16,10 @@ namespace velorun::board {
 namespace {
 
 constexpr std::size_t MAX_JSON_BODY = 4096; // a registration is a name
+// The listening socket's queue of connections not yet accepted. The HTTP
+// library listens with a queue of 5: a burst of clients connecting at once
+// then sees its connections dropped and retried a second later.
+constexpr int LISTEN_QUEUE = 1024;
 
 void writeJson(httplib::Response& res, const Answer& answer)
 {
@@ -79,6 +82,7 @@ bool isApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0
 
 struct BoardHttp::Server {
     httplib::Server http;
+    int listening = -1; // the socket bound, once it is
 };
 
 BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings settings_, std::ostream& log_)
@@ -92,6 +96,10 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
     http.set_keep_alive_timeout(settings.keepAliveTimeoutS);
     http.set_keep_alive_max_count(static_cast<std::size_t>(settings.keepAliveMaxRequests));
     http.set_payload_max_length(BOARD_RUN_MAX_BYTES);
+    http.set_socket_options([server = server.get()](socket_t socket) {
+        httplib::default_socket_options(socket);
+        server->listening = socket;
+    });
 
     // A client that waits for "100 Continue" hears the refusal instead, and
     // sends nothing more.
@@ -226,12 +234,18 @@ void BoardHttp::logLine(const std::string& line)
 
 bool BoardHttp::bind()
 {
+    bool bound = false;
     if (settings.port == 0) {
         port = server->http.bind_to_any_port(settings.host);
-        return port > 0;
+        bound = port > 0;
+    } else {
+        port = settings.port;
+        bound = server->http.bind_to_port(settings.host, settings.port);
     }
-    port = settings.port;
-    return server->http.bind_to_port(settings.host, settings.port);
+    // Listening again on a listening socket sets its queue anew.
+    if (bound && server->listening >= 0)
+        ::listen(server->listening, LISTEN_QUEUE);
+    return bound;
 }
 
 void BoardHttp::serve() { server->http.listen_after_bind(); }

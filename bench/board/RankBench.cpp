@@ -7,8 +7,9 @@
 //   build/bench/bench/board/board_rank_bench --db=postgresql://postgres@127.0.0.1:5433/bench
 //
 // The board is made on the first run (a few tens of seconds) and kept, so
-// that `velorun-board serve --db` can be measured against it with wrk; its
-// course is the checksum 00000000000be0c1. Goal: at most 5 ms each.
+// that `velorun-board serve --db` can be measured against it with wrk
+// (bench/board/board-http-bench.sh); its course is the checksum
+// 00000000000be0c1. Goal: at most 5 ms each.
 #include "BoardStore.h"
 #include "BoardTime.h"
 
@@ -77,29 +78,54 @@ BoardStore& store()
 
 int64_t course() { return store().levelByChecksum(BENCH_COURSE)->id; }
 
-// A new run's verdict (its best refreshed) and its place on the board.
+// A new player's run, submitted and pending (untimed).
+Submission newRun(BoardStore& board, int64_t level, int64_t made, int64_t& player)
+{
+    std::string problem;
+    const std::string name = "new" + std::to_string(std::time(nullptr) % 100000) + "_" + std::to_string(made);
+    board.addPlayer(name, problem, 0);
+    player = board.playerByName(name)->id;
+    RunOutcome recorded;
+    recorded.finishFrame = 1000 + (made * 104729) % 500000;
+    std::vector<uint8_t> bytes(68, 0);
+    std::memcpy(bytes.data(), name.data(), std::min<std::size_t>(name.size(), 68));
+    return board.submitRun(player, level, bytes, recorded, 0, 2'000'000 + made);
+}
+
+// A new run's verdict: its best marked and counted, committed (the commit's
+// flush to disk included).
+void BM_VerdictOfANewBest(benchmark::State& state)
+{
+    BoardStore& board = store();
+    const int64_t level = course();
+    static int64_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int64_t player = 0;
+        const Submission sent = newRun(board, level, ++made, player);
+        state.ResumeTiming();
+        board.finishJob(sent.run, Verdict{true, "", "[]", "bench"});
+    }
+}
+BENCHMARK(BM_VerdictOfANewBest)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A new run's place on the board once it is verified: its neighbourhood,
+// ranked.
 void BM_RankOfANewRun(benchmark::State& state)
 {
     BoardStore& board = store();
     const int64_t level = course();
-    std::string problem;
-    int64_t made = 0;
+    static int64_t made = 1'000'000;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string name = "new" + std::to_string(std::time(nullptr) % 100000) + "_" + std::to_string(++made);
-        board.addPlayer(name, problem, 0);
-        const int64_t player = board.playerByName(name)->id;
-        RunOutcome recorded;
-        recorded.finishFrame = 1000 + (made * 104729) % 500000;
-        std::vector<uint8_t> bytes(68, 0);
-        std::memcpy(bytes.data(), name.data(), std::min<std::size_t>(name.size(), 68));
-        const Submission sent = board.submitRun(player, level, bytes, recorded, 0, 2'000'000 + made);
-        state.ResumeTiming();
+        int64_t player = 0;
+        const Submission sent = newRun(board, level, ++made, player);
         board.finishJob(sent.run, Verdict{true, "", "[]", "bench"});
+        state.ResumeTiming();
         benchmark::DoNotOptimize(board.boardAround(level, player));
     }
 }
-BENCHMARK(BM_RankOfANewRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RankOfANewRun)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PageOfFifty(benchmark::State& state)
 {
@@ -108,7 +134,16 @@ void BM_PageOfFifty(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(board.boardPage(level, state.range(0), 50));
 }
-BENCHMARK(BM_PageOfFifty)->Arg(0)->Arg(500'000)->Arg(RUNS - 50)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PageOfFifty)->Arg(0)->Arg(500'000)->Arg(RUNS - 50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_BoardSize(benchmark::State& state)
+{
+    BoardStore& board = store();
+    const int64_t level = course();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(board.boardSize(level));
+}
+BENCHMARK(BM_BoardSize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PlayersNeighbourhood(benchmark::State& state)
 {
@@ -119,7 +154,7 @@ void BM_PlayersNeighbourhood(benchmark::State& state)
         benchmark::DoNotOptimize(board.boardAround(level, player));
 }
 // Players whose bests lie near the top, the middle and the end.
-BENCHMARK(BM_PlayersNeighbourhood)->Arg(1)->Arg(500'000)->Arg(RUNS - 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlayersNeighbourhood)->Arg(1)->Arg(500'000)->Arg(RUNS - 1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 } // namespace velorun::board

@@ -96,6 +96,10 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
     http.set_keep_alive_timeout(settings.keepAliveTimeoutS);
     http.set_keep_alive_max_count(static_cast<std::size_t>(settings.keepAliveMaxRequests));
     http.set_payload_max_length(BOARD_RUN_MAX_BYTES);
+    // An answer goes out as its headers and then its body: with Nagle's
+    // delay the body waits for the client's delayed acknowledgement of the
+    // headers, some 40 ms on every request.
+    http.set_tcp_nodelay(true);
     http.set_socket_options([server = server.get()](socket_t socket) {
         httplib::default_socket_options(socket);
         server->listening = socket;

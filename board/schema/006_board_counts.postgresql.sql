@@ -1,6 +1,8 @@
 -- As 006_board_counts.sql, with one trigger function. The counts of a board
--- change under its own advisory lock: two verdicts on one board at once
--- would otherwise update the same counts in different orders and deadlock.
+-- change under the lock of its level's row, taken first (by the `changes`
+-- it counts): two verdicts on one board at once would otherwise update the
+-- same counts in different orders and deadlock.
+ALTER TABLE levels ADD COLUMN changes BIGINT NOT NULL DEFAULT 0;
 CREATE TABLE board_counts (
     level BIGINT NOT NULL,
     scale BIGINT NOT NULL,
@@ -17,13 +19,13 @@ INSERT INTO board_counts (level, scale, bucket, count)
 CREATE FUNCTION board_counts_change() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.best = 1 THEN
-        PERFORM pg_advisory_xact_lock(1651470196, OLD.level::INTEGER);
+        UPDATE levels SET changes = changes + 1 WHERE id = OLD.level;
         UPDATE board_counts SET count = count - 1 WHERE level = OLD.level AND (scale, bucket) IN
             ((0, OLD.ticks - OLD.start_tick), (6, (OLD.ticks - OLD.start_tick) >> 6),
              (12, (OLD.ticks - OLD.start_tick) >> 12), (18, (OLD.ticks - OLD.start_tick) >> 18));
     END IF;
     IF TG_OP IN ('UPDATE', 'INSERT') AND NEW.best = 1 THEN
-        PERFORM pg_advisory_xact_lock(1651470196, NEW.level::INTEGER);
+        UPDATE levels SET changes = changes + 1 WHERE id = NEW.level;
         INSERT INTO board_counts (level, scale, bucket, count)
             SELECT NEW.level, s.scale, (NEW.ticks - NEW.start_tick) >> s.scale::INTEGER, 1
             FROM (VALUES (0), (6), (12), (18)) AS s(scale)

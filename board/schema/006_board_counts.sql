@@ -5,7 +5,11 @@
 -- 10,000,000 ticks at most) plus a count inside its tick, whatever the
 -- board's size. The triggers keep the
 -- counts in the transaction of each change of a best (a verdict, a hidden
--- run, a ban, a move to another board); nothing else writes them.
+-- run, a ban, a move to another board); nothing else writes them. Each such
+-- change also counts in its level's `changes`, which tells a server that
+-- what it made of the board before is out of date.
+ALTER TABLE levels ADD COLUMN changes INTEGER NOT NULL DEFAULT 0;
+
 CREATE TABLE board_counts (
     level INTEGER NOT NULL,
     scale INTEGER NOT NULL,             -- 0, 6, 12 or 18: bucket is the time's ticks >> scale
@@ -21,6 +25,7 @@ INSERT INTO board_counts (level, scale, bucket, count)
 
 CREATE TRIGGER board_counts_on_insert AFTER INSERT ON runs WHEN NEW.best = 1
 BEGIN
+    UPDATE levels SET changes = changes + 1 WHERE id = NEW.level;
     INSERT INTO board_counts (level, scale, bucket, count)
         SELECT NEW.level, s.scale, (NEW.ticks - NEW.start_tick) >> s.scale, 1
         FROM (SELECT 0 AS scale UNION ALL SELECT 6 UNION ALL SELECT 12 UNION ALL SELECT 18) s WHERE 1
@@ -29,6 +34,7 @@ END;
 
 CREATE TRIGGER board_counts_on_delete AFTER DELETE ON runs WHEN OLD.best = 1
 BEGIN
+    UPDATE levels SET changes = changes + 1 WHERE id = OLD.level;
     UPDATE board_counts SET count = count - 1 WHERE level = OLD.level AND
         ((scale = 0 AND bucket = OLD.ticks - OLD.start_tick) OR
          (scale = 6 AND bucket = (OLD.ticks - OLD.start_tick) >> 6) OR
@@ -38,6 +44,7 @@ END;
 
 CREATE TRIGGER board_counts_off AFTER UPDATE OF best, level, ticks, start_tick ON runs WHEN OLD.best = 1
 BEGIN
+    UPDATE levels SET changes = changes + 1 WHERE id = OLD.level;
     UPDATE board_counts SET count = count - 1 WHERE level = OLD.level AND
         ((scale = 0 AND bucket = OLD.ticks - OLD.start_tick) OR
          (scale = 6 AND bucket = (OLD.ticks - OLD.start_tick) >> 6) OR
@@ -47,6 +54,7 @@ END;
 
 CREATE TRIGGER board_counts_on AFTER UPDATE OF best, level, ticks, start_tick ON runs WHEN NEW.best = 1
 BEGIN
+    UPDATE levels SET changes = changes + 1 WHERE id = NEW.level;
     INSERT INTO board_counts (level, scale, bucket, count)
         SELECT NEW.level, s.scale, (NEW.ticks - NEW.start_tick) >> s.scale, 1
         FROM (SELECT 0 AS scale UNION ALL SELECT 6 UNION ALL SELECT 12 UNION ALL SELECT 18) s WHERE 1

@@ -1,5 +1,6 @@
 #include "BoardHttp.h"
 
+#include "AnswerCache.h"
 #include "BoardFiles.h"
 #include "RunAdmission.h"
 #include "Database.h"
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <charconv>
+#include <functional>
 #include <ostream>
 
 namespace velorun::board {
@@ -78,10 +80,38 @@ std::string bodyRefusal(int status, const httplib::Request& req)
 
 bool isApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0 || req.path == "/api"; }
 
+// The version of a level's live board, "" when there is none (its 404 is
+// not kept).
+std::string boardVersion(BoardStore& store, const std::string& checksum)
+{
+    const std::optional<LevelRecord> level = store.levelByChecksum(checksum);
+    return level ? std::to_string(level->id) + "." + std::to_string(level->changes) : std::string();
+}
+
+// The kept answer to this URL while its version stands; else one made and
+// kept when it is a 200.
+void cachedAnswer(AnswerCache& cache, const httplib::Request& req, httplib::Response& res, const std::string& version,
+                  const std::function<void()>& make)
+{
+    if (version.empty()) {
+        make();
+        return;
+    }
+    if (const std::shared_ptr<const KeptAnswer> kept = cache.find(req.target, version)) {
+        res.status = kept->status;
+        res.set_content(kept->body, kept->contentType);
+        return;
+    }
+    make();
+    if (res.status == 200)
+        cache.keep(req.target, version, KeptAnswer{res.status, res.body, res.get_header_value("Content-Type")});
+}
+
 } // namespace
 
 struct BoardHttp::Server {
     httplib::Server http;
+    AnswerCache boards; // the boards' pages and JSON
     int listening = -1; // the socket bound, once it is
 };
 
@@ -154,18 +184,26 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         res.set_header("Content-Disposition", "attachment; filename=\"run-" + std::string(req.matches[1]) + ".vrun\"");
         res.set_content(std::string(bytes->begin(), bytes->end()), "application/octet-stream");
     });
-    http.Get("/api/levels", [&service](const httplib::Request&, httplib::Response& res) { writeJson(res, service.levels()); });
-    http.Get("/api/levels/([^/]+)/runs", [&service](const httplib::Request& req, httplib::Response& res) {
-        writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
-                                         req.get_param_value("around")));
+    AnswerCache& boards = server->boards;
+    http.Get("/api/levels", [&service, &boards](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, service.storage().boardsVersion(), [&] { writeJson(res, service.levels()); });
+    });
+    http.Get("/api/levels/([^/]+)/runs", [&service, &boards](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardVersion(service.storage(), req.matches[1]), [&] {
+            writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
+                                             req.get_param_value("around")));
+        });
     });
     http.Get("/api/players/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
         writeJson(res, service.player(req.matches[1]));
     });
 
-    http.Get("/", [&pages](const httplib::Request&, httplib::Response& res) { writePage(res, pages.home()); });
-    http.Get("/levels/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
-        writePage(res, pages.level(req.matches[1], req.get_param_value("offset")));
+    http.Get("/", [&service, &pages, &boards](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, service.storage().boardsVersion(), [&] { writePage(res, pages.home()); });
+    });
+    http.Get("/levels/([^/]+)", [&service, &pages, &boards](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardVersion(service.storage(), req.matches[1]),
+                     [&] { writePage(res, pages.level(req.matches[1], req.get_param_value("offset"))); });
     });
     http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
         writePage(res, pages.run(req.matches[1]));

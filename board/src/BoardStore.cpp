@@ -54,10 +54,11 @@ LevelRecord levelRecord(const Statement& row)
     level.physics = row.integer(4);
     level.retired = row.integer(5) != 0;
     level.model = row.text(6);
+    level.changes = row.integer(7);
     return level;
 }
 
-constexpr const char* LEVEL_SELECT = "SELECT id, checksum, name, course_order, physics, retired, model FROM levels ";
+constexpr const char* LEVEL_SELECT = "SELECT id, checksum, name, course_order, physics, retired, model, changes FROM levels ";
 
 } // namespace
 
@@ -195,6 +196,11 @@ bool BoardStore::banPlayer(const std::string& name)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
+    // The player's boards' rows before the player's, as in every change of a
+    // best (see refreshBest).
+    Statement boards(*db, "UPDATE levels SET changes = changes + 1 WHERE id IN (SELECT level FROM runs WHERE best = 1 AND "
+                          "player = (SELECT id FROM players WHERE name_key = ?1))");
+    boards.bind(1, nameKey(name)).run();
     Statement ban(*db, "UPDATE players SET banned = 1 WHERE name_key = ?1");
     ban.bind(1, nameKey(name)).run();
     if ((*db).changes() == 0)
@@ -288,6 +294,15 @@ std::vector<LevelRecord> BoardStore::levels()
     while (rows.step())
         levels.push_back(levelRecord(rows));
     return levels;
+}
+
+std::string BoardStore::boardsVersion()
+{
+    Lease db(*this);
+    Statement version(*db, "SELECT COUNT(*), COALESCE(SUM(changes), 0), COALESCE(MAX(id), 0) FROM levels");
+    version.step();
+    return std::to_string(version.integer(0)) + "." + std::to_string(version.integer(1)) + "." +
+           std::to_string(version.integer(2));
 }
 
 int64_t BoardStore::nextCourseOrder()
@@ -487,7 +502,7 @@ int64_t BoardStore::moveToPhysics(int64_t level, int64_t physics, const std::vec
     if (!find.step())
         return 0;
     const LevelRecord old = levelRecord(find);
-    Statement bump(*db, "UPDATE levels SET physics = ?1 WHERE id = ?2");
+    Statement bump(*db, "UPDATE levels SET physics = ?1, changes = changes + 1 WHERE id = ?2");
     bump.bind(1, physics).bind(2, level).run();
     Statement retire(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
                           "VALUES (?1, ?2, ?3, ?4, 1, ?5) RETURNING id");
@@ -518,8 +533,12 @@ int64_t BoardStore::moveToPhysics(int64_t level, int64_t physics, const std::vec
 
 void BoardStore::refreshBest(Database& db, int64_t player, int64_t level)
 {
-    // The player's row is the lock on their bests: two verdicts of theirs
-    // decided at once on a shared server would otherwise both mark one.
+    // The board's row first, then the player's, in every change of a best:
+    // the counts' triggers take the board's. The player's row is the lock
+    // on their bests: two verdicts of theirs decided at once on a shared
+    // server would otherwise both mark one.
+    Statement board(db, "UPDATE levels SET changes = changes + 1 WHERE id = ?1");
+    board.bind(1, level).run();
     Statement lock(db, "UPDATE players SET banned = banned WHERE id = ?1");
     lock.bind(1, player).run();
     Statement clear(db, "UPDATE runs SET best = 0 WHERE player = ?1 AND level = ?2 AND best = 1");

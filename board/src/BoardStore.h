@@ -43,6 +43,7 @@ struct LevelRecord {
     int64_t physics = 0;
     bool retired = false;
     std::string model; // the model's file name in its store folder
+    int64_t changes = 0; // how often its board has changed: what was made of it before is stale
 };
 
 // One of a level's files: its path relative to the model's folder.
@@ -133,6 +134,8 @@ public:
     std::optional<LevelRecord> levelByChecksum(const std::string& checksum);
     std::optional<LevelRecord> levelById(int64_t id);
     std::vector<LevelRecord> levels(); // by course order
+    // Changes whenever a level is added or any board changes.
+    std::string boardsVersion();
     int64_t nextCourseOrder();
 
     // Stores a checked run file (its bytes, the outcome it records and the

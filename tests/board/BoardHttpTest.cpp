@@ -1,7 +1,9 @@
-// The HTTP shell under clients that stall: a request sent in half holds up
-// no one else, and is dropped once its read times out.
+// The HTTP shell: under clients that stall (a request sent in half holds up
+// no one else, and is dropped once its read times out), and its kept
+// answers of the boards, as fresh as the database.
 #include "BoardHttp.h"
 
+#include "BoardTestSupport.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,62 @@ TEST(BoardHttpTest, ClientsThatStallHoldUpNoOneAndAreDroppedAfterTheReadTimeout)
         EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 4", 0) == 0) << answer;
         ::close(socket);
     }
+    http.stop();
+    serving.join();
+}
+
+// The answer to a GET, whole (the connection closed after it).
+std::string get(int port, const std::string& target)
+{
+    const int client = connectTo(port, 20);
+    sendText(client, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    bool closed = false;
+    const std::string answer = readAll(client, closed);
+    ::close(client);
+    return answer;
+}
+
+// A verdict in another process (a worker, another server) is on the board's
+// next page and JSON at once, however recently they were made and kept.
+TEST(BoardHttpTest, KeptBoardAnswersGiveWayToAChangeOfTheBoardFromAnotherConnection)
+{
+    test::TempFolder folder;
+    const std::string database = (folder.path / "board.db").string();
+    BoardStore store(database);
+    LevelRecord course;
+    course.checksum = "0000000000001234";
+    course.name = "Test Course";
+    course.courseOrder = 1;
+    course.physics = 1;
+    course.model = "level.obj";
+    store.addLevel(course);
+    BoardService service(store);
+    BoardPages pages(service);
+    HttpSettings settings;
+    settings.port = 0;
+    std::ostringstream log;
+    BoardHttp http(service, pages, settings, log);
+    ASSERT_TRUE(http.bind());
+    std::thread serving([&] { http.serve(); });
+
+    const std::string json = "/api/levels/0000000000001234/runs";
+    const std::string page = "/levels/0000000000001234";
+    EXPECT_NE(get(http.boundPort(), json).find("\"total\":0"), std::string::npos);
+    EXPECT_EQ(get(http.boundPort(), page).find(">ada<"), std::string::npos);
+    EXPECT_EQ(get(http.boundPort(), "/").find(">ada<"), std::string::npos);
+    {
+        BoardStore worker(database); // its own connections, as another process's
+        std::string problem;
+        worker.addPlayer("ada", problem, 0);
+        RunOutcome recorded;
+        recorded.finishFrame = 100;
+        const Submission sent = worker.submitRun(worker.playerByName("ada")->id, worker.levelByChecksum(course.checksum)->id,
+                                                 testing::madeRunBytes(0x1234, 100, 0.0f), recorded, 0, 1);
+        ASSERT_TRUE(worker.finishJob(sent.run, Verdict{true, "", "[]", "test"}));
+    }
+    EXPECT_NE(get(http.boundPort(), json).find("\"total\":1"), std::string::npos);
+    EXPECT_NE(get(http.boundPort(), page).find(">ada<"), std::string::npos);
+    EXPECT_NE(get(http.boundPort(), "/").find(">ada<"), std::string::npos);
     http.stop();
     serving.join();
 }

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int64_t AROUND = 5; // places shown above and below a player's best
 constexpr int64_t MAX_JOB_ATTEMPTS = 5;
+constexpr int MAX_CONNECTIONS = 32; // of one store at once
 
 RunRecord runRecord(const Statement& row)
 {
@@ -103,7 +104,12 @@ BoardStore::BoardStore(const std::string& databaseUrl) : url(databaseUrl)
 std::unique_ptr<Database> BoardStore::acquire()
 {
     {
-        std::lock_guard lock(poolMutex);
+        std::unique_lock lock(poolMutex);
+        // Callers beyond the connections a store may hold wait for one: a
+        // database server takes only so many (PostgreSQL's default is 100,
+        // for every server and worker sharing it).
+        poolFree.wait(lock, [this] { return leased < MAX_CONNECTIONS; });
+        ++leased;
         while (!idle.empty()) {
             std::unique_ptr<Database> db = std::move(idle.back());
             idle.pop_back();
@@ -111,12 +117,21 @@ std::unique_ptr<Database> BoardStore::acquire()
                 return db;
         }
     }
-    return openDatabase(url);
+    try {
+        return openDatabase(url);
+    } catch (...) {
+        std::lock_guard lock(poolMutex);
+        --leased;
+        poolFree.notify_one();
+        throw;
+    }
 }
 
 void BoardStore::release(std::unique_ptr<Database> db)
 {
     std::lock_guard lock(poolMutex);
+    --leased;
+    poolFree.notify_one();
     // A lost connection is the database server's restart more often than
     // not: the others kept idle are as dead.
     if (!db->usable()) {

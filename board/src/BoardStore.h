@@ -20,6 +20,7 @@
 
 #include "run/RunFile.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -180,7 +181,8 @@ public:
 
 private:
     // One connection per caller at a time; connections are made as needed
-    // and kept while they work.
+    // (up to a bound: more callers wait) and kept while they work, each with
+    // its prepared statements.
     class Lease;
     std::unique_ptr<Database> acquire();
     void release(std::unique_ptr<Database> db);
@@ -188,6 +190,8 @@ private:
 
     std::string url;
     std::mutex poolMutex;
+    std::condition_variable poolFree;
+    int leased = 0; // connections in use
     std::vector<std::unique_ptr<Database>> idle;
     std::unique_ptr<Database> listener; // for waitForJobs
 };

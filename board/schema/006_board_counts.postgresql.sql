@@ -1,7 +1,10 @@
 -- As 006_board_counts.sql, with one trigger function. The counts of a board
 -- change under the lock of its level's row, taken first (by the `changes`
 -- it counts): two verdicts on one board at once would otherwise update the
--- same counts in different orders and deadlock.
+-- same counts in different orders and deadlock. Every change of a level's
+-- row (its board's `changes`, a new level, a move to another physics) is
+-- also told to the servers that keep answers made of the boards, at its
+-- commit (velorun_board_changes).
 ALTER TABLE levels ADD COLUMN changes BIGINT NOT NULL DEFAULT 0;
 CREATE TABLE board_counts (
     level BIGINT NOT NULL,
@@ -41,3 +44,13 @@ CREATE TRIGGER board_counts_on_delete AFTER DELETE ON runs FOR EACH ROW WHEN (OL
     EXECUTE FUNCTION board_counts_change();
 CREATE TRIGGER board_counts_on_update AFTER UPDATE OF best, level, ticks, start_tick ON runs FOR EACH ROW
     WHEN (OLD.best = 1 OR NEW.best = 1) EXECUTE FUNCTION board_counts_change();
+
+CREATE FUNCTION board_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('velorun_board_changes', '');
+    RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER levels_changed AFTER INSERT OR UPDATE ON levels FOR EACH STATEMENT
+    EXECUTE FUNCTION board_changed();

@@ -1,6 +1,7 @@
 #include "BoardHttp.h"
 
 #include "AnswerCache.h"
+#include "BoardChanges.h"
 #include "BoardFiles.h"
 #include "RunAdmission.h"
 #include "Database.h"
@@ -80,12 +81,22 @@ std::string bodyRefusal(int status, const httplib::Request& req)
 
 bool isApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0 || req.path == "/api"; }
 
-// The version of a level's live board, "" when there is none (its 404 is
-// not kept).
-std::string boardVersion(BoardStore& store, const std::string& checksum)
+// The version of what the boards' answers are made of: while PostgreSQL
+// tells every change, the count of its word; else read, for a level's live
+// board ("" when there is none: its 404 is not kept) or for all of them.
+std::string boardVersion(BoardChanges& changes, BoardStore& store, const std::string& checksum)
 {
+    if (const std::optional<uint64_t> seen = changes.generation())
+        return "told " + std::to_string(*seen);
     const std::optional<LevelRecord> level = store.levelByChecksum(checksum);
     return level ? std::to_string(level->id) + "." + std::to_string(level->changes) : std::string();
+}
+
+std::string boardsVersion(BoardChanges& changes, BoardStore& store)
+{
+    if (const std::optional<uint64_t> seen = changes.generation())
+        return "told " + std::to_string(*seen);
+    return store.boardsVersion();
 }
 
 // The kept answer to this URL while its version stands; else one made and
@@ -110,13 +121,15 @@ void cachedAnswer(AnswerCache& cache, const httplib::Request& req, httplib::Resp
 } // namespace
 
 struct BoardHttp::Server {
+    Server(const std::string& databaseUrl, int keptAnswerMs) : boards(std::chrono::milliseconds(keptAnswerMs)), changes(databaseUrl) {}
     httplib::Server http;
     AnswerCache boards; // the boards' pages and JSON
+    BoardChanges changes;
     int listening = -1; // the socket bound, once it is
 };
 
 BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings settings_, std::ostream& log_)
-    : server(std::make_unique<Server>()), settings(std::move(settings_)), log(log_)
+    : server(std::make_unique<Server>(service.storage().databaseUrl(), settings_.keptAnswerMs)), settings(std::move(settings_)), log(log_)
 {
     httplib::Server& http = server->http;
     const std::size_t threads = static_cast<std::size_t>(settings.threads);
@@ -185,11 +198,12 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         res.set_content(std::string(bytes->begin(), bytes->end()), "application/octet-stream");
     });
     AnswerCache& boards = server->boards;
-    http.Get("/api/levels", [&service, &boards](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, service.storage().boardsVersion(), [&] { writeJson(res, service.levels()); });
+    BoardChanges& changes = server->changes;
+    http.Get("/api/levels", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&] { writeJson(res, service.levels()); });
     });
-    http.Get("/api/levels/([^/]+)/runs", [&service, &boards](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, boardVersion(service.storage(), req.matches[1]), [&] {
+    http.Get("/api/levels/([^/]+)/runs", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]), [&] {
             writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
                                              req.get_param_value("around")));
         });
@@ -198,11 +212,11 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         writeJson(res, service.player(req.matches[1]));
     });
 
-    http.Get("/", [&service, &pages, &boards](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, service.storage().boardsVersion(), [&] { writePage(res, pages.home()); });
+    http.Get("/", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&] { writePage(res, pages.home()); });
     });
-    http.Get("/levels/([^/]+)", [&service, &pages, &boards](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, boardVersion(service.storage(), req.matches[1]),
+    http.Get("/levels/([^/]+)", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]),
                      [&] { writePage(res, pages.level(req.matches[1], req.get_param_value("offset"))); });
     });
     http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {

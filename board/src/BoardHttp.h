@@ -24,6 +24,7 @@ struct HttpSettings {
     int writeTimeoutS = 10;   // per write of an answer
     int keepAliveTimeoutS = 5;
     int keepAliveMaxRequests = 100;
+    int keptAnswerMs = 2000; // the longest a board's page or JSON is kept, however unchanged
 };
 
 class BoardHttp {

@@ -116,6 +116,7 @@ public:
     // Opens the database (an SQLite file's path or a postgresql:// URL),
     // creating it and bringing its schema up to date.
     explicit BoardStore(const std::string& databaseUrl);
+    const std::string& databaseUrl() const { return url; }
 
     // A new player and their token (shown once); none, with "invalid" or
     // "taken" in problem, for a bad or used name.

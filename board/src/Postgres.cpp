@@ -15,6 +15,7 @@ namespace velorun::board {
 namespace {
 
 constexpr const char* JOBS_CHANNEL = "velorun_board_jobs";
+constexpr const char* BOARDS_CHANNEL = "velorun_board_changes"; // the levels' trigger's
 constexpr int64_t MIGRATION_LOCK = 0x76656c6f72756e; // any number every board server agrees on
 
 [[noreturn]] void rethrowAsStoreError(bool& lost)
@@ -48,7 +49,7 @@ std::string hexBytea(const std::vector<uint8_t>& bytes)
 
 class Woken : public pqxx::notification_receiver {
 public:
-    Woken(pqxx::connection_base& c) : pqxx::notification_receiver(c, JOBS_CHANNEL) {}
+    Woken(pqxx::connection_base& c, const char* channel) : pqxx::notification_receiver(c, channel) {}
     void operator()(const std::string&, int) override {}
 };
 
@@ -59,6 +60,7 @@ struct PostgresDatabase::Connection {
     pqxx::connection link;
     std::unique_ptr<pqxx::work> transaction;
     std::unique_ptr<Woken> listening;
+    std::unique_ptr<Woken> watchingBoards;
     int64_t changed = 0;
     bool lost = false;
     // The statements prepared on this connection, by their SQL: parsed and
@@ -275,12 +277,27 @@ void PostgresDatabase::waitForJobs(int timeoutMs)
 {
     try {
         if (!connection->listening)
-            connection->listening = std::make_unique<Woken>(connection->link);
+            connection->listening = std::make_unique<Woken>(connection->link, JOBS_CHANNEL);
         connection->link.await_notification(timeoutMs / 1000, (timeoutMs % 1000) * 1000L);
     } catch (...) {
         // A hint only: without it the caller's polling finds the work.
         connection->lost = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    }
+}
+
+int PostgresDatabase::waitForBoardChanges(int timeoutMs)
+{
+    try {
+        if (!connection->watchingBoards)
+            connection->watchingBoards = std::make_unique<Woken>(connection->link, BOARDS_CHANNEL);
+        const int backend = connection->link.backendpid();
+        const int told = connection->link.await_notification(timeoutMs / 1000, (timeoutMs % 1000) * 1000L);
+        // libpqxx makes a lost connection again by itself: whatever was told
+        // in between is lost, so it counts as a change.
+        return connection->link.backendpid() == backend ? told : told + 1;
+    } catch (...) {
+        rethrowAsStoreError(connection->lost);
     }
 }
 

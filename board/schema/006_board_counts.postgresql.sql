@@ -4,7 +4,8 @@
 -- same counts in different orders and deadlock. Every change of a level's
 -- row (its board's `changes`, a new level, a move to another physics) is
 -- also told to the servers that keep answers made of the boards, at its
--- commit (velorun_board_changes).
+-- commit (velorun_board_changes), and so is every verdict, hidden run and
+-- move of runs (what a run's own page shows).
 ALTER TABLE levels ADD COLUMN changes BIGINT NOT NULL DEFAULT 0;
 CREATE TABLE board_counts (
     level BIGINT NOT NULL,
@@ -53,4 +54,7 @@ END
 $$;
 
 CREATE TRIGGER levels_changed AFTER INSERT OR UPDATE ON levels FOR EACH STATEMENT
+    EXECUTE FUNCTION board_changed();
+
+CREATE TRIGGER runs_changed AFTER UPDATE OF state, hidden, level ON runs FOR EACH STATEMENT
     EXECUTE FUNCTION board_changed();

@@ -92,6 +92,16 @@ std::string boardVersion(BoardChanges& changes, BoardStore& store, const std::st
     return level ? std::to_string(level->id) + "." + std::to_string(level->changes) : std::string();
 }
 
+// A run's page and JSON change with its verdict and its hiding.
+std::string runVersion(BoardChanges& changes, BoardStore& store, const std::string& id)
+{
+    if (const std::optional<uint64_t> seen = changes.generation())
+        return "told " + std::to_string(*seen);
+    const std::optional<int64_t> number = parseRunId(id);
+    const std::optional<std::string> version = number ? store.runVersion(*number) : std::nullopt;
+    return version ? "run " + *version : std::string();
+}
+
 std::string boardsVersion(BoardChanges& changes, BoardStore& store)
 {
     if (const std::optional<uint64_t> seen = changes.generation())
@@ -99,23 +109,22 @@ std::string boardsVersion(BoardChanges& changes, BoardStore& store)
     return store.boardsVersion();
 }
 
-// The kept answer to this URL while its version stands; else one made and
-// kept when it is a 200.
+// The kept answer to this URL while its version stands; else one made (by
+// `make`, into a response of its own) and kept when it is a 200.
 void cachedAnswer(AnswerCache& cache, const httplib::Request& req, httplib::Response& res, const std::string& version,
-                  const std::function<void()>& make)
+                  const std::function<void(httplib::Response&)>& make)
 {
     if (version.empty()) {
-        make();
+        make(res);
         return;
     }
-    if (const std::shared_ptr<const KeptAnswer> kept = cache.find(req.target, version)) {
-        res.status = kept->status;
-        res.set_content(kept->body, kept->contentType);
-        return;
-    }
-    make();
-    if (res.status == 200)
-        cache.keep(req.target, version, KeptAnswer{res.status, res.body, res.get_header_value("Content-Type")});
+    const std::shared_ptr<const KeptAnswer> answer = cache.answer(req.target, version, [&] {
+        httplib::Response made;
+        make(made);
+        return KeptAnswer{made.status, made.body, made.get_header_value("Content-Type")};
+    });
+    res.status = answer->status;
+    res.set_content(answer->body, answer->contentType);
 }
 
 } // namespace
@@ -176,8 +185,11 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         const std::vector<uint8_t> bytes(req.body.begin(), req.body.end());
         writeJson(res, service.submitRun(req.get_header_value("Authorization"), bytes, req.remote_addr));
     });
-    http.Get("/api/runs/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
-        writeJson(res, service.run(req.matches[1]));
+    AnswerCache& boards = server->boards;
+    BoardChanges& changes = server->changes;
+    http.Get("/api/runs/([^/]+)", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, runVersion(changes, service.storage(), req.matches[1]),
+                     [&](httplib::Response& out) { writeJson(out, service.run(req.matches[1])); });
     });
     // GET and HEAD (the shell answers HEAD from the GET route, without the body).
     http.Get("/api/runs/([^/]+)/file", [&service](const httplib::Request& req, httplib::Response& res) {
@@ -197,14 +209,12 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         res.set_header("Content-Disposition", "attachment; filename=\"run-" + std::string(req.matches[1]) + ".vrun\"");
         res.set_content(std::string(bytes->begin(), bytes->end()), "application/octet-stream");
     });
-    AnswerCache& boards = server->boards;
-    BoardChanges& changes = server->changes;
     http.Get("/api/levels", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&] { writeJson(res, service.levels()); });
+        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&](httplib::Response& out) { writeJson(out, service.levels()); });
     });
     http.Get("/api/levels/([^/]+)/runs", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]), [&] {
-            writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
+        cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]), [&](httplib::Response& out) {
+            writeJson(out, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
                                              req.get_param_value("around")));
         });
     });
@@ -213,14 +223,15 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
     });
 
     http.Get("/", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
-        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&] { writePage(res, pages.home()); });
+        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&](httplib::Response& out) { writePage(out, pages.home()); });
     });
     http.Get("/levels/([^/]+)", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
         cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]),
-                     [&] { writePage(res, pages.level(req.matches[1], req.get_param_value("offset"))); });
+                     [&](httplib::Response& out) { writePage(out, pages.level(req.matches[1], req.get_param_value("offset"))); });
     });
-    http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
-        writePage(res, pages.run(req.matches[1]));
+    http.Get("/runs/([^/]+)", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, runVersion(changes, service.storage(), req.matches[1]),
+                     [&](httplib::Response& out) { writePage(out, pages.run(req.matches[1])); });
     });
     http.Get("/players/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
         writePage(res, pages.player(req.matches[1]));

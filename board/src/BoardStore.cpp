@@ -375,6 +375,16 @@ std::optional<RunRecord> BoardStore::run(int64_t id)
     return runRecord(find);
 }
 
+std::optional<std::string> BoardStore::runVersion(int64_t id)
+{
+    Lease db(*this);
+    Statement find(*db, "SELECT state, hidden FROM runs WHERE id = ?1");
+    find.bind(1, id);
+    if (!find.step())
+        return std::nullopt;
+    return find.text(0) + "." + std::to_string(find.integer(1));
+}
+
 std::optional<std::vector<uint8_t>> BoardStore::runBytes(int64_t id)
 {
     Lease db(*this);

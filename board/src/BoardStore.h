@@ -146,6 +146,9 @@ public:
     Submission submitRun(int64_t player, int64_t level, const std::vector<uint8_t>& bytes, const RunOutcome& recorded,
                          int64_t startTick, int64_t now);
     std::optional<RunRecord> run(int64_t id);
+    // Changes whenever what the run's page shows does (its verdict, its
+    // hiding); none when there is no such run.
+    std::optional<std::string> runVersion(int64_t id);
     // The run's file; none when there is no such run.
     std::optional<std::vector<uint8_t>> runBytes(int64_t id);
     std::vector<RunRecord> playerRuns(int64_t player); // newest first

@@ -119,7 +119,8 @@ std::string get(int port, const std::string& target)
 }
 
 // A verdict in another process (a worker, another server) is on the board's
-// next page and JSON at once, however recently they were made and kept.
+// and the run's next pages and JSON at once, however recently they were made
+// and kept.
 TEST(BoardHttpTest, KeptBoardAnswersGiveWayToAChangeOfTheBoardFromAnotherConnection)
 {
     test::TempFolder folder;
@@ -146,16 +147,19 @@ TEST(BoardHttpTest, KeptBoardAnswersGiveWayToAChangeOfTheBoardFromAnotherConnect
     EXPECT_NE(get(http.boundPort(), json).find("\"total\":0"), std::string::npos);
     EXPECT_EQ(get(http.boundPort(), page).find(">ada<"), std::string::npos);
     EXPECT_EQ(get(http.boundPort(), "/").find(">ada<"), std::string::npos);
-    {
-        BoardStore worker(database); // its own connections, as another process's
-        std::string problem;
-        worker.addPlayer("ada", problem, 0);
-        RunOutcome recorded;
-        recorded.finishFrame = 100;
-        const Submission sent = worker.submitRun(worker.playerByName("ada")->id, worker.levelByChecksum(course.checksum)->id,
-                                                 testing::madeRunBytes(0x1234, 100, 0.0f), recorded, 0, 1);
-        ASSERT_TRUE(worker.finishJob(sent.run, Verdict{true, "", "[]", "test"}));
-    }
+    BoardStore worker(database); // its own connections, as another process's
+    std::string problem;
+    worker.addPlayer("ada", problem, 0);
+    RunOutcome recorded;
+    recorded.finishFrame = 100;
+    const Submission sent = worker.submitRun(worker.playerByName("ada")->id, worker.levelByChecksum(course.checksum)->id,
+                                             testing::madeRunBytes(0x1234, 100, 0.0f), recorded, 0, 1);
+    const std::string run = "/api/runs/" + std::to_string(sent.run);
+    EXPECT_NE(get(http.boundPort(), run).find("\"state\":\"pending\""), std::string::npos);
+    EXPECT_NE(get(http.boundPort(), "/runs/" + std::to_string(sent.run)).find("pending"), std::string::npos);
+    ASSERT_TRUE(worker.finishJob(sent.run, Verdict{true, "", "[]", "test"}));
+    EXPECT_NE(get(http.boundPort(), run).find("\"state\":\"verified\""), std::string::npos);
+    EXPECT_EQ(get(http.boundPort(), "/runs/" + std::to_string(sent.run)).find("pending"), std::string::npos);
     EXPECT_NE(get(http.boundPort(), json).find("\"total\":1"), std::string::npos);
     EXPECT_NE(get(http.boundPort(), page).find(">ada<"), std::string::npos);
     EXPECT_NE(get(http.boundPort(), "/").find(">ada<"), std::string::npos);

@@ -40,9 +40,29 @@ paths=(
     "/runs/1"
     "/"
 )
+# Pages from random offsets too: wrk asks each of the URLs above again and
+# again (kept answers, once made), these are almost never asked twice.
+cat >"$folder/random.lua" <<LUA
+math.randomseed(os.time())
+request = function()
+    return wrk.format("GET", "/api/levels/$course/runs?offset=" .. math.random(0, 999950) .. "&limit=50")
+end
+LUA
+cat >"$folder/random-page.lua" <<LUA
+math.randomseed(os.time())
+request = function()
+    return wrk.format("GET", "/levels/$course?offset=" .. math.random(0, 999950))
+end
+LUA
+paths+=("random.lua" "random-page.lua")
+
 printf '%-58s %10s %10s\n' request req/s p99
 for path in "${paths[@]}"; do
-    report=$(taskset -c "$client_cpus" wrk -t3 -c64 -d"${duration}s" --latency "$base$path")
+    if [[ $path == *.lua ]]; then
+        report=$(taskset -c "$client_cpus" wrk -t3 -c64 -d"${duration}s" --latency -s "$folder/$path" "$base/")
+    else
+        report=$(taskset -c "$client_cpus" wrk -t3 -c64 -d"${duration}s" --latency "$base$path")
+    fi
     rate=$(awk '/Requests\/sec/ {print $2}' <<<"$report")
     p99=$(awk '$1 == "99%" {print $2}' <<<"$report")
     errors=$(awk '/Non-2xx|Socket errors/ {print}' <<<"$report")

@@ -7,8 +7,9 @@
 //   build/bench/bench/board/board_rank_bench --db=postgresql://postgres@127.0.0.1:5433/bench
 //
 // The board is made on the first run (a few tens of seconds) and kept, so
-// that `velorun-board serve --db` can be measured against it with wrk; its
-// course is the checksum 00000000000be0c1. Goal: at most 5 ms each.
+// that `velorun-board serve --db` can be measured against it with wrk
+// (bench/board/board-http-bench.sh); its course is the checksum
+// 00000000000be0c1. Goal: at most 5 ms each.
 #include "BoardStore.h"
 #include "run/PhysicsVersion.h"
 
@@ -46,6 +47,12 @@ BoardStore& store()
         // Times spread over 500,000 ticks and 1,000 fractions: ties happen.
         const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < " +
                                     std::to_string(RUNS) + ") ";
+        // PostgreSQL's row triggers would count a million bests one by one
+        // (many minutes): the bulk load goes without them, and its counts are
+        // made at once afterwards, as the migration that brought them does.
+        const bool postgres = isPostgresUrl(database);
+        if (postgres)
+            db->exec("SET session_replication_role = replica");
         WriteTransaction transaction(*db);
         db->exec(numbers + "INSERT INTO players (name, name_key, token_sha256, created) "
                            "SELECT 'racer' || i, 'racer' || i, 'bench' || i, 0 FROM n");
@@ -56,7 +63,14 @@ BoardStore& store()
                                       "submitted, best) SELECT p.id, ?1, 'bench' || i, 'verified', 1000 + (i * 7919) % 500000, "
                                       "((i * 31) % 1000) / 1000.0, 0, 0, i, 1 FROM n JOIN players p ON p.name_key = 'racer' || i");
         runs.bind(1, id).run();
+        if (postgres)
+            db->exec("INSERT INTO board_counts (level, scale, bucket, count) "
+                     "SELECT level, s.scale, (ticks - start_tick) >> s.scale::INTEGER, COUNT(*) "
+                     "FROM runs, (VALUES (0), (6), (12), (18)) AS s(scale) WHERE best = 1 "
+                     "GROUP BY level, s.scale, (ticks - start_tick) >> s.scale::INTEGER");
         transaction.commit();
+        if (postgres)
+            db->exec("SET session_replication_role = DEFAULT");
         db->exec("ANALYZE");
     }
     return board;
@@ -64,29 +78,54 @@ BoardStore& store()
 
 int64_t course() { return store().levelByChecksum(BENCH_COURSE)->id; }
 
-// A new run's verdict (its best refreshed) and its place on the board.
+// A new player's run, submitted and pending (untimed).
+Submission newRun(BoardStore& board, int64_t level, int64_t made, int64_t& player)
+{
+    std::string problem;
+    const std::string name = "new" + std::to_string(std::time(nullptr) % 100000) + "_" + std::to_string(made);
+    board.addPlayer(name, problem, 0);
+    player = board.playerByName(name)->id;
+    RunOutcome recorded;
+    recorded.finishTick = 1000 + (made * 104729) % 500000;
+    std::vector<uint8_t> bytes(68, 0);
+    std::memcpy(bytes.data(), name.data(), std::min<std::size_t>(name.size(), 68));
+    return board.submitRun(player, level, bytes, recorded, 0, 2'000'000 + made);
+}
+
+// A new run's verdict: its best marked and counted, committed (the commit's
+// flush to disk included).
+void BM_VerdictOfANewBest(benchmark::State& state)
+{
+    BoardStore& board = store();
+    const int64_t level = course();
+    static int64_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int64_t player = 0;
+        const Submission sent = newRun(board, level, ++made, player);
+        state.ResumeTiming();
+        board.finishJob(sent.run, Verdict{true, "", "[]", "bench"});
+    }
+}
+BENCHMARK(BM_VerdictOfANewBest)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A new run's place on the board once it is verified: its neighbourhood,
+// ranked.
 void BM_RankOfANewRun(benchmark::State& state)
 {
     BoardStore& board = store();
     const int64_t level = course();
-    std::string problem;
-    int64_t made = 0;
+    static int64_t made = 1'000'000;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string name = "new" + std::to_string(std::time(nullptr) % 100000) + "_" + std::to_string(++made);
-        board.addPlayer(name, problem, 0);
-        const int64_t player = board.playerByName(name)->id;
-        RunOutcome recorded;
-        recorded.finishTick = 1000 + (made * 104729) % 500000;
-        std::vector<uint8_t> bytes(68, 0);
-        std::memcpy(bytes.data(), name.data(), std::min<std::size_t>(name.size(), 68));
-        const Submission sent = board.submitRun(player, level, bytes, recorded, 0, 2'000'000 + made);
-        state.ResumeTiming();
+        int64_t player = 0;
+        const Submission sent = newRun(board, level, ++made, player);
         board.finishJob(sent.run, Verdict{true, "", "[]", "bench"});
+        state.ResumeTiming();
         benchmark::DoNotOptimize(board.boardAround(level, player));
     }
 }
-BENCHMARK(BM_RankOfANewRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RankOfANewRun)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PageOfFifty(benchmark::State& state)
 {
@@ -95,7 +134,16 @@ void BM_PageOfFifty(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(board.boardPage(level, state.range(0), 50));
 }
-BENCHMARK(BM_PageOfFifty)->Arg(0)->Arg(500'000)->Arg(RUNS - 50)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PageOfFifty)->Arg(0)->Arg(500'000)->Arg(RUNS - 50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_BoardSize(benchmark::State& state)
+{
+    BoardStore& board = store();
+    const int64_t level = course();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(board.boardSize(level));
+}
+BENCHMARK(BM_BoardSize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PlayersNeighbourhood(benchmark::State& state)
 {
@@ -106,7 +154,7 @@ void BM_PlayersNeighbourhood(benchmark::State& state)
         benchmark::DoNotOptimize(board.boardAround(level, player));
 }
 // Players whose bests lie near the top, the middle and the end.
-BENCHMARK(BM_PlayersNeighbourhood)->Arg(1)->Arg(500'000)->Arg(RUNS - 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlayersNeighbourhood)->Arg(1)->Arg(500'000)->Arg(RUNS - 1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 } // namespace velorun::board

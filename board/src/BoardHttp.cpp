@@ -1,12 +1,17 @@
 #include "BoardHttp.h"
 
+#include "AnswerCache.h"
+#include "BoardChanges.h"
 #include "BoardFiles.h"
 #include "RunAdmission.h"
 #include "Database.h"
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <charconv>
+#include <functional>
 #include <ostream>
 #include <utility>
 
@@ -15,6 +20,10 @@ namespace velorun::board {
 namespace {
 
 constexpr std::size_t MAX_JSON_BODY = 4096; // a registration is a name
+// The listening socket's queue of connections not yet accepted. The HTTP
+// library listens with a queue of 5: a burst of clients connecting at once
+// then sees its connections dropped and retried a second later.
+constexpr int LISTEN_QUEUE = 1024;
 
 // What failed in the request this thread is answering, for its log line.
 thread_local std::string faultOfRequest;
@@ -76,14 +85,64 @@ std::string bodyRefusal(int status, const httplib::Request& req)
 
 bool isApi(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 0 || req.path == "/api"; }
 
+// The version of what the boards' answers are made of: while PostgreSQL
+// tells every change, the count of its word; else read, for a level's live
+// board ("" when there is none: its 404 is not kept) or for all of them.
+std::string boardVersion(BoardChanges& changes, BoardStore& store, const std::string& checksum)
+{
+    if (const std::optional<uint64_t> seen = changes.generation())
+        return "told " + std::to_string(*seen);
+    const std::optional<LevelRecord> level = store.levelByChecksum(checksum);
+    return level ? std::to_string(level->id) + "." + std::to_string(level->changes) : std::string();
+}
+
+// A run's page and JSON change with its verdict and its hiding.
+std::string runVersion(BoardChanges& changes, BoardStore& store, const std::string& id)
+{
+    if (const std::optional<uint64_t> seen = changes.generation())
+        return "told " + std::to_string(*seen);
+    const std::optional<int64_t> number = parseRunId(id);
+    const std::optional<std::string> version = number ? store.runVersion(*number) : std::nullopt;
+    return version ? "run " + *version : std::string();
+}
+
+std::string boardsVersion(BoardChanges& changes, BoardStore& store)
+{
+    if (const std::optional<uint64_t> seen = changes.generation())
+        return "told " + std::to_string(*seen);
+    return store.boardsVersion();
+}
+
+// The kept answer to this URL while its version stands; else one made (by
+// `make`, into a response of its own) and kept when it is a 200.
+void cachedAnswer(AnswerCache& cache, const httplib::Request& req, httplib::Response& res, const std::string& version,
+                  const std::function<void(httplib::Response&)>& make)
+{
+    if (version.empty()) {
+        make(res);
+        return;
+    }
+    const std::shared_ptr<const KeptAnswer> answer = cache.answer(req.target, version, [&] {
+        httplib::Response made;
+        make(made);
+        return KeptAnswer{made.status, made.body, made.get_header_value("Content-Type")};
+    });
+    res.status = answer->status;
+    res.set_content(answer->body, answer->contentType);
+}
+
 } // namespace
 
 struct BoardHttp::Server {
+    Server(const std::string& databaseUrl, int keptAnswerMs) : boards(std::chrono::milliseconds(keptAnswerMs)), changes(databaseUrl) {}
     httplib::Server http;
+    AnswerCache boards; // the boards' pages and JSON
+    BoardChanges changes;
+    int listening = -1; // the socket bound, once it is
 };
 
 BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings settings_, std::ostream& log_)
-    : server(std::make_unique<Server>()), settings(std::move(settings_)), log(log_)
+    : server(std::make_unique<Server>(service.storage().databaseUrl(), settings_.keptAnswerMs)), settings(std::move(settings_)), log(log_)
 {
     httplib::Server& http = server->http;
     const std::size_t threads = static_cast<std::size_t>(settings.threads);
@@ -93,6 +152,14 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
     http.set_keep_alive_timeout(settings.keepAliveTimeoutS);
     http.set_keep_alive_max_count(static_cast<std::size_t>(settings.keepAliveMaxRequests));
     http.set_payload_max_length(BOARD_RUN_MAX_BYTES);
+    // An answer goes out as its headers and then its body: with Nagle's
+    // delay the body waits for the client's delayed acknowledgement of the
+    // headers, some 40 ms on every request.
+    http.set_tcp_nodelay(true);
+    http.set_socket_options([server = server.get()](socket_t socket) {
+        httplib::default_socket_options(socket);
+        server->listening = socket;
+    });
 
     // A client that waits for "100 Continue" hears the refusal instead, and
     // sends nothing more.
@@ -122,8 +189,11 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         const std::vector<uint8_t> bytes(req.body.begin(), req.body.end());
         writeJson(res, service.submitRun(req.get_header_value("Authorization"), bytes, req.remote_addr));
     });
-    http.Get("/api/runs/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
-        writeJson(res, service.run(req.matches[1]));
+    AnswerCache& boards = server->boards;
+    BoardChanges& changes = server->changes;
+    http.Get("/api/runs/([^/]+)", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, runVersion(changes, service.storage(), req.matches[1]),
+                     [&](httplib::Response& out) { writeJson(out, service.run(req.matches[1])); });
     });
     // GET and HEAD (the shell answers HEAD from the GET route, without the body).
     http.Get("/api/runs/([^/]+)/file", [&service](const httplib::Request& req, httplib::Response& res) {
@@ -143,21 +213,29 @@ BoardHttp::BoardHttp(BoardService& service, BoardPages& pages, HttpSettings sett
         res.set_header("Content-Disposition", "attachment; filename=\"run-" + std::string(req.matches[1]) + ".vrun\"");
         res.set_content(std::string(bytes->begin(), bytes->end()), "application/octet-stream");
     });
-    http.Get("/api/levels", [&service](const httplib::Request&, httplib::Response& res) { writeJson(res, service.levels()); });
-    http.Get("/api/levels/([^/]+)/runs", [&service](const httplib::Request& req, httplib::Response& res) {
-        writeJson(res, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
-                                         req.get_param_value("around"), req.get_param_value("physics")));
+    http.Get("/api/levels", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&](httplib::Response& out) { writeJson(out, service.levels()); });
+    });
+    http.Get("/api/levels/([^/]+)/runs", [&service, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]), [&](httplib::Response& out) {
+            writeJson(out, service.levelRuns(req.matches[1], req.get_param_value("offset"), req.get_param_value("limit"),
+                                             req.get_param_value("around")));
+        });
     });
     http.Get("/api/players/([^/]+)", [&service](const httplib::Request& req, httplib::Response& res) {
         writeJson(res, service.player(req.matches[1]));
     });
 
-    http.Get("/", [&pages](const httplib::Request&, httplib::Response& res) { writePage(res, pages.home()); });
-    http.Get("/levels/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
-        writePage(res, pages.level(req.matches[1], req.get_param_value("offset"), req.get_param_value("physics")));
+    http.Get("/", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardsVersion(changes, service.storage()), [&](httplib::Response& out) { writePage(out, pages.home()); });
     });
-    http.Get("/runs/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
-        writePage(res, pages.run(req.matches[1]));
+    http.Get("/levels/([^/]+)", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, boardVersion(changes, service.storage(), req.matches[1]),
+                     [&](httplib::Response& out) { writePage(out, pages.level(req.matches[1], req.get_param_value("offset"), req.get_param_value("physics"))); });
+    });
+    http.Get("/runs/([^/]+)", [&service, &pages, &boards, &changes](const httplib::Request& req, httplib::Response& res) {
+        cachedAnswer(boards, req, res, runVersion(changes, service.storage(), req.matches[1]),
+                     [&](httplib::Response& out) { writePage(out, pages.run(req.matches[1])); });
     });
     http.Get("/players/([^/]+)", [&pages](const httplib::Request& req, httplib::Response& res) {
         writePage(res, pages.player(req.matches[1]));
@@ -230,12 +308,18 @@ void BoardHttp::logLine(const std::string& line)
 
 bool BoardHttp::bind()
 {
+    bool bound = false;
     if (settings.port == 0) {
         port = server->http.bind_to_any_port(settings.host);
-        return port > 0;
+        bound = port > 0;
+    } else {
+        port = settings.port;
+        bound = server->http.bind_to_port(settings.host, settings.port);
     }
-    port = settings.port;
-    return server->http.bind_to_port(settings.host, settings.port);
+    // Listening again on a listening socket sets its queue anew.
+    if (bound && server->listening >= 0)
+        ::listen(server->listening, LISTEN_QUEUE);
+    return bound;
 }
 
 void BoardHttp::serve() { server->http.listen_after_bind(); }

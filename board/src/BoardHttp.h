@@ -17,11 +17,14 @@ namespace velorun::board {
 struct HttpSettings {
     std::string host = "127.0.0.1";
     int port = 8421;          // 0: any free port (boundPort says which)
-    int threads = 16;         // connections served at once
+    // Connections served at once: each, idle in its keep-alive too, holds a
+    // thread, so a client that stalls holds up only itself.
+    int threads = 128;
     int readTimeoutS = 10;    // per read of a request, headers or body
     int writeTimeoutS = 10;   // per write of an answer
     int keepAliveTimeoutS = 5;
     int keepAliveMaxRequests = 100;
+    int keptAnswerMs = 2000; // the longest a board's page or JSON is kept, however unchanged
 };
 
 class BoardHttp {

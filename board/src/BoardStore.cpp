@@ -1,6 +1,7 @@
 #include "BoardStore.h"
 
 #include "BoardFiles.h"
+#include "BoardRanks.h"
 #include "Tokens.h"
 
 #include "run/LevelChecksum.h"
@@ -16,25 +17,7 @@ namespace {
 
 constexpr int64_t AROUND = 5; // places shown above and below a player's best
 constexpr int64_t MAX_JOB_ATTEMPTS = 5;
-
-constexpr const char* BOARD_COLUMNS = "r.id, p.name, r.ticks, r.fraction, r.submitted, r.splits, r.start_tick";
-// The board's order: the ticks from the first move to the finish, exactly
-// (not rounded milliseconds), then the fraction of the finishing tick; the
-// board's index is built on the same expression, so it serves the order.
-constexpr const char* BOARD_ORDER = "r.ticks - r.start_tick, r.fraction, r.submitted, r.id";
-
-BoardEntry boardEntry(const Statement& row)
-{
-    BoardEntry entry;
-    entry.run = row.integer(0);
-    entry.player = row.text(1);
-    entry.ticks = row.integer(2);
-    entry.fraction = row.real(3);
-    entry.submitted = row.integer(4);
-    entry.splits = row.text(5);
-    entry.start = row.integer(6);
-    return entry;
-}
+constexpr int MAX_CONNECTIONS = 32; // of one store at once
 
 RunRecord runRecord(const Statement& row)
 {
@@ -74,47 +57,11 @@ LevelRecord levelRecord(const Statement& row)
     level.physics = row.integer(4);
     level.retired = row.integer(5) != 0;
     level.model = row.text(6);
+    level.changes = row.integer(7);
     return level;
 }
 
-constexpr const char* LEVEL_SELECT = "SELECT id, checksum, name, course_order, physics, retired, model FROM levels ";
-
-// Ranks for a page that starts at offset: equal times share the rank of the
-// first of them, whose place the index gives by counting the faster ones.
-void rank(Database& db, int64_t level, int64_t offset, std::vector<BoardEntry>& entries)
-{
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        BoardEntry& entry = entries[i];
-        if (i > 0 && entry.ticks - entry.start == entries[i - 1].ticks - entries[i - 1].start &&
-            entry.fraction == entries[i - 1].fraction) {
-            entry.rank = entries[i - 1].rank;
-            continue;
-        }
-        if (i > 0) {
-            entry.rank = offset + static_cast<int64_t>(i) + 1;
-            continue;
-        }
-        Statement faster(db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                             "(ticks - start_tick < ?2 OR (ticks - start_tick = ?2 AND fraction < ?3))");
-        faster.bind(1, level).bind(2, entry.ticks - entry.start).bind(3, entry.fraction);
-        faster.step();
-        entry.rank = faster.integer(0) + 1;
-    }
-}
-
-std::vector<BoardEntry> page(Database& db, int64_t level, int64_t offset, int64_t limit)
-{
-    Statement rows(db, (std::string("SELECT ") + BOARD_COLUMNS +
-                              " FROM runs r JOIN players p ON p.id = r.player WHERE r.level = ?1 AND r.best = 1 "
-                              "ORDER BY " + BOARD_ORDER + " LIMIT ?2 OFFSET ?3")
-                                 .c_str());
-    rows.bind(1, level).bind(2, limit).bind(3, offset);
-    std::vector<BoardEntry> entries;
-    while (rows.step())
-        entries.push_back(boardEntry(rows));
-    rank(db, level, offset, entries);
-    return entries;
-}
+constexpr const char* LEVEL_SELECT = "SELECT id, checksum, name, course_order, physics, retired, model, changes FROM levels ";
 
 } // namespace
 
@@ -159,7 +106,12 @@ BoardStore::BoardStore(const std::string& databaseUrl) : url(databaseUrl)
 std::unique_ptr<Database> BoardStore::acquire()
 {
     {
-        std::lock_guard lock(poolMutex);
+        std::unique_lock lock(poolMutex);
+        // Callers beyond the connections a store may hold wait for one: a
+        // database server takes only so many (PostgreSQL's default is 100,
+        // for every server and worker sharing it).
+        poolFree.wait(lock, [this] { return leased < MAX_CONNECTIONS; });
+        ++leased;
         while (!idle.empty()) {
             std::unique_ptr<Database> db = std::move(idle.back());
             idle.pop_back();
@@ -167,12 +119,21 @@ std::unique_ptr<Database> BoardStore::acquire()
                 return db;
         }
     }
-    return openDatabase(url);
+    try {
+        return openDatabase(url);
+    } catch (...) {
+        std::lock_guard lock(poolMutex);
+        --leased;
+        poolFree.notify_one();
+        throw;
+    }
 }
 
 void BoardStore::release(std::unique_ptr<Database> db)
 {
     std::lock_guard lock(poolMutex);
+    --leased;
+    poolFree.notify_one();
     // A lost connection is the database server's restart more often than
     // not: the others kept idle are as dead.
     if (!db->usable()) {
@@ -252,6 +213,11 @@ bool BoardStore::banPlayer(const std::string& name)
 {
     Lease db(*this);
     WriteTransaction transaction(*db);
+    // The player's boards' rows before the player's, as in every change of a
+    // best (see refreshBest).
+    Statement boards(*db, "UPDATE levels SET changes = changes + 1 WHERE id IN (SELECT level FROM runs WHERE best = 1 AND "
+                          "player = (SELECT id FROM players WHERE name_key = ?1))");
+    boards.bind(1, nameKey(name)).run();
     Statement ban(*db, "UPDATE players SET banned = 1 WHERE name_key = ?1");
     ban.bind(1, nameKey(name)).run();
     if ((*db).changes() == 0)
@@ -347,6 +313,15 @@ std::vector<LevelRecord> BoardStore::levels()
     return levels;
 }
 
+std::string BoardStore::boardsVersion()
+{
+    Lease db(*this);
+    Statement version(*db, "SELECT COUNT(*), COALESCE(SUM(changes), 0), COALESCE(MAX(id), 0) FROM levels");
+    version.step();
+    return std::to_string(version.integer(0)) + "." + std::to_string(version.integer(1)) + "." +
+           std::to_string(version.integer(2));
+}
+
 int64_t BoardStore::nextCourseOrder()
 {
     Lease db(*this);
@@ -402,6 +377,16 @@ std::optional<RunRecord> BoardStore::run(int64_t id)
     return runRecord(find);
 }
 
+std::optional<std::string> BoardStore::runVersion(int64_t id)
+{
+    Lease db(*this);
+    Statement find(*db, "SELECT state, hidden FROM runs WHERE id = ?1");
+    find.bind(1, id);
+    if (!find.step())
+        return std::nullopt;
+    return find.text(0) + "." + std::to_string(find.integer(1));
+}
+
 std::optional<std::vector<uint8_t>> BoardStore::runBytes(int64_t id)
 {
     Lease db(*this);
@@ -426,34 +411,19 @@ std::vector<RunRecord> BoardStore::playerRuns(int64_t player)
 int64_t BoardStore::boardSize(int64_t level)
 {
     Lease db(*this);
-    Statement count(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1");
-    count.bind(1, level);
-    count.step();
-    return count.integer(0);
+    return boardTotal(*db, level);
 }
 
 std::vector<BoardEntry> BoardStore::boardPage(int64_t level, int64_t offset, int64_t limit)
 {
     Lease db(*this);
-    return page(*db, level, offset, limit);
+    return boardPageAt(*db, level, offset, limit);
 }
 
 std::optional<std::vector<BoardEntry>> BoardStore::boardAround(int64_t level, int64_t player)
 {
     Lease db(*this);
-    Statement best(*db, "SELECT ticks - start_tick, fraction, submitted, id FROM runs WHERE level = ?1 AND "
-                        "player = ?2 AND best = 1");
-    best.bind(1, level).bind(2, player);
-    if (!best.step())
-        return std::nullopt;
-    // Its place: the board's lines before it in the board's own order.
-    Statement before(*db, "SELECT COUNT(*) FROM runs WHERE level = ?1 AND best = 1 AND "
-                          "(ticks - start_tick, fraction, submitted, id) < (?2, ?3, ?4, ?5)");
-    before.bind(1, level).bind(2, best.integer(0)).bind(3, best.real(1)).bind(4, best.integer(2)).bind(5, best.integer(3));
-    before.step();
-    const int64_t place = before.integer(0);
-    const int64_t offset = std::max<int64_t>(0, place - AROUND);
-    return page(*db, level, offset, place - offset + AROUND + 1);
+    return boardAroundPlayer(*db, level, player, AROUND);
 }
 
 std::optional<BoardEntry> BoardStore::record(int64_t level)
@@ -559,7 +529,7 @@ int64_t BoardStore::moveToPhysics(int64_t level, int64_t physics, const std::vec
     if (!find.step())
         return 0;
     const LevelRecord old = levelRecord(find);
-    Statement bump(*db, "UPDATE levels SET physics = ?1 WHERE id = ?2");
+    Statement bump(*db, "UPDATE levels SET physics = ?1, changes = changes + 1 WHERE id = ?2");
     bump.bind(1, physics).bind(2, level).run();
     Statement retire(*db, "INSERT INTO levels (checksum, name, course_order, physics, retired, model) "
                           "VALUES (?1, ?2, ?3, ?4, 1, ?5) RETURNING id");
@@ -590,8 +560,12 @@ int64_t BoardStore::moveToPhysics(int64_t level, int64_t physics, const std::vec
 
 void BoardStore::refreshBest(Database& db, int64_t player, int64_t level)
 {
-    // The player's row is the lock on their bests: two verdicts of theirs
-    // decided at once on a shared server would otherwise both mark one.
+    // The board's row first, then the player's, in every change of a best:
+    // the counts' triggers take the board's. The player's row is the lock
+    // on their bests: two verdicts of theirs decided at once on a shared
+    // server would otherwise both mark one.
+    Statement board(db, "UPDATE levels SET changes = changes + 1 WHERE id = ?1");
+    board.bind(1, level).run();
     Statement lock(db, "UPDATE players SET banned = banned WHERE id = ?1");
     lock.bind(1, player).run();
     Statement clear(db, "UPDATE runs SET best = 0 WHERE player = ?1 AND level = ?2 AND best = 1");

@@ -20,6 +20,7 @@
 
 #include "run/RunFile.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ struct LevelRecord {
     int64_t physics = 0;
     bool retired = false;
     std::string model; // the model's file name in its store folder
+    int64_t changes = 0; // how often its board has changed: what was made of it before is stale
 };
 
 // One of a level's files: its path relative to the model's folder.
@@ -116,6 +118,7 @@ public:
     // Opens the database (an SQLite file's path or a postgresql:// URL),
     // creating it and bringing its schema up to date.
     explicit BoardStore(const std::string& databaseUrl);
+    const std::string& databaseUrl() const { return url; }
 
     // A new player and their token (shown once); none, with "invalid" or
     // "taken" in problem, for a bad or used name.
@@ -135,6 +138,8 @@ public:
     std::optional<LevelRecord> levelByChecksum(const std::string& checksum);
     std::optional<LevelRecord> levelById(int64_t id);
     std::vector<LevelRecord> levels(); // by course order
+    // Changes whenever a level is added or any board changes.
+    std::string boardsVersion();
     int64_t nextCourseOrder();
 
     // Stores a checked run file (its bytes, the outcome it records and the
@@ -143,6 +148,9 @@ public:
     Submission submitRun(int64_t player, int64_t level, const std::vector<uint8_t>& bytes, const RunOutcome& recorded,
                          int64_t startTick, int64_t now);
     std::optional<RunRecord> run(int64_t id);
+    // Changes whenever what the run's page shows does (its verdict, its
+    // hiding); none when there is no such run.
+    std::optional<std::string> runVersion(int64_t id);
     // The run's file; none when there is no such run.
     std::optional<std::vector<uint8_t>> runBytes(int64_t id);
     std::vector<RunRecord> playerRuns(int64_t player); // newest first
@@ -179,7 +187,8 @@ public:
 
 private:
     // One connection per caller at a time; connections are made as needed
-    // and kept while they work.
+    // (up to a bound: more callers wait) and kept while they work, each with
+    // its prepared statements.
     class Lease;
     std::unique_ptr<Database> acquire();
     void release(std::unique_ptr<Database> db);
@@ -187,6 +196,8 @@ private:
 
     std::string url;
     std::mutex poolMutex;
+    std::condition_variable poolFree;
+    int leased = 0; // connections in use
     std::vector<std::unique_ptr<Database>> idle;
     std::unique_ptr<Database> listener; // for waitForJobs
 };

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 
 namespace velorun::board {
 
 namespace {
 
 constexpr const char* JOBS_CHANNEL = "velorun_board_jobs";
+constexpr const char* BOARDS_CHANNEL = "velorun_board_changes"; // the levels' trigger's
 constexpr int64_t MIGRATION_LOCK = 0x76656c6f72756e; // any number every board server agrees on
 
 [[noreturn]] void rethrowAsStoreError(bool& lost)
@@ -49,7 +51,7 @@ std::string hexBytea(const std::vector<uint8_t>& bytes)
 
 class Woken : public pqxx::notification_receiver {
 public:
-    Woken(pqxx::connection_base& c) : pqxx::notification_receiver(c, JOBS_CHANNEL) {}
+    Woken(pqxx::connection_base& c, const char* channel) : pqxx::notification_receiver(c, channel) {}
     void operator()(const std::string&, int) override {}
 };
 
@@ -60,20 +62,41 @@ struct PostgresDatabase::Connection {
     pqxx::connection link;
     std::unique_ptr<pqxx::work> transaction;
     std::unique_ptr<Woken> listening;
+    std::unique_ptr<Woken> watchingBoards;
     int64_t changed = 0;
     bool lost = false;
+    // The statements prepared on this connection, by their SQL: parsed and
+    // planned once, not on every request.
+    std::unordered_map<std::string, std::string> prepared;
 
-    // Runs a statement in the open transaction, or on its own.
-    pqxx::result run(const std::string& sql, const std::vector<std::optional<std::string>>& values)
+    // The prepared statement's name for the SQL, prepared the first time.
+    const std::string& preparedName(const std::string& sql)
+    {
+        const auto found = prepared.find(sql);
+        if (found != prepared.end())
+            return found->second;
+        std::string name = "board_" + std::to_string(prepared.size() + 1);
+        try {
+            link.prepare(name, sql);
+        } catch (...) {
+            rethrowAsStoreError(lost);
+        }
+        return prepared.emplace(sql, std::move(name)).first->second;
+    }
+
+    // Runs a statement in the open transaction, or on its own: a prepared
+    // one by its name, else the SQL as it is (a script of several
+    // statements, such as a migration, without parameters).
+    pqxx::result run(const std::string& sql, const std::vector<std::optional<std::string>>& values,
+                     const std::string* name = nullptr)
     {
         std::vector<const char*> pointers;
         pointers.reserve(values.size());
         for (const std::optional<std::string>& value : values)
             pointers.push_back(value ? value->c_str() : nullptr);
         try {
-            // Without parameters, a script of several statements (a migration).
             const auto execute = [&](pqxx::transaction_base& in) {
-                return pointers.empty() ? in.exec(sql) : in.exec_params(sql, pqxx::prepare::make_dynamic_params(pointers));
+                return name ? in.exec_prepared(*name, pqxx::prepare::make_dynamic_params(pointers)) : in.exec(sql);
             };
             pqxx::result result;
             if (transaction) {
@@ -115,7 +138,7 @@ public:
     bool step() override
     {
         if (!ran) {
-            result = connection.run(sql, values);
+            result = connection.run(sql, values, &connection.preparedName(sql));
             ran = true;
             row = 0;
         } else {
@@ -256,12 +279,27 @@ void PostgresDatabase::waitForJobs(int timeoutMs)
 {
     try {
         if (!connection->listening)
-            connection->listening = std::make_unique<Woken>(connection->link);
+            connection->listening = std::make_unique<Woken>(connection->link, JOBS_CHANNEL);
         connection->link.await_notification(timeoutMs / 1000, (timeoutMs % 1000) * 1000L);
     } catch (...) {
         // A hint only: without it the caller's polling finds the work.
         connection->lost = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    }
+}
+
+int PostgresDatabase::waitForBoardChanges(int timeoutMs)
+{
+    try {
+        if (!connection->watchingBoards)
+            connection->watchingBoards = std::make_unique<Woken>(connection->link, BOARDS_CHANNEL);
+        const int backend = connection->link.backendpid();
+        const int told = connection->link.await_notification(timeoutMs / 1000, (timeoutMs % 1000) * 1000L);
+        // libpqxx makes a lost connection again by itself: whatever was told
+        // in between is lost, so it counts as a change.
+        return connection->link.backendpid() == backend ? told : told + 1;
+    } catch (...) {
+        rethrowAsStoreError(connection->lost);
     }
 }
 

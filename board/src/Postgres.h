@@ -31,6 +31,10 @@ public:
     void notifyJobs() override;
     // LISTENs on this connection the first time.
     void waitForJobs(int timeoutMs) override;
+    // Waits at most timeoutMs for word of changes of the boards (LISTENs on
+    // this connection the first time) and says how many came; throws
+    // StoreError when the connection is lost.
+    int waitForBoardChanges(int timeoutMs);
     bool usable() const override;
     // A table of its own records the last migration applied; an advisory
     // lock lets one of several servers starting at once apply them.

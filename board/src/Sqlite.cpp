@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <unordered_map>
 #include <thread>
 
 namespace velorun::board {
@@ -45,14 +46,47 @@ bool noRoom(sqlite3* db)
     throw StoreError(message);
 }
 
+} // namespace
+
+// Prepared statements kept by their SQL: a request asks the same few again
+// and again, and preparing one costs more than running most of them.
+struct SqliteDatabase::Prepared {
+    std::unordered_map<std::string, sqlite3_stmt*> idle;
+    ~Prepared()
+    {
+        for (const auto& [sql, statement] : idle)
+            sqlite3_finalize(statement);
+    }
+};
+
+namespace {
+
+constexpr std::size_t MAX_PREPARED = 256; // far more than the board's SQL has
+
 class SqliteStatementImpl : public StatementImpl {
 public:
-    SqliteStatementImpl(sqlite3* db_, const std::string& sql) : db(db_)
+    SqliteStatementImpl(sqlite3* db_, SqliteDatabase::Prepared& prepared_, const std::string& sql_)
+        : db(db_), prepared(prepared_), sql(sql_)
     {
+        const auto found = prepared.idle.find(sql);
+        if (found != prepared.idle.end()) {
+            statement = found->second;
+            prepared.idle.erase(found);
+            return;
+        }
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
             fail(db, "cannot prepare a statement");
     }
-    ~SqliteStatementImpl() override { sqlite3_finalize(statement); }
+    // Back to the idle ones, reset (its read ends) and with no values bound
+    // (a blob bound is not copied).
+    ~SqliteStatementImpl() override
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (prepared.idle.size() < MAX_PREPARED && prepared.idle.emplace(sql, statement).second)
+            return;
+        sqlite3_finalize(statement);
+    }
     SqliteStatementImpl(const SqliteStatementImpl&) = delete;
     SqliteStatementImpl& operator=(const SqliteStatementImpl&) = delete;
 
@@ -107,12 +141,14 @@ private:
     }
 
     sqlite3* db;
+    SqliteDatabase::Prepared& prepared;
+    std::string sql;
     sqlite3_stmt* statement = nullptr;
 };
 
 } // namespace
 
-SqliteDatabase::SqliteDatabase(const std::string& path)
+SqliteDatabase::SqliteDatabase(const std::string& path) : prepared(std::make_unique<Prepared>())
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -128,7 +164,11 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
     exec("PRAGMA foreign_keys=ON");
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db); }
+SqliteDatabase::~SqliteDatabase()
+{
+    prepared.reset();
+    sqlite3_close_v2(db);
+}
 
 void SqliteDatabase::exec(const std::string& sql)
 {
@@ -144,7 +184,7 @@ void SqliteDatabase::exec(const std::string& sql)
 
 std::unique_ptr<StatementImpl> SqliteDatabase::prepare(const std::string& sql)
 {
-    return std::make_unique<SqliteStatementImpl>(db, sql);
+    return std::make_unique<SqliteStatementImpl>(db, *prepared, sql);
 }
 
 int64_t SqliteDatabase::changes() const { return sqlite3_changes(db); }

@@ -8,6 +8,8 @@
 // same file look for work by polling.
 #include "Database.h"
 
+#include <memory>
+
 struct sqlite3;
 
 namespace velorun::board {
@@ -33,8 +35,11 @@ public:
     // The file's user_version records the last migration applied.
     void migrate(const std::vector<Migration>& migrations) override;
 
+    struct Prepared;
+
 private:
     sqlite3* db = nullptr;
+    std::unique_ptr<Prepared> prepared;
 };
 
 } // namespace velorun::board

@@ -2,6 +2,7 @@
 // worker each) and two `worker` processes share a board; every run is
 // decided exactly once, by one replay, also across a restart of the
 // database server under them (they reconnect; no answered run is lost).
+#include "BoardHttp.h"
 #include "BoardProcess.h"
 #include "BoardStore.h"
 #include "BoardTestSupport.h"
@@ -25,6 +26,58 @@ using testing::madeRunBytes;
 using testing::readBytes;
 using testing::sharedPostgres;
 using testing::sourceRoot;
+
+// A verdict by another process is told to a server that keeps the boards'
+// answers (PostgreSQL's notification at the commit): its next answers
+// follow, long before what it kept would be dropped for its age.
+TEST(BoardPostgresTest, KeptBoardAnswersGiveWayToAVerdictToldByTheDatabase)
+{
+    const std::string url = sharedPostgres().newDatabase();
+    BoardStore store(url);
+    LevelRecord course;
+    course.checksum = "0000000000001234";
+    course.name = "Told";
+    course.courseOrder = 1;
+    course.physics = 1;
+    course.model = "level.obj";
+    store.addLevel(course);
+    BoardService service(store);
+    BoardPages pages(service);
+    HttpSettings settings;
+    settings.port = 0;
+    settings.keptAnswerMs = 600'000;
+    std::ostringstream log;
+    BoardHttp http(service, pages, settings, log);
+    ASSERT_TRUE(http.bind());
+    std::thread serving([&] { http.serve(); });
+    httplib::Client client("127.0.0.1", http.boundPort());
+    const auto total = [&] {
+        const httplib::Result got = client.Get("/api/levels/0000000000001234/runs");
+        return got && got->status == 200 ? nlohmann::json::parse(got->body)["total"].get<int64_t>() : -1;
+    };
+    // Its listening connection is made in a moment (before it, versions
+    // are read from the database, and the answers follow as well).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(total(), 0);
+    {
+        BoardStore worker(url);
+        std::string problem;
+        worker.addPlayer("ada", problem, 0);
+        RunOutcome recorded;
+        recorded.finishTick = 100;
+        const Submission sent = worker.submitRun(worker.playerByName("ada")->id, worker.levelByChecksum(course.checksum)->id,
+                                                 madeRunBytes(0x1234, 100, 0.0f), recorded, 0, 1);
+        ASSERT_TRUE(worker.finishJob(sent.run, Verdict{true, "", "[]", "test"}));
+    }
+    int64_t seen = 0;
+    for (int i = 0; i < 500 && seen != 1; ++i) {
+        seen = total();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(seen, 1);
+    http.stop();
+    serving.join();
+}
 
 struct Sent {
     int64_t id = 0;

@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <tuple>
 
 namespace velorun::board {
 namespace {
@@ -219,6 +223,88 @@ TEST_P(BoardStoreTest, AroundAPlayerIsFiveAboveAndFiveBelow)
     // Near the top there is less above.
     EXPECT_EQ(store.boardAround(level, store.playerByName("racer1")->id)->size(), 7u);
     EXPECT_FALSE(store.boardAround(level, player("nobody")));
+}
+
+// Ranks are counted from per-tick counts at four scales and a scan of the
+// board's index: on a board of random times with many ties (equal times from
+// different first moves too), across the counts' bucket edges, every page,
+// every neighbourhood and the total match a ranking made by hand, after
+// better runs, hidden runs and a ban changed the bests.
+TEST_P(BoardStoreTest, RanksMatchABruteForceRankingOfARandomBoardWithTies)
+{
+    const int64_t spans[] = {0, 1, 3, 63, 64, 65, 127, 4095, 4096, 4160, (1 << 18) - 1, 1 << 18, (1 << 18) + 64, 3 << 20};
+    const float fractions[] = {0.0f, 0.25f, 0.5f};
+    const int64_t starts[] = {0, 7, 300};
+    struct Sent {
+        int64_t id, player, span, submitted;
+        float fraction;
+        bool shown = true;
+    };
+    std::mt19937 random(20270102);
+    const auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
+    std::vector<int64_t> players;
+    for (int i = 0; i < 40; ++i)
+        players.push_back(player("racer" + std::to_string(i)));
+    std::vector<Sent> sent;
+    for (int i = 0; i < 90; ++i) {
+        const int64_t who = players[random() % players.size()];
+        const int64_t span = pick(spans);
+        const float fraction = pick(fractions);
+        const int64_t start = pick(starts);
+        RunOutcome recorded;
+        recorded.finishTick = start + span;
+        recorded.finishFraction = fraction;
+        const int64_t when = 1000 + static_cast<int64_t>(random() % 50); // equal submission times too
+        // Small files of their own: the store takes the outcome as given.
+        const Submission run = store.submitRun(who, level, madeRunBytes(LEVEL, i, 0.0f), recorded, start, when);
+        ASSERT_EQ(run.kind, Submission::Kind::created);
+        ASSERT_TRUE(store.finishJob(run.run, Verdict{true, "", "[]", "test"}));
+        sent.push_back({run.run, who, span, when, fraction});
+    }
+    for (int i = 0; i < 10; ++i) {
+        Sent& hidden = sent[random() % sent.size()];
+        store.hideRun(hidden.id);
+        hidden.shown = false;
+    }
+    ASSERT_TRUE(store.banPlayer("racer3"));
+    for (Sent& run : sent)
+        if (run.player == players[3])
+            run.shown = false;
+
+    const auto key = [](const Sent& run) { return std::tuple(run.span, run.fraction, run.submitted, run.id); };
+    std::map<int64_t, Sent> bests;
+    for (const Sent& run : sent)
+        if (run.shown && (!bests.count(run.player) || key(run) < key(bests.at(run.player))))
+            bests[run.player] = run;
+    std::vector<Sent> board;
+    for (const auto& [who, run] : bests)
+        board.push_back(run);
+    std::sort(board.begin(), board.end(), [&](const Sent& a, const Sent& b) { return key(a) < key(b); });
+    const auto expectedRank = [&](const Sent& run) {
+        return 1 + std::count_if(board.begin(), board.end(), [&](const Sent& other) {
+                   return std::pair(other.span, other.fraction) < std::pair(run.span, run.fraction);
+               });
+    };
+    const auto expectLines = [&](const std::vector<BoardEntry>& got, std::size_t from, std::size_t count, const std::string& what) {
+        ASSERT_EQ(got.size(), count) << what;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(got[i].run, board[from + i].id) << what << ", line " << i;
+            EXPECT_EQ(got[i].rank, expectedRank(board[from + i])) << what << ", line " << i;
+        }
+    };
+
+    EXPECT_EQ(store.boardSize(level), static_cast<int64_t>(board.size()));
+    for (std::size_t offset = 0; offset <= board.size(); ++offset) {
+        const std::size_t count = std::min<std::size_t>(7, board.size() - offset);
+        expectLines(store.boardPage(level, static_cast<int64_t>(offset), 7), offset, count, "offset " + std::to_string(offset));
+    }
+    for (std::size_t place = 0; place < board.size(); ++place) {
+        const std::optional<std::vector<BoardEntry>> around = store.boardAround(level, board[place].player);
+        ASSERT_TRUE(around);
+        const std::size_t from = place - std::min<std::size_t>(place, 5);
+        const std::size_t to = std::min(board.size(), place + 6);
+        expectLines(*around, from, to - from, "around place " + std::to_string(place));
+    }
 }
 
 TEST_P(BoardStoreTest, HiddenRunsAndBannedPlayersLeaveTheBoard)

@@ -9,8 +9,8 @@
 // The reference run plays on a big level too: its first copy of the course
 // is the shipped one, where the player spawns.
 //
-//   build/bench/bench/sim/scale_bench --level=/tmp/velorun-10x/assets/models/level.obj \
-//       --level=/tmp/velorun-100x/assets/models/level.obj
+//   build/bench/bench/sim/scale_bench --level=/tmp/velorun-10x/assets/models/level.obj
+//       --level=/tmp/velorun-100x/assets/models/level.obj    (one command line)
 //
 // The shipped level is always the first; the others follow in the order given.
 // Goals on the 100x level: step within 2 times the shipped level's, and at

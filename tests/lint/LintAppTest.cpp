@@ -54,6 +54,41 @@ using LintApp = LintFixture;
 
 } // namespace
 
+// The last line counts what the lines before it show; warnings alone exit 0.
+TEST_F(LintApp, SummaryAndExitCodeFollowTheCounts)
+{
+    struct Case {
+        const char* name;
+        std::string obj;
+        std::string summary; // after "FILE: "
+        int exitCode;
+    };
+    const auto noRoute = [] {
+        ObjWriter obj;
+        obj.raw("mtllib fixture.mtl")
+            .object("Start", square(0, 0, 5), SQUARE_FACES)
+            .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES);
+        return obj;
+    };
+    const Case cases[] = {
+        {"clean", cleanLevel().str(), "no problems in 2 objects (4 triangles)", LINT_EXIT_CLEAN},
+        {"one_warning", noRoute().str(), "0 errors, 1 warning in 2 objects (4 triangles)", LINT_EXIT_CLEAN},
+        {"two_warnings",
+         noRoute().object(R"(Near||{"ft":["CHECKPOINT"]})", square(0, 1, 0.5f, 1.5f), SQUARE_FACES).str(),
+         "0 errors, 2 warnings in 3 objects (6 triangles)", LINT_EXIT_CLEAN},
+        {"one_error", cleanLevel("", "{}").str(), "1 error, 0 warnings in 2 objects (4 triangles)", LINT_EXIT_PROBLEMS},
+    };
+    write("assets/models/fixture.mtl", PLAIN);
+    for (const Case& c : cases) {
+        const std::string level = write(std::string("assets/models/") + c.name + ".obj", c.obj);
+        const Result result = lint(level);
+        ASSERT_FALSE(result.lines.empty()) << c.name;
+        EXPECT_EQ(result.lines.back(), level + ": " + c.summary) << c.name;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+    }
+}
+
 // --json holds the entries the lines show, for CI tools; --textures adds
 // which file each texture name resolved to, Windows-style names included.
 TEST_F(LintApp, JsonAndTextureNotesHoldTheSameEntries)

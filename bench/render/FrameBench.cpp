@@ -36,7 +36,7 @@
 #include "framework/AssetPath.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
-#include "text/GameFrame.h"
+#include "app/GameFrame.h"
 #include "text/Hud.h"
 #include "text/TextManager.h"
 

@@ -12,7 +12,7 @@
 #include "run/PlaySession.h"
 #include "scene/FPCamera.h"
 #include "scene/Game.h"
-#include "text/GameFrame.h"
+#include "app/GameFrame.h"
 #include "world/World.h"
 
 #include <GLFW/glfw3.h>

@@ -6,7 +6,7 @@
 #include "framework/Fatal.h"
 #include "framework/PrintableText.h"
 #include "gl/Framework.h"
-#include "text/GameFrame.h"
+#include "app/GameFrame.h"
 #include "text/TextManager.h"
 
 #include <GL/glew.h>

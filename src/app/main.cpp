@@ -12,7 +12,7 @@
 #include "framework/AssetPath.h"
 #include "framework/PrintableText.h"
 #include "gl/Framework.h"
-#include "LevelLint.h"
+#include "level/LevelLint.h"
 #include "run/LevelChecksum.h"
 #include "run/PlaySession.h"
 #include "run/Tick.h"

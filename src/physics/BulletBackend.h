@@ -171,7 +171,6 @@ struct SceneBackend {
     // Found along the last step's motion, reported after the next step's
     // contacts unless those find the pair touching.
     std::vector<SweptTouch> sweptTouches;
-    double simulatedTime = 0.0;
 };
 
 // Both actors of a Bullet collision object pair (null for foreign objects).

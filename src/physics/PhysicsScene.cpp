@@ -137,15 +137,9 @@ void PhysicsScene::simulate(float dt)
         return;
     updateStaticMeshEdges();
     b.world->stepSimulation(dt, 0);
-    b.simulatedTime += dt;
     collectContacts(b);
     reportMissedTouches(b);
     findTouchesAlongMotion(b);
-}
-
-double PhysicsScene::getSimulatedTime() const
-{
-    return backend->simulatedTime;
 }
 
 } // namespace velorun

@@ -65,9 +65,6 @@ public:
     // The scene's dynamic actors, in the order they were added.
     const std::vector<RigidActor*>& getDynamicActors() const;
 
-    // Total simulated time, seconds.
-    double getSimulatedTime() const;
-
     // Layer-internal.
     SceneBackend& getBackend() const { return *backend; }
 

@@ -4,7 +4,7 @@
 // harmless ground from the respawn point to its goal, reaches its checkpoints
 // in file order, and keeps a reference run that still replays to the goal
 // without a death, its checkpoints a few seconds of it apart.
-#include "LevelLint.h"
+#include "level/LevelLint.h"
 #include "level/ObjectMetadata.h"
 
 #include <assimp/Importer.hpp>

@@ -40,9 +40,7 @@ TEST(PhysicsLayer, OneStepOfExactlyDtAppliesGravityThenDamping)
         RigidDynamic& box = freeBox(world);
         box.setLinearVelocity(glm::vec3(10.0f, 0.0f, 0.0f));
         box.setLinearDamping(c.damping);
-        const double before = world.engine.scene->getSimulatedTime();
         world.engine.onUpdate(c.dt);
-        EXPECT_DOUBLE_EQ(world.engine.scene->getSimulatedTime() - before, c.dt);
         EXPECT_NEAR(box.getLinearVelocity().x, c.expectedVx, 1e-4f) << "damping " << c.damping << " dt " << c.dt;
         // Gravity is added before damping acts on the sum.
         EXPECT_NEAR(box.getLinearVelocity().y, GRAVITY * c.dt * std::max(0.0f, 1.0f - c.damping * c.dt), 1e-3f);
@@ -61,7 +59,6 @@ TEST(PhysicsLayer, BrokenFrameTimesStepNothing)
         const glm::vec3 start = box.getGlobalPose().p;
         const glm::vec3 playerStart = world.bodyPosition();
         world.tick(dt);
-        EXPECT_EQ(world.engine.scene->getSimulatedTime(), 0.0) << dt;
         EXPECT_EQ(box.getGlobalPose().p, start);
         EXPECT_EQ(box.getLinearVelocity(), glm::vec3(3.0f, 0.0f, 0.0f));
         EXPECT_EQ(world.bodyPosition(), playerStart);

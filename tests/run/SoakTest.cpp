@@ -5,7 +5,7 @@
 // may not grow once the world is warm.
 #include "run/RunFile.h"
 #include "run/Simulation.h"
-#include "app/MouseLook.h"
+#include "physics/PlayerView.h"
 #include "level/LevelImporter.h"
 #include "physics/StartupBodies.h"
 #include "scene/FPCamera.h"

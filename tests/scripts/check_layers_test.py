@@ -21,8 +21,10 @@ CASES = [
      "src/level/LevelFile.cpp:1: level includes peer layer world: world/World.h"),
     ("src/run/Tick.cpp", '#include "LintApp.h"',
      "src/run/Tick.cpp:1: run includes higher layer tools/lint: LintApp.h"),
-    ("tools/sim/Autopilot.cpp", '#include "LevelLint.h"',
-     "tools/sim/Autopilot.cpp:1: tools/sim includes peer layer tools/lint: LevelLint.h"),
+    ("tools/sim/Autopilot.cpp", '#include "LintApp.h"',
+     "tools/sim/Autopilot.cpp:1: tools/sim includes peer layer tools/lint: LintApp.h"),
+    # The level checks are the level layer's: the game and both tools reach them.
+    ("tools/sim/Autopilot.cpp", '#include "LevelLint.h"', None),
     ("src/run/Tick.cpp", '#include "physics/Player.h"', None),
     ("tools/lint/LintApp.cpp", '#include "run/RunFile.h"', None),
 ]

@@ -1,6 +1,6 @@
 #include "LintApp.h"
 
-#include "LevelLint.h"
+#include "level/LevelLint.h"
 #include "framework/PrintableText.h"
 
 #include <CLI/CLI.hpp>

@@ -2,8 +2,8 @@
 // One frame's picture as the game draws it, after the frame's update: the
 // frame uniforms of every shader variant, the scene drawn off screen, the
 // post pass into the window (blur, edge smoothing), and the HUD text over the
-// finished picture, so that it stays sharp. It lives beside the text because
-// it is the one place where the scene and the HUD meet.
+// finished picture, so that it stays sharp. It is the shell's: the one place
+// where the scene and the HUD meet (the game's frame and the frame benchmark).
 namespace velorun {
 
 // The sky, the clear colour behind everything: a blue deep enough that the

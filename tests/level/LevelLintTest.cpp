@@ -1,99 +1,46 @@
-// velorun-lint on fixture levels written into a temporary asset tree: one
-// object per problem gives exactly its line, level-wide faults each give
-// theirs, --json holds the same entries, and files that cannot be read at all
-// exit 2.
-#include "LevelLint.h"
-#include "LintApp.h"
+// The level checks on fixture levels written into a temporary asset tree:
+// one object per problem gives exactly its entry, level-wide faults each give
+// theirs, and names, materials and checkpoints are read as the game reads them.
+// What velorun-lint prints of them is tests/lint's.
+#include "level/LevelLint.h"
 
-#include "RenderTestSupport.h"
+#include "LevelLintTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace velorun;
+using namespace velorun::test;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exitCode = -1;
-    std::vector<std::string> lines; // of out
-    std::string out;
-    std::string err;
-};
+// Errors, warnings, objects and triangles of a report.
+using Tally = std::array<std::size_t, 4>;
 
-Result lint(const std::string& level, std::vector<std::string> options = {})
+Tally tally(const LintReport& report)
 {
-    std::vector<const char*> argv{"velorun-lint", level.c_str()};
-    for (const std::string& option : options)
-        argv.push_back(option.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    Result result;
-    result.exitCode = runLint(static_cast<int>(argv.size()), argv.data(), out, err);
-    result.out = out.str();
-    result.err = err.str();
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);)
-        result.lines.push_back(line);
-    return result;
+    return {report.count(LintSeverity::Error), report.count(LintSeverity::Warning), report.objects, report.triangles};
 }
 
-// An OBJ written object by object; faces index the object's own vertices.
-class ObjWriter {
-public:
-    // Every object names its material: Assimp gives one that names none the
-    // last material of the library.
-    ObjWriter& object(const std::string& name, const std::vector<glm::vec3>& vertices,
-                      const std::vector<std::string>& faces, const std::string& material = "plain")
-    {
-        text << "usemtl " << material << "\n";
-        text << "o " << name << "\n";
-        for (const glm::vec3& v : vertices)
-            text << "v " << v.x << " " << v.y << " " << v.z << "\n";
-        for (const std::string& face : faces) {
-            std::istringstream corners(face.substr(2));
-            text << face.substr(0, 2);
-            for (int corner; corners >> corner;)
-                text << " " << corner + base;
-            text << "\n";
-        }
-        base += static_cast<int>(vertices.size());
-        return *this;
-    }
-    // An object written as text, with the vertices it adds.
-    ObjWriter& raw(const std::string& lines, int vertexCount = 0)
-    {
-        text << lines << "\n";
-        base += vertexCount;
-        return *this;
-    }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    int base = 0;
-};
-
-// A flat square of side 2*half at height y (its top face, +y down), centred at (x, z).
-std::vector<glm::vec3> square(float x, float z, float half, float y = 1.0f)
+// The entries as the game and velorun-lint write them, texture notes left out.
+std::vector<std::string> problemLines(const std::string& level, const LintReport& report)
 {
-    return {{x - half, y, z - half}, {x + half, y, z - half}, {x + half, y, z + half}, {x - half, y, z + half}};
+    std::vector<std::string> lines;
+    for (const LintEntry& entry : report.entries)
+        if (entry.severity != LintSeverity::Note)
+            lines.push_back(formatEntry(level, entry));
+    return lines;
 }
-const std::vector<std::string> SQUARE_FACES{"f 1 2 3", "f 1 3 4"};
 
 // A closed box around (x, 0, z).
 std::vector<glm::vec3> box(float x, float z)
@@ -106,59 +53,22 @@ std::vector<glm::vec3> box(float x, float z)
 const std::vector<std::string> BOX_FACES{"f 1 2 4", "f 1 4 3", "f 5 7 8", "f 5 8 6", "f 1 5 6", "f 1 6 2",
                                          "f 3 4 8", "f 3 8 7", "f 1 3 7", "f 1 7 5", "f 2 6 8", "f 2 8 4"};
 
-const std::string ROUTE = R"({"route":[[0,0.1,0],[0,0.1,4]]})";
-
-// What every fixture level needs to be clean: ground under the spawn with
-// the route on it, and a goal.
-ObjWriter cleanLevel(const std::string& floorFlags = "", const std::string& goalFlags = R"({"ft":["GOAL"]})",
-                     float floorX = 0.0f)
-{
-    ObjWriter obj;
-    obj.raw("mtllib fixture.mtl");
-    std::string floorMetadata = ROUTE;
-    if (!floorFlags.empty())
-        floorMetadata.insert(1, floorFlags + ",");
-    obj.object("Start||" + floorMetadata, square(floorX, 0.0f, 5.0f), SQUARE_FACES);
-    obj.object("Goal||" + goalFlags, square(0.0f, 30.0f, 2.0f), SQUARE_FACES);
-    return obj;
-}
-
-// The fixtures' material: textured, so that only the case at hand is reported.
-const std::string PLAIN = "newmtl plain\nKa 0.5 0.5 0.5\nmap_Kd plain.png\n";
-
-class LevelLint : public testing::Test {
+class LevelLint : public LintFixture {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(folder.path / "assets/textures");
-        test::writePng((folder.path / "assets/textures/plain.png").string(), 2, 2, 3, std::vector<std::uint8_t>(12, 90));
-    }
-
-    std::string write(const std::string& relativePath, const std::string& text) const
-    {
-        const fs::path path = folder.path / relativePath;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-
-    // Writes the case's model as assets/models/<name>.obj and lints it:
-    // lines, each after "FILE: ", and the exit code when one is given.
+    // Writes the case's model as assets/models/<name>.obj and checks it: its
+    // entries, each after "FILE: ", and its tally.
     void expectLint(const std::string& name, const std::string& obj, const std::vector<std::string>& lines,
-                    std::optional<int> exitCode = std::nullopt) const
+                    const Tally& expectedTally) const
     {
         const std::string level = write("assets/models/" + name + ".obj", obj);
-        const Result result = lint(level);
+        const LintReport report = lintLevel(level);
+        EXPECT_TRUE(report.readable) << name;
         std::vector<std::string> expected;
         for (const std::string& line : lines)
             expected.push_back(level + ": " + line);
-        EXPECT_EQ(result.lines, expected) << name;
-        if (exitCode) {
-            EXPECT_EQ(result.exitCode, *exitCode) << name;
-        }
+        EXPECT_EQ(problemLines(level, report), expected) << name;
+        EXPECT_EQ(tally(report), expectedTally) << name;
     }
-
-    test::TempFolder folder;
 };
 
 } // namespace
@@ -267,14 +177,13 @@ TEST_F(LevelLint, OneObjectPerProblemGivesExactlyItsLine)
         // Found as the game finds it, then refused unread.
         f + "Pipe: texture \"pipe.png\" (assets/textures/pipe.png) cannot be used: the file is a named pipe, not a "
             "regular file",
-        level + ": 24 errors, 0 warnings in 28 objects (159 triangles)",
     };
-    const Result result = lint(level);
-    EXPECT_EQ(result.exitCode, LINT_EXIT_PROBLEMS);
-    EXPECT_EQ(result.err, "");
-    ASSERT_EQ(result.lines.size(), expected.size()) << result.out;
+    const LintReport report = lintLevel(level);
+    EXPECT_EQ(tally(report), (Tally{24, 0, 28, 159}));
+    const std::vector<std::string> lines = problemLines(level, report);
+    ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(result.lines[i], expected[i]);
+        EXPECT_EQ(lines[i], expected[i]);
 }
 
 // The problems of the level as a whole, each on an otherwise clean level.
@@ -303,40 +212,32 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
         const char* name;
         std::string obj;
         std::vector<std::string> lines; // after "FILE: "
-        int exitCode;
+        Tally tally;
     };
     const Case cases[] = {
-        {"clean", cleanLevel().str(), {"no problems in 2 objects (4 triangles)"}, LINT_EXIT_CLEAN},
+        {"clean", cleanLevel().str(), {}, {0, 0, 2, 4}},
         {"no_goal",
          cleanLevel("", "{}").str(),
-         {"(level): no object is flagged \"GOAL\": a run can never be finished",
-          "1 error, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+         {"(level): no object is flagged \"GOAL\": a run can never be finished"}, {1, 0, 2, 4}},
         {"deadly_ground",
          cleanLevel(R"("ft":["DEATH"])").str(),
          {"(level): the ground under the spawn point (0, -10, 0) is deadly (Start)",
           "(level): the ground under the respawn point (0, 0, 0) is deadly (Start)",
           "Start: the ground under route point 1 (0, 0.1, 0) is deadly (Start)",
-          "Start: the ground under route point 2 (0, 0.1, 4) is deadly (Start)",
-          "4 errors, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+          "Start: the ground under route point 2 (0, 0.1, 4) is deadly (Start)"}, {4, 0, 2, 4}},
         {"nothing_under_the_spawn",
          cleanLevel("", R"({"ft":["GOAL"]})", 20.0f).str(),
          {"(level): nothing solid is under the spawn point (0, -10, 0)",
           "(level): nothing solid is under the respawn point (0, 0, 0)",
           "Start: nothing solid is under route point 1 (0, 0.1, 0)",
-          "Start: nothing solid is under route point 2 (0, 0.1, 4)",
-          "4 errors, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+          "Start: nothing solid is under route point 2 (0, 0.1, 4)"}, {4, 0, 2, 4}},
         {"no_route",
          ObjWriter()
              .raw("mtllib fixture.mtl")
              .object("Start", square(0, 0, 5), SQUARE_FACES)
              .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
              .str(),
-         {"(level): warning: the level has no route (no object carries \"route\" in its metadata)",
-          "0 errors, 1 warning in 2 objects (4 triangles)"},
-         LINT_EXIT_CLEAN},
+         {"(level): warning: the level has no route (no object carries \"route\" in its metadata)"}, {0, 1, 2, 4}},
         // A route the autopilot refuses stays an error.
         {"route_refused",
          ObjWriter()
@@ -344,40 +245,28 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
              .object(R"(Start||{"route":[[0,0.1,0]]})", square(0, 0, 5), SQUARE_FACES)
              .object(R"(Goal||{"ft":["GOAL"]})", square(0, 30, 2), SQUARE_FACES)
              .str(),
-         {"(level): the route of Start is not a list of at least two [x,y,z] points",
-          "1 error, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+         {"(level): the route of Start is not a list of at least two [x,y,z] points"}, {1, 0, 2, 4}},
         // One quad a million units across under the course: the player
         // would fall through it.
         {"huge_triangles",
          cleanLevel().object("Ground", square(0, 0, 500000, 2), SQUARE_FACES).str(),
          {"Ground: collision cooking fails: a triangle side is 1414214 units long; the triangles of a static object "
-          "may be at most 1000 units a side, or the player sinks through them (split it into smaller ones)",
-          "1 error, 0 warnings in 3 objects (6 triangles)"},
-         LINT_EXIT_PROBLEMS},
+          "may be at most 1000 units a side, or the player sinks through them (split it into smaller ones)"}, {1, 0, 3, 6}},
         // The model reader passes over a library it cannot open, and reads
         // the model's own name with ".mtl" instead when that is there.
         {"missing_library",
          namingLibrary("nothere.mtl"),
-         {"(level): line 1: material library \"nothere.mtl\" is not found: its materials are not read",
-          "1 error, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+         {"(level): line 1: material library \"nothere.mtl\" is not found: its materials are not read"}, {1, 0, 2, 4}},
         {"fixture", // fixture.mtl is there
          namingLibrary("nothere.mtl"),
          {"(level): line 1: material library \"nothere.mtl\" is not found: the model reader reads \"fixture.mtl\" in "
-          "its place",
-          "1 error, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+          "its place"}, {1, 0, 2, 4}},
         {"library_outside",
          namingLibrary("../../outside.mtl"),
-         {"(level): line 1: material library \"../../outside.mtl\" lies outside assets/: its materials are not read",
-          "1 error, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+         {"(level): line 1: material library \"../../outside.mtl\" lies outside assets/: its materials are not read"}, {1, 0, 2, 4}},
         {"library_linked_outside",
          namingLibrary("linked.mtl"),
-         {"(level): line 1: material library \"linked.mtl\" lies outside assets/: its materials are not read",
-          "1 error, 0 warnings in 2 objects (4 triangles)"},
-         LINT_EXIT_PROBLEMS},
+         {"(level): line 1: material library \"linked.mtl\" lies outside assets/: its materials are not read"}, {1, 0, 2, 4}},
         // A byte-order mark is read past: in the model the goal written
         // first keeps its flag, in a library its first line is a "newmtl".
         {"byte_order_mark",
@@ -386,22 +275,19 @@ TEST_F(LevelLint, LevelWideProblemsEachGiveTheirLines)
                                 .raw("mtllib fixture.mtl")
                                 .object("Start||" + ROUTE, square(0, 0, 5), SQUARE_FACES)
                                 .str(),
-         {"no problems in 2 objects (4 triangles)"},
-         LINT_EXIT_CLEAN},
-        {"library_byte_order_mark", namingLibrary("marked.mtl"), {"no problems in 2 objects (4 triangles)"}, LINT_EXIT_CLEAN},
+         {}, {0, 0, 2, 4}},
+        {"library_byte_order_mark", namingLibrary("marked.mtl"), {}, {0, 0, 2, 4}},
         // Over the budget the level still plays: a warning, and exit 0.
         {"over_the_triangle_budget",
          cleanLevel().raw(manyTriangles.str()).str(),
-         {"(level): warning: 100356 triangles, over the budget of 100000",
-          "0 errors, 1 warning in 3 objects (100356 triangles)"},
-         LINT_EXIT_CLEAN},
+         {"(level): warning: 100356 triangles, over the budget of 100000"}, {0, 1, 3, 100356}},
     };
     write("assets/models/fixture.mtl", PLAIN);
     write("assets/models/marked.mtl", "\xEF\xBB\xBF" + PLAIN);
     write("outside.mtl", PLAIN);
     fs::create_symlink("../../outside.mtl", folder.path / "assets/models/linked.mtl");
     for (const Case& c : cases)
-        expectLint(c.name, c.obj, c.lines, c.exitCode);
+        expectLint(c.name, c.obj, c.lines, c.tally);
 }
 
 // A material without a texture is drawn with whatever texture was bound
@@ -414,34 +300,27 @@ TEST_F(LevelLint, UntexturedMaterialsWithoutNoTextureAreWarnings)
         const char* name;
         std::string obj;
         std::vector<std::string> lines; // after "FILE: "
-        int exitCode;
+        Tally tally;
     };
     const Case cases[] = {
         {"bare_material",
          cleanLevel().object("Ledge", square(100, 0, 1), SQUARE_FACES, "bare").str(),
-         {"Ledge: warning: its material \"bare\" has no texture " + warning,
-          "0 errors, 1 warning in 3 objects (6 triangles)"},
-         LINT_EXIT_CLEAN},
+         {"Ledge: warning: its material \"bare\" has no texture " + warning}, {0, 1, 3, 6}},
         {"no_texture_symbol",
          cleanLevel().object(R"(Ledge||{"sft":["NO_TEXTURE"]})", square(100, 0, 1), SQUARE_FACES, "bare").str(),
-         {"no problems in 3 objects (6 triangles)"},
-         LINT_EXIT_CLEAN},
+         {}, {0, 0, 3, 6}},
         // Another symbol does not stop the sampling.
         {"other_symbol",
          cleanLevel().object(R"(Lava||{"sft":["ANIM"]})", square(100, 0, 1), SQUARE_FACES, "bare").str(),
-         {"Lava: warning: its material \"bare\" has no texture " + warning,
-          "0 errors, 1 warning in 3 objects (6 triangles)"},
-         LINT_EXIT_CLEAN},
+         {"Lava: warning: its material \"bare\" has no texture " + warning}, {0, 1, 3, 6}},
         // A texture that is not there is its own error, not this warning too.
         {"texture_not_found",
          cleanLevel().object("Ledge", square(100, 0, 1), SQUARE_FACES, "missing").str(),
-         {"Ledge: texture \"nothere.png\" is not found inside assets/textures/, assets/models/ or assets/models/textures/",
-          "1 error, 0 warnings in 3 objects (6 triangles)"},
-         LINT_EXIT_PROBLEMS},
+         {"Ledge: texture \"nothere.png\" is not found inside assets/textures/, assets/models/ or assets/models/textures/"}, {1, 0, 3, 6}},
     };
     write("assets/models/fixture.mtl", PLAIN + "newmtl bare\nKa 0.2 0.2 0.2\nnewmtl missing\nmap_Kd nothere.png\n");
     for (const Case& c : cases)
-        expectLint(c.name, c.obj, c.lines, c.exitCode);
+        expectLint(c.name, c.obj, c.lines, c.tally);
 }
 
 // Names as written against what the model reader gives the game, each case
@@ -459,7 +338,7 @@ TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
     struct Case {
         const char* name;
         std::string obj; // after the clean level
-        std::vector<std::string> lines; // after "FILE: ", without the summary
+        std::vector<std::string> lines; // after "FILE: "
     };
     const Case cases[] = {
         {"space_in_name",
@@ -498,15 +377,14 @@ TEST_F(LevelLint, NamesTheGameGetsOtherwiseThanWrittenAreReported)
     write("assets/models/fixture.mtl", PLAIN + "newmtl other\nmap_Kd plain.png\n");
     for (const Case& c : cases) {
         const std::string level = write(std::string("assets/models/") + c.name + ".obj", clean + c.obj);
-        const Result result = lint(level);
-        ASSERT_FALSE(result.lines.empty()) << c.name;
+        const LintReport report = lintLevel(level);
         std::vector<std::string> expected;
         for (const std::string& entry : c.lines)
             expected.push_back(level + ": " + entry);
-        EXPECT_EQ(std::vector<std::string>(result.lines.begin(), result.lines.end() - 1), expected) << c.name;
+        EXPECT_EQ(problemLines(level, report), expected) << c.name;
         const bool errors = std::any_of(c.lines.begin(), c.lines.end(),
                                         [](const std::string& entry) { return entry.find(": warning: ") == std::string::npos; });
-        EXPECT_EQ(result.exitCode, errors ? LINT_EXIT_PROBLEMS : LINT_EXIT_CLEAN) << c.name;
+        EXPECT_EQ(report.count(LintSeverity::Error) > 0, errors) << c.name;
     }
 }
 
@@ -523,25 +401,23 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
         const char* name;
         std::string obj;
         std::vector<std::string> lines; // after "FILE: "
+        Tally tally;
     };
     const Case cases[] = {
         {"in_order",
          cleanLevel().object("Near" + flag, near, SQUARE_FACES).object("Far" + flag, far, SQUARE_FACES).str(),
-         {"no problems in 4 objects (8 triangles)"}},
+         {}, {0, 0, 4, 8}},
         {"out_of_order",
          cleanLevel().object("Far" + flag, far, SQUARE_FACES).object("Near" + flag, near, SQUARE_FACES).str(),
          {"Near: checkpoint 2 is passed by the route only before checkpoint 1 (Far): checkpoints count only in the "
-          "order of the level file",
-          "1 error, 0 warnings in 4 objects (8 triangles)"}},
+          "order of the level file"}, {1, 0, 4, 8}},
         {"off_the_route",
          cleanLevel().object("Aside" + flag, square(20, 20, 1, 1.5f), SQUARE_FACES).str(),
-         {"Aside: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top",
-          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+         {"Aside: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top"}, {1, 0, 3, 6}},
         // Under the route, but deeper than a jump reaches from it.
         {"too_deep",
          cleanLevel().object("Pit" + flag, square(0, 2, 1, 4.0f), SQUARE_FACES).str(),
-         {"Pit: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top",
-          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+         {"Pit: checkpoint 1 is not passed by the route: no route point or segment comes within reach above its top"}, {1, 0, 3, 6}},
         // The model reader makes both platforms one object, whose centre
         // lies over neither: a respawn there would fall through.
         {"two_platforms_under_one_name",
@@ -551,8 +427,7 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
              .str(),
          {"Twin: checkpoint 1 has nothing of its own under the centre of its bounding box (x 0, z 2) to stand a respawn "
           "on: a death after it goes to the respawn point (0, 0, 0); make each checkpoint one platform with a name of "
-          "its own",
-          "1 error, 0 warnings in 3 objects (8 triangles)"}},
+          "its own"}, {1, 0, 3, 8}},
         {"after_a_standable_one",
          cleanLevel()
              .object("Near" + flag, near, SQUARE_FACES)
@@ -560,13 +435,11 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
              .object("Twin" + flag, square(2, 3, 0.5f, 1.5f), SQUARE_FACES)
              .str(),
          {"Twin: checkpoint 2 has nothing of its own under the centre of its bounding box (x 0, z 3) to stand a respawn "
-          "on: a death after it goes to checkpoint 1 (Near); make each checkpoint one platform with a name of its own",
-          "1 error, 0 warnings in 4 objects (10 triangles)"}},
+          "on: a death after it goes to checkpoint 1 (Near); make each checkpoint one platform with a name of its own"}, {1, 0, 4, 10}},
         {"deadly",
          cleanLevel().object(R"(Lava||{"ft":["CHECKPOINT","DEATH"]})", near, SQUARE_FACES).str(),
          {"Lava: checkpoint 1 is also flagged \"DEATH\": touching it kills, so a run never reaches it or any checkpoint "
-          "after it",
-          "1 error, 0 warnings in 3 objects (6 triangles)"}},
+          "after it"}, {1, 0, 3, 6}},
         {"no_route",
          ObjWriter()
              .raw("mtllib fixture.mtl")
@@ -576,149 +449,10 @@ TEST_F(LevelLint, CheckpointsArePassedByTheRouteInFileOrder)
              .str(),
          {"(level): warning: the level has no route (no object carries \"route\" in its metadata)",
           "(level): warning: 1 checkpoint but no route: their order cannot be checked, and a respawn there does not "
-          "turn the view",
-          "0 errors, 2 warnings in 3 objects (6 triangles)"}},
+          "turn the view"}, {0, 2, 3, 6}},
     };
     write("assets/models/fixture.mtl", PLAIN);
     for (const Case& c : cases)
-        expectLint(c.name, c.obj, c.lines);
+        expectLint(c.name, c.obj, c.lines, c.tally);
 }
 
-// --json holds the entries the lines show, for CI tools; --textures adds
-// which file each texture name resolved to, Windows-style names included.
-TEST_F(LevelLint, JsonAndTextureNotesHoldTheSameEntries)
-{
-    const std::string level = write("assets/models/notes.obj",
-                                    cleanLevel()
-                                        .object("Windows", square(100, 0, 1), SQUARE_FACES, "windows")
-                                        .object(R"(Odd||{"ft":["Death"]})", square(100, 10, 1), SQUARE_FACES)
-                                        .str());
-    write("assets/models/fixture.mtl", PLAIN + "newmtl windows\nmap_Kd .\\sub\\ok.png\n");
-    fs::create_directories(folder.path / "assets/textures/sub");
-    test::writePng((folder.path / "assets/textures/sub/ok.png").string(), 2, 2, 3, std::vector<std::uint8_t>(12, 9));
-
-    const Result text = lint(level, {"--textures"});
-    const std::string plain = ": note: texture \"plain.png\" is assets/textures/plain.png";
-    const std::vector<std::string> expected{
-        level + ": Start" + plain,
-        level + ": Goal" + plain,
-        level + ": Windows: note: texture \".\\\\sub\\\\ok.png\" is assets/textures/sub/ok.png",
-        level + ": Odd: metadata: unknown flag \"Death\" (known: DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)",
-        level + ": Odd" + plain,
-        level + ": 1 error, 0 warnings in 4 objects (8 triangles)",
-    };
-    EXPECT_EQ(text.lines, expected);
-    EXPECT_EQ(text.exitCode, LINT_EXIT_PROBLEMS);
-
-    const Result json = lint(level, {"--json", "--textures"});
-    EXPECT_EQ(json.exitCode, LINT_EXIT_PROBLEMS);
-    const nlohmann::json entries = nlohmann::json::parse(json.out);
-    ASSERT_TRUE(entries.is_array());
-    ASSERT_EQ(entries.size(), expected.size() - 1);
-    const std::pair<std::string, std::string> kinds[] = {
-        {"Start", "note"}, {"Goal", "note"}, {"Windows", "note"}, {"Odd", "error"}, {"Odd", "note"}};
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i]["file"], level);
-        EXPECT_EQ(entries[i]["object"], kinds[i].first);
-        EXPECT_EQ(entries[i]["severity"], kinds[i].second);
-        const std::string prefix = kinds[i].second == "note" ? "note: " : "";
-        EXPECT_EQ(level + ": " + kinds[i].first + ": " + prefix + entries[i]["message"].get<std::string>(), expected[i]);
-    }
-    // Without --textures the notes stay out of both forms.
-    EXPECT_EQ(nlohmann::json::parse(lint(level, {"--json"}).out).size(), 1u);
-    EXPECT_EQ(lint(level).lines.size(), 2u);
-}
-
-// A line of text output is one line and drives no terminal, whatever bytes
-// the level's names and its file's own name hold, the summary line's too;
-// --json escapes the same bytes its own way.
-TEST_F(LevelLint, ControlBytesInNamesAreEscapedInTextLines)
-{
-    const std::string level = write("assets/models/\x1b]0;x\a\x1b[2J.obj",
-                                    cleanLevel()
-                                        .object("Red\x1b]0;x\a\x1b[2J||{\"ft\":[\"death\\u0007\"]}", square(100, 0, 1), SQUARE_FACES)
-                                        .object("C1\xc2\x9b\x7f\x01\xff||{\"ft\":[\"X\"]}", square(100, 10, 1), SQUARE_FACES)
-                                        .str());
-    const std::string shown = (folder.path / "assets/models/").string() + "\\u001b]0;x\\u0007\\u001b[2J.obj";
-    write("assets/models/fixture.mtl", PLAIN);
-    const Result text = lint(level);
-    ASSERT_EQ(text.lines.size(), 3u) << text.out;
-    EXPECT_EQ(text.lines[0], shown + ": Red\\u001b]0;x\\u0007\\u001b[2J: metadata: unknown flag \"death\\u0007\" (known: "
-                                     "DEATH, GOAL, IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
-    EXPECT_EQ(text.lines[1], shown + ": C1\\u009b\\u007f\\u0001\\xff: metadata: unknown flag \"X\" (known: DEATH, GOAL, "
-                                     "IS_VULN, IS_DYNAMIC, NO_COLL, CHECKPOINT)");
-    EXPECT_EQ(text.lines[2], shown + ": 2 errors, 0 warnings in 4 objects (8 triangles)");
-    const std::string printed = text.out + text.err;
-    EXPECT_TRUE(std::none_of(printed.begin(), printed.end(),
-                             [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }));
-    const nlohmann::json entries = nlohmann::json::parse(lint(level, {"--json"}).out);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0]["object"], "Red\x1b]0;x\a\x1b[2J");
-    EXPECT_EQ(entries[0]["file"], level);
-}
-
-TEST_F(LevelLint, FilesThatCannotBeReadAtAllExit2)
-{
-    std::string bigFace = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
-    for (int i = 0; i < 257; ++i)
-        bigFace += " " + std::to_string(i % 3 + 1);
-    bigFace += "\n";
-    const std::pair<const char*, std::string> cases[] = {
-        {"missing", ""},
-        {"index_beyond_vertices.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"},
-        {"map_before_newmtl.obj", "mtllib early.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
-        {"pipe_library.obj", "mtllib sub/pipe.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
-        {"big_face.obj", bigFace},
-        {"pipe_level.obj", ""},
-        {"folder.obj", ""},
-    };
-    write("assets/models/early.mtl", "map_Kd crate.png\nnewmtl late\n");
-    // A reader that waited on the named pipe would hang for ever: the test
-    // process ends in 30 s instead (SIGALRM), a failure.
-    ::alarm(30);
-    fs::create_directories(folder.path / "assets/models/sub");
-    ASSERT_EQ(::mkfifo((folder.path / "assets/models/sub/pipe.mtl").c_str(), 0600), 0);
-    ASSERT_EQ(::mkfifo((folder.path / "assets/models/pipe_level.obj").c_str(), 0600), 0);
-    fs::create_directories(folder.path / "assets/models/folder.obj");
-    for (const auto& [name, obj] : cases) {
-        const std::string level = (folder.path / "assets/models" / name).string();
-        if (!obj.empty())
-            write(std::string("assets/models/") + name, obj);
-        const Result result = lint(level);
-        EXPECT_EQ(result.exitCode, LINT_EXIT_UNREADABLE) << name;
-        EXPECT_EQ(result.out, "") << name;
-        EXPECT_EQ(result.err.rfind(level + ": (level): ", 0), 0u) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        // With --json the same entry is the array on standard output.
-        const Result json = lint(level, {"--json"});
-        EXPECT_EQ(json.exitCode, LINT_EXIT_UNREADABLE) << name;
-        const nlohmann::json entries = nlohmann::json::parse(json.out);
-        ASSERT_EQ(entries.size(), 1u) << json.out;
-        EXPECT_EQ(entries[0]["file"], level);
-        EXPECT_EQ(entries[0]["object"], LINT_LEVEL_OBJECT);
-        EXPECT_EQ(entries[0]["severity"], "error");
-        EXPECT_EQ(level + ": (level): " + entries[0]["message"].get<std::string>() + "\n", result.err);
-    }
-    EXPECT_EQ(lint((folder.path / "assets/models/pipe_library.obj").string()).err,
-              (folder.path / "assets/models/pipe_library.obj").string() + ": (level): the game cannot import it: "
-                  + "ERROR::FILE::" + (folder.path / "assets/models/sub/pipe.mtl").string()
-                  + ": it is a named pipe, not a regular file\n");
-    // The model reader's error names no line: the scan names it.
-    EXPECT_EQ(lint((folder.path / "assets/models/index_beyond_vertices.obj").string()).err,
-              (folder.path / "assets/models/index_beyond_vertices.obj").string() + ": (level): the game cannot import it: "
-                  + "ERROR::ASSIMP::index_beyond_vertices.obj: line 4: vertex index 9 is beyond the file's 3 "
-                  + "vertices (OBJ: vertex index out of range)\n");
-    EXPECT_EQ(lint((folder.path / "assets/models/big_face.obj").string()).err,
-              (folder.path / "assets/models/big_face.obj").string() + ": (level): the game cannot import it: "
-                  + "ERROR::FACE::big_face.obj: line 4: a face of 257 vertices; faces may have at most 256\n");
-    // The level itself is refused before anything is read, in velorun-sim's words.
-    const std::pair<const char*, const char*> notFiles[] = {{"pipe_level.obj", "a named pipe"}, {"folder.obj", "a folder"}};
-    for (const auto& [name, kind] : notFiles) {
-        const std::string level = (folder.path / "assets/models" / name).string();
-        EXPECT_EQ(lint(level).err,
-                  level + ": (level): cannot read the level file: it is " + kind + ", not a regular file\n");
-    }
-    ::alarm(0);
-    const Result noLevel = lint("");
-    EXPECT_EQ(noLevel.exitCode, LINT_EXIT_UNREADABLE);
-}

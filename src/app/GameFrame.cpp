@@ -1,9 +1,9 @@
-#include "GameFrame.h"
+#include "app/GameFrame.h"
 
-#include "TextManager.h"
 #include "render/MonoShader.h"
 #include "render/PostProcessingShaderPipeline.h"
 #include "scene/GameNode.h"
+#include "text/TextManager.h"
 
 namespace velorun {
 

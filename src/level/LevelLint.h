@@ -1,8 +1,9 @@
 #pragma once
-// The level checker: one level file read by the game's own code (the
+// The level checks: one level file read by the game's own code (the
 // importer's steps, the metadata reader, collision cooking, the texture
 // lookup and the texture loader without GL) and every problem reported, not
-// only the first one the game would stop on.
+// only the first one the game would stop on. velorun-lint prints them all;
+// the game names the first error of a --level it refuses.
 //
 //   const LintReport report = lintLevel("assets/models/level.obj");
 //   for (const LintEntry& entry : report.entries)

@@ -2,7 +2,7 @@
 // finished picture. While the view turns, the blur must not pick up the text.
 #include "GLContext.h"
 #include "RenderTestSupport.h"
-#include "text/GameFrame.h"
+#include "app/GameFrame.h"
 #include "text/TextLayout.h"
 #include "text/TextManager.h"
 #include "text/TextNode.h"

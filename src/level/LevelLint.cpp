@@ -1,4 +1,4 @@
-#include "LevelLint.h"
+#include "level/LevelLint.h"
 
 #include "level/Route.h"
 #include "level/AssetTreeIOSystem.h"

@@ -9,6 +9,10 @@
 #   bench/board/board-http-bench.sh build/bench/board/velorun-board postgresql://postgres@127.0.0.1:5433/bench
 #
 # SERVER_CPUS (default 0,1), CLIENT_CPUS (default 2,3,4), DURATION (default 8).
+# RATE (requests per second, all connections together): each connection
+# waits between its requests (a random pause, RATE's share on average), so
+# that the latencies are those at about that rate rather than at the most
+# the server can take (unset: no pause, as fast as it answers).
 set -euo pipefail
 program=$1
 db=$2
@@ -55,11 +59,24 @@ request = function()
 end
 LUA
 paths+=("random.lua" "random-page.lua")
+# 64 connections, each pausing 64/RATE seconds on average (wrk's delay()).
+pacing=""
+if [ -n "${RATE:-}" ]; then
+    pacing="local pause = 2 * 64 * 1000 / $RATE
+delay = function() return math.random() * pause end"
+    for script in random random-page; do
+        printf '%s\n' "$pacing" >>"$folder/$script.lua"
+    done
+fi
 
 printf '%-58s %10s %10s\n' request req/s p99
 for path in "${paths[@]}"; do
     if [[ $path == *.lua ]]; then
         report=$(taskset -c "$client_cpus" wrk -t3 -c64 -d"${duration}s" --latency -s "$folder/$path" "$base/")
+    elif [ -n "$pacing" ]; then
+        printf 'math.randomseed(os.time())\nrequest = function() return wrk.format("GET", "%s") end\n%s\n' "$path" "$pacing" \
+            >"$folder/paced.lua"
+        report=$(taskset -c "$client_cpus" wrk -t3 -c64 -d"${duration}s" --latency -s "$folder/paced.lua" "$base/")
     else
         report=$(taskset -c "$client_cpus" wrk -t3 -c64 -d"${duration}s" --latency "$base$path")
     fi

@@ -43,6 +43,9 @@ std::shared_ptr<const KeptAnswer> AnswerCache::answer(const std::string& key, co
 
 void AnswerCache::finish(const std::string& key, const std::shared_ptr<Making>& mine, std::shared_ptr<const KeptAnswer> answer)
 {
+    // A full store's answers are freed after the lock is let go: a
+    // thousand bodies take a while, and every request waits on the lock.
+    std::unordered_map<std::string, Entry> dropped;
     std::lock_guard lock(mutex);
     mine->done = true;
     mine->answer = answer;
@@ -51,7 +54,7 @@ void AnswerCache::finish(const std::string& key, const std::shared_ptr<Making>& 
         making.erase(found);
     if (answer) {
         if (entries.size() >= capacity && entries.find(key) == entries.end())
-            entries.clear();
+            dropped.swap(entries);
         entries[key] = Entry{mine->version, std::chrono::steady_clock::now(), std::move(answer)};
     }
     made.notify_all();

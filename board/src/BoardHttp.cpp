@@ -125,7 +125,7 @@ void cachedAnswer(AnswerCache& cache, const httplib::Request& req, httplib::Resp
     const std::shared_ptr<const KeptAnswer> answer = cache.answer(req.target, version, [&] {
         httplib::Response made;
         make(made);
-        return KeptAnswer{made.status, made.body, made.get_header_value("Content-Type")};
+        return KeptAnswer{made.status, std::move(made.body), made.get_header_value("Content-Type")};
     });
     res.status = answer->status;
     res.set_content(answer->body, answer->contentType);

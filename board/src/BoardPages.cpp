@@ -7,6 +7,7 @@
 #include "run/RunTime.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace velorun::board {
 
@@ -55,11 +56,11 @@ Page BoardPages::home()
 
 Page BoardPages::level(const std::string& checksum, const std::string& offset, const std::string& physics)
 {
-    const Answer board = service.levelRuns(checksum, offset, "", "", physics);
+    std::optional<LevelRecord> level;
+    Answer board = service.levelRuns(checksum, offset, "", "", physics, &level);
     if (board.status != 200)
         return failed(board);
-    const std::optional<LevelRecord> level = service.board(checksum, physics);
-    nlohmann::json data = board.body;
+    nlohmann::json data = std::move(board.body);
     // Splits against the record's at the same checkpoint.
     std::vector<double> recordSplits;
     if (const std::optional<BoardEntry> top = service.storage().record(level->id))
@@ -81,7 +82,7 @@ Page BoardPages::level(const std::string& checksum, const std::string& offset, c
     data["level"] = {
         {"name", level->name}, {"checksum", level->checksum}, {"physics", level->physics}, {"retired", level->retired}};
     data["title"] = level->name;
-    return render("level.html", data);
+    return render("level.html", std::move(data));
 }
 
 Page BoardPages::run(const std::string& id)
@@ -101,7 +102,7 @@ Page BoardPages::run(const std::string& id)
     data["level_name"] = levelName(data["level"].get<std::string>());
     data["file_name"] = "run-" + data["id"].get<std::string>() + ".vrun";
     data["title"] = "Run " + data["id"].get<std::string>();
-    return render("run.html", data);
+    return render("run.html", std::move(data));
 }
 
 Page BoardPages::player(const std::string& name)
@@ -113,7 +114,7 @@ Page BoardPages::player(const std::string& name)
     for (nlohmann::json& run : data["runs"])
         run["level_name"] = levelName(run["level"].get<std::string>());
     data["title"] = data["name"];
-    return render("player.html", data);
+    return render("player.html", std::move(data));
 }
 
 } // namespace velorun::board

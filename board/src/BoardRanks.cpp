@@ -131,6 +131,19 @@ std::vector<BoardEntry> boardPageAt(Database& db, int64_t level, int64_t offset,
     return entries;
 }
 
+std::optional<BoardEntry> boardFirst(Database& db, int64_t level)
+{
+    // Nothing is faster than the first line: its rank needs no counting,
+    // and the index gives it at once (every board page shows the record).
+    Statement first(db, std::string(BOARD_SELECT) + "ORDER BY " + BOARD_ORDER + " LIMIT 1");
+    first.bind(1, level);
+    if (!first.step())
+        return std::nullopt;
+    BoardEntry entry = boardEntry(first);
+    entry.rank = 1;
+    return entry;
+}
+
 std::optional<std::vector<BoardEntry>> boardAroundPlayer(Database& db, int64_t level, int64_t player, int64_t reach)
 {
     Statement best(db, "SELECT ticks - start_tick, fraction, submitted, id FROM runs WHERE level = ?1 AND "

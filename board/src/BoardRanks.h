@@ -18,6 +18,8 @@ namespace velorun::board {
 int64_t boardTotal(Database& db, int64_t level);
 // A page of the board from its offset-th line (0 first), ranked.
 std::vector<BoardEntry> boardPageAt(Database& db, int64_t level, int64_t offset, int64_t limit);
+// The board's first line (rank 1), or none on an empty board.
+std::optional<BoardEntry> boardFirst(Database& db, int64_t level);
 // The lines around the player's best (`reach` above and below), ranked;
 // none when the player has no best on the board.
 std::optional<std::vector<BoardEntry>> boardAroundPlayer(Database& db, int64_t level, int64_t player, int64_t reach);

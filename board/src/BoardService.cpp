@@ -177,7 +177,7 @@ std::optional<LevelRecord> BoardService::board(const std::string& checksum, cons
 }
 
 Answer BoardService::levelRuns(const std::string& checksum, const std::string& offsetText, const std::string& limitText,
-                               const std::string& around, const std::string& physics)
+                               const std::string& around, const std::string& physics, std::optional<LevelRecord>* found)
 {
     if (!physics.empty() && !parseCount(physics))
         return errorAnswer(400, "physics must be a whole number");
@@ -203,9 +203,13 @@ Answer BoardService::levelRuns(const std::string& checksum, const std::string& o
     nlohmann::json runs = nlohmann::json::array();
     for (const BoardEntry& entry : entries)
         runs.push_back(entryJson(entry));
-    nlohmann::json body = {
-        {"total", store.boardSize(level->id)}, {"runs", runs}, {"physics", level->physics}, {"retired", level->retired}};
-    return {200, body, 0};
+    nlohmann::json body = {{"total", store.boardSize(level->id)},
+                           {"runs", std::move(runs)},
+                           {"physics", level->physics},
+                           {"retired", level->retired}};
+    if (found)
+        *found = level;
+    return {200, std::move(body), 0};
 }
 
 Answer BoardService::player(const std::string& name)

@@ -47,9 +47,11 @@ public:
     Answer levels();
     // offset and limit as the query gives them (empty: the defaults);
     // around: a player's name, or empty; physics: the board of that physics
-    // version (a retired one too), empty: the live board.
+    // version (a retired one too), empty: the live board. found, when
+    // given, is set to the board answered from (a page shows it too).
     Answer levelRuns(const std::string& checksum, const std::string& offset, const std::string& limit,
-                     const std::string& around, const std::string& physics = "");
+                     const std::string& around, const std::string& physics = "",
+                     std::optional<LevelRecord>* found = nullptr);
     // The level's board of that physics (as levelRuns takes it), or none.
     std::optional<LevelRecord> board(const std::string& checksum, const std::string& physics);
     Answer player(const std::string& name);

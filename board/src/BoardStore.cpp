@@ -428,10 +428,8 @@ std::optional<std::vector<BoardEntry>> BoardStore::boardAround(int64_t level, in
 
 std::optional<BoardEntry> BoardStore::record(int64_t level)
 {
-    const std::vector<BoardEntry> top = boardPage(level, 0, 1);
-    if (top.empty())
-        return std::nullopt;
-    return top.front();
+    Lease db(*this);
+    return boardFirst(*db, level);
 }
 
 std::optional<Job> BoardStore::takeJob(int64_t now, int64_t preferredLevel, int64_t leaseBaseMs, double leasePerTickMs)

@@ -294,6 +294,10 @@ TEST_P(BoardStoreTest, RanksMatchABruteForceRankingOfARandomBoardWithTies)
     };
 
     EXPECT_EQ(store.boardSize(level), static_cast<int64_t>(board.size()));
+    const std::optional<BoardEntry> record = store.record(level);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->run, board.front().id);
+    EXPECT_EQ(record->rank, 1);
     for (std::size_t offset = 0; offset <= board.size(); ++offset) {
         const std::size_t count = std::min<std::size_t>(7, board.size() - offset);
         expectLines(store.boardPage(level, static_cast<int64_t>(offset), 7), offset, count, "offset " + std::to_string(offset));

@@ -64,6 +64,7 @@ TEST(PageTemplateTest, FaultsNameTheTemplate)
         const char* message;
     } cases[] = {
         {{{"page.html", "{{>gone.html}}"}}, "no template gone.html"},
+        {{{"page.html", "{{#nothing}}{{>gone.html}}{{/nothing}}"}}, "no template gone.html"},
         {{{"page.html", "{{#a}}x"}}, "template page.html: section a is not closed"},
         {{{"page.html", "x{{/a}}"}}, "template page.html: a closed where nothing is open"},
         {{{"page.html", "{{name"}}, "template page.html: a tag is not closed"},

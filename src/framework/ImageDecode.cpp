@@ -1,6 +1,5 @@
 #include "ImageDecode.h"
-
-#include <stb/stb_image.h>
+#include "StbImage.h"
 
 #include <algorithm>
 #include <climits>
@@ -176,8 +175,8 @@ bool readImageSize(std::span<const unsigned char> bytes, int& width, int& height
     if (!error.empty())
         return false;
     int channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels)) {
-        error = std::string("unreadable image header (") + stbi_failure_reason() + ")";
+    if (!stb::info(bytes.data(), int(bytes.size()), width, height, channels)) {
+        error = std::string("unreadable image header (") + stb::failureReason() + ")";
         return false;
     }
     // A BMP stored top row first declares a negative height.
@@ -203,11 +202,10 @@ bool decodeImage(std::span<const unsigned char> bytes, DecodedImage& image, int&
     int decodedWidth = 0;
     int decodedHeight = 0;
     int fileChannels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), int(bytes.size()), &decodedWidth, &decodedHeight, &fileChannels, 4),
-        stbi_image_free);
+    const std::unique_ptr<unsigned char, void (*)(void*)> pixels(
+        stb::load(bytes.data(), int(bytes.size()), decodedWidth, decodedHeight, fileChannels, 4), stb::release);
     if (!pixels) {
-        error = std::string("the image data cannot be decoded (") + stbi_failure_reason() + ")";
+        error = std::string("the image data cannot be decoded (") + stb::failureReason() + ")";
         return false;
     }
     if (decodedWidth != width || decodedHeight != height) {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -291,8 +292,11 @@ Replay LevelReplayer::replayIsolated(const RunFile& run, const ReplayLimits& lim
     }
     close(fds[0]);
     // The report is in; the child has only to exit, by the deadline still.
+    // Its exit is waited for on a pidfd: a sleep between polls would leave
+    // the core idle for longer than a short run's exit takes.
     int status = 0;
     bool reaped = false;
+    const int exited = timedOut || tooMuch ? -1 : static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     while (!timedOut && !tooMuch) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
@@ -301,12 +305,20 @@ Replay LevelReplayer::replayIsolated(const RunFile& run, const ReplayLimits& lim
         }
         if (done < 0 && errno != EINTR)
             break;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             timedOut = true;
             break;
         }
-        usleep(200);
+        if (exited >= 0) {
+            pollfd waiting{exited, POLLIN, 0};
+            poll(&waiting, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+        } else {
+            usleep(200);
+        }
     }
+    if (exited >= 0)
+        close(exited);
     if (!reaped) {
         kill(child, SIGKILL);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -1,5 +1,8 @@
 #include "SameMath.h"
 
+#include <bit>
+#include <cstdint>
+
 // No <cmath> here: this file also defines the C library's sinf and cosf
 // (below), which the library's own declarations would contradict. The few
 // operations needed are the compiler's, exact everywhere.
@@ -115,6 +118,37 @@ double atan2Of(double y, double x)
     return __builtin_signbit(y) ? -angle : angle;
 }
 
+// Bullet turns every moving body twice a step by the same angle (its
+// prediction, then its predictive contacts, with the same velocities), so a
+// sine or cosine is asked for again within a step: a small table per thread
+// answers a repeat with the bits it was first given. Zero never reaches it,
+// so an empty slot (key 0) is never a hit.
+class RepeatCache {
+public:
+    template <typename Compute>
+    float answer(float x, Compute compute)
+    {
+        const uint32_t key = std::bit_cast<uint32_t>(x);
+        Slot& slot = slots[(key * 0x9E3779B1u) >> (32 - SLOT_BITS)];
+        if (slot.key != key) {
+            slot.key = key;
+            slot.value = compute();
+        }
+        return slot.value;
+    }
+
+private:
+    static constexpr int SLOT_BITS = 5;
+    struct Slot {
+        uint32_t key = 0;
+        float value = 0.0f;
+    };
+    Slot slots[1 << SLOT_BITS];
+};
+
+thread_local RepeatCache sines;
+thread_local RepeatCache cosines;
+
 } // namespace
 
 // A body at rest turns by no angle, and a level quaternion's angle is acos 1:
@@ -126,7 +160,7 @@ float sameSin(float x)
         return 0.0f;
     if (!__builtin_isfinite(x))
         return notANumber();
-    return static_cast<float>(sinOf(static_cast<double>(x)));
+    return sines.answer(x, [x] { return static_cast<float>(sinOf(static_cast<double>(x))); });
 }
 
 float sameCos(float x)
@@ -135,19 +169,21 @@ float sameCos(float x)
         return 1.0f;
     if (!__builtin_isfinite(x))
         return notANumber();
-    // cos x = sin(x + pi/2): the quadrant moves on by one.
-    int quadrant = 0;
-    const double r = reduce(static_cast<double>(x), quadrant);
-    switch (quadrant) {
-    case 0:
-        return static_cast<float>(cosSeries(r));
-    case 1:
-        return static_cast<float>(-sinSeries(r));
-    case 2:
-        return static_cast<float>(-cosSeries(r));
-    default:
-        return static_cast<float>(sinSeries(r));
-    }
+    return cosines.answer(x, [x] {
+        // cos x = sin(x + pi/2): the quadrant moves on by one.
+        int quadrant = 0;
+        const double r = reduce(static_cast<double>(x), quadrant);
+        switch (quadrant) {
+        case 0:
+            return static_cast<float>(cosSeries(r));
+        case 1:
+            return static_cast<float>(-sinSeries(r));
+        case 2:
+            return static_cast<float>(-cosSeries(r));
+        default:
+            return static_cast<float>(sinSeries(r));
+        }
+    });
 }
 
 float sameAtan2(float y, float x)

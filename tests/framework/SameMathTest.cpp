@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace velorun {
 namespace {
@@ -43,6 +45,29 @@ TEST(SameMath, ZeroAnglesGiveTheBitsTheyAlwaysGave)
     }
     EXPECT_EQ(sameAcos(1.0f), 0.0f);
     EXPECT_FALSE(std::signbit(sameAcos(1.0f)));
+}
+
+// A repeated angle is answered from a small table per thread: asked again,
+// after many others that share its slot and after its cosine, it still gets
+// the bits a thread that had never seen it computed.
+TEST(SameMath, ARepeatedAngleGetsTheBitsItGotFirst)
+{
+    std::vector<float> angles;
+    for (int i = 0; i < 1000; ++i)
+        angles.push_back(static_cast<float>(i) * 0.173f - 80.0f);
+    std::vector<float> sines(angles.size()), cosines(angles.size());
+    std::thread([&] {
+        for (std::size_t i = 0; i < angles.size(); ++i) {
+            sines[i] = sameSin(angles[i]);
+            cosines[i] = sameCos(angles[i]);
+        }
+    }).join();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = angles.size(); i-- > 0;) {
+            ASSERT_EQ(sameCos(angles[i]), cosines[i]) << angles[i];
+            ASSERT_EQ(sameSin(angles[i]), sines[i]) << angles[i];
+        }
+    }
 }
 
 TEST(SameMath, GivesTheCorrectlyRoundedArctangentInEveryQuadrant)

@@ -177,7 +177,11 @@ while time.time() < end: server.handle_request()
     start_game --level "$level"
     for _ in $(seq 80); do [ "$(outbox_count)" -eq 0 ] && break; sleep 0.25; done
     [ "$(outbox_count)" -eq 0 ] || fail "the outbox was not sent at the start"
-    [ "$(player_runs)" -eq 2 ] || fail "the board does not hold both runs: $(cat "$work/api")"
+    # The outbox empties once the board has answered; its list may be read a
+    # moment later on a loaded machine.
+    held=0
+    for _ in $(seq 40); do held="$(player_runs)"; [ "$held" = 2 ] && break; sleep 0.25; done
+    [ "$held" = 2 ] || fail "the board does not hold both runs: $(cat "$work/api"); set aside: $(ls -R "$outbox/.." 2>&1 | tr '\n' ' ')"
     # The record's ghost, fetched at the start and replayed, waits at the
     # goal once its run is over: turned towards it (a quarter turn right, from the floor up to the level),
     # the view shows it until H hides it.

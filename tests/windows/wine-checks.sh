@@ -200,31 +200,44 @@ printf 'newmtl floor\nmap_Kd platform.png\nnewmtl goal\nmap_Kd goal.png\n' >"$ma
   quad 'Floor||{"route":[[0,0.1,0],[22,0.1,0]]}' 1 -6 30 -6 6 1 floor
   quad 'Goal||{"ft":["GOAL"]}' 0.999 16 29 -3 3 5 goal
 } >"$maker/models/course.obj"
-rm -rf "$runs"
-wine ./velorun.exe --level "$(winepath -w "$maker/models/course.obj" 2>/dev/null)" >"$work/game.out" 2>"$work/game.err" &
-pid=$!
-window=""
-for _ in $(seq 1 120); do
-  window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
-  sleep 0.5
-done
+# The maker's course played by the Windows game with D held from its start
+# (which reaches the goal): sets pid, and window (empty when none appeared).
+start_strafing() {
+  rm -rf "$runs"
+  wine ./velorun.exe --level "$(winepath -w "$maker/models/course.obj" 2>/dev/null)" >"$work/game.out" 2>"$work/game.err" &
+  pid=$!
+  window=""
+  for _ in $(seq 1 120); do
+    window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
+    sleep 0.5
+  done
+  if [ -n "$window" ]; then
+    sleep 3
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool keydown --window "$window" d
+  fi
+}
+# D let go, Escape, and the game waited for (killed if it lingers).
+stop_strafing() {
+  if [ -n "$window" ]; then
+    xdotool keyup --window "$window" d
+    xdotool key --window "$window" Escape
+  fi
+  for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+start_strafing
 kept=""
 if [ -n "$window" ]; then
-  sleep 3
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  xdotool keydown --window "$window" d
   for _ in $(seq 1 60); do
     # (The folder appears with the first run kept.)
     kept="$(find "$runs" -name '*.vrun' ! -name '*.best.vrun' 2>/dev/null | head -1)" || true
     [ -n "$kept" ] && [ -n "$(find "$runs" -name '*.best.vrun' 2>/dev/null)" ] && break
     sleep 0.5
   done
-  xdotool keyup --window "$window" d
-  xdotool key --window "$window" Escape
 fi
-for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-kill "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+stop_strafing
 if [ -z "$kept" ]; then
   fail "no run kept in $runs after strafing to the goal: $(ls -A "$runs" 2>&1); $(tail -n 3 "$work/game.err")"
 else
@@ -328,31 +341,17 @@ else
   line="$(win ./velorun.exe --board "http://127.0.0.1:$port" --join Wine_1)" || true
   [ "$line" = "Joined http://127.0.0.1:$port as Wine_1" ] && [ -f "$local_app_data/velorun/board.json" ] &&
     pass "velorun.exe joined the board: $line" || fail "joining the board: $line"
-  rm -rf "$runs"
-  wine ./velorun.exe --level "$(winepath -w "$maker/models/course.obj" 2>/dev/null)" >"$work/game.out" 2>"$work/game.err" &
-  pid=$!
-  window=""
-  for _ in $(seq 1 120); do
-    window="$(xdotool search --name '^Velorun' 2>/dev/null | head -1)" && [ -n "$window" ] && break
-    sleep 0.5
-  done
+  start_strafing
   state=""
   if [ -n "$window" ]; then
-    sleep 3
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool keydown --window "$window" d
     for _ in $(seq 1 80); do
       state="$(curl -s --max-time 5 "http://127.0.0.1:$port/api/players/Wine_1" |
         python3 -c 'import json,sys; r=json.load(sys.stdin)["runs"]; print(r[0]["state"] if r else "")' 2>/dev/null)" || true
       [ "$state" = verified ] && break
       sleep 0.5
     done
-    xdotool keyup --window "$window" d
-    xdotool key --window "$window" Escape
   fi
-  for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  stop_strafing
   kill "$board_pid" 2>/dev/null || true
   wait "$board_pid" 2>/dev/null || true
   outbox_left="$(find "$local_app_data/velorun/outbox" -maxdepth 1 -name '*.vrun' 2>/dev/null | wc -l)"

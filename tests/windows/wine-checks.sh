@@ -51,6 +51,18 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 # Wine's console ends lines with \r\n.
 win() { wine "$@" 2>&1 | tr -d '\r'; }
+# Asked of Wine, again a second later if it did not answer (a wine or
+# winepath started while a game's Wine is still going down can fail to
+# start at all), at most five times.
+ask_wine() { # command... -> its first line of output
+  local answer="" attempt
+  for attempt in 1 2 3 4 5; do
+    answer="$("$@" 2>/dev/null | tr -d '\r' | head -n 1)" || true
+    [ -n "$answer" ] && { echo "$answer"; return 0; }
+    sleep 1
+  done
+  return 1
+}
 
 sim_linux="$linux/tools/sim/velorun-sim"
 lint_linux="$linux/tools/lint/velorun-lint"
@@ -120,7 +132,8 @@ line="$(win ./velorun.exe --replay damaged.vrun)" && status=0 || status=$?
 # 5. Runs are kept in %LOCALAPPDATA%\velorun\runs: --runs lists them from
 # there (with their course's name, the best marked) and --replay takes a name
 # listed.
-local_app_data="$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+local_app_data="$(ask_wine winepath -u "$(ask_wine wine cmd /c echo %LOCALAPPDATA%)")" ||
+  { fail "Wine never said where %LOCALAPPDATA% is"; exit 1; }
 runs="$local_app_data/velorun/runs"
 mkdir -p "$runs"
 checksum="$(od -An -tx8 -j16 -N8 assets/runs/level.vrun | tr -d ' ')"
@@ -170,10 +183,8 @@ play() {
 }
 # The settings are read from %APPDATA%\velorun\settings.json: a bad value
 # there is named with that path.
-app_data="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
-# Asked of Wine once: a winepath started while a killed game's Wine is still
-# going down can fail to start at all.
-settings_folder="$(winepath -u "$app_data")/velorun"
+app_data="$(ask_wine wine cmd /c echo %APPDATA%)" || { fail "Wine never said where %APPDATA% is"; exit 1; }
+settings_folder="$(ask_wine winepath -u "$app_data")/velorun" || { fail "winepath never answered for $app_data"; exit 1; }
 mkdir -p "$settings_folder"
 echo '{"volume": "loud"}' >"$settings_folder/settings.json"
 play
